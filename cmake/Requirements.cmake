@@ -1,0 +1,31 @@
+# Finds what the build needs and names, in one line each, whatever is missing.
+set(_est_missing "")
+
+set(CURSES_NEED_WIDE TRUE)
+find_package(Curses QUIET)
+if(NOT CURSES_FOUND OR NOT CURSES_HAVE_NCURSES_H AND NOT CURSES_HAVE_NCURSES_NCURSES_H)
+  find_path(_est_ncursesw_h ncursesw/ncurses.h ncurses.h)
+  find_library(_est_ncursesw_lib ncursesw)
+  if(NOT _est_ncursesw_h OR NOT _est_ncursesw_lib)
+    list(APPEND _est_missing "ncursesw (Debian package libncurses-dev)")
+  endif()
+endif()
+
+if(EST_BUILD_TESTS)
+  find_package(GTest QUIET)
+  if(NOT GTest_FOUND)
+    list(APPEND _est_missing "GoogleTest (Debian package libgtest-dev)")
+  endif()
+endif()
+if(EST_BUILD_BENCH)
+  find_package(benchmark QUIET)
+  if(NOT benchmark_FOUND)
+    list(APPEND _est_missing "Google Benchmark (Debian package libbenchmark-dev)")
+  endif()
+endif()
+
+if(_est_missing)
+  list(JOIN _est_missing ", " _est_list)
+  message(FATAL_ERROR "est1040 cannot be built; missing: ${_est_list}. "
+                      "Install with: apt-get install libncurses-dev libgtest-dev libbenchmark-dev tmux")
+endif()

@@ -1,0 +1,10 @@
+#include <cstdio>
+
+#include "app/cli_tools.h"
+
+namespace est {
+int RunEstimateCommand(const std::vector<std::string>&) {
+  std::fputs("est1040 estimate: not yet built\n", stderr);
+  return 2;
+}
+}  // namespace est

@@ -1,0 +1,28 @@
+// The estimate engine: every result of a pass computed from the client record
+// without I/O, the Schedule A line rule and totals, and the one routine that
+// shows the result area of the main form.
+#pragma once
+
+#include "platform/text_screen.h"
+#include "record/client_record.h"
+
+namespace est {
+
+// The whole pass: totals, earned income credit, care credit, exemptions,
+// Schedule A, deduction and statusText, taxable income, self-employment tax,
+// income tax, balance and withholding rate. Pure: writes only the record.
+void ComputeEstimate(ClientRecord& rec);
+
+// The line rule for Schedule A line 1..11 (field 40 + line): sets
+// allowable[40 + line] from the claim; line 9 also sets FloorLeft.
+void ApplyScheduleALine(ClientRecord& rec, int line);
+// Recomputes the four lines with floors, the claimed total (fieldValue[52])
+// and the total allowable deduction (allowable[52]).
+void ComputeScheduleA(ClientRecord& rec);
+
+// Writes the result area of the main form in the prescribed order, positions,
+// pictures and colours, and leaves in effect the colours the next field is
+// drawn in (7 on 0, or 0 on 7 after the income-limited "WARNING!").
+void ShowEstimate(TextScreen& screen, const ClientRecord& rec);
+
+}  // namespace est

@@ -1,0 +1,134 @@
+#include "platform/scripted/scripted_platform.h"
+
+#include <algorithm>
+
+#include "platform/runtime_error.h"
+
+namespace est {
+
+namespace {
+
+class MemoryLines : public LineSource {
+ public:
+  explicit MemoryLines(std::string data) : data_(std::move(data)) {}
+  bool ReadLine(std::string& line) override {
+    if (pos_ >= data_.size()) return false;
+    size_t end = data_.find('\n', pos_);
+    size_t next = end == std::string::npos ? data_.size() : end + 1;
+    if (end == std::string::npos) end = data_.size();
+    line.assign(data_, pos_, end - pos_);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    pos_ = next;
+    return true;
+  }
+  bool AtEnd() override { return pos_ >= data_.size(); }
+
+ private:
+  std::string data_;
+  size_t pos_ = 0;
+};
+
+class FileSink : public ByteSink {
+ public:
+  FileSink(ScriptedPlatform& p, std::string name) : p_(p), name_(std::move(name)) {}
+  void Write(std::string_view bytes) override { p_.FileWrite(name_, bytes); }
+
+ private:
+  ScriptedPlatform& p_;
+  std::string name_;
+};
+
+class PrinterSink : public ByteSink {
+ public:
+  explicit PrinterSink(ScriptedPlatform& p) : p_(p) {}
+  void Write(std::string_view bytes) override { p_.PrinterWrite(bytes); }
+
+ private:
+  ScriptedPlatform& p_;
+};
+
+}  // namespace
+
+void ScriptedPlatform::PushKey(Key key, double at) { keys_.push_back(Timed{key, at}); }
+
+void ScriptedPlatform::PushKeys(std::initializer_list<Key> keys) {
+  for (Key k : keys) PushKey(k);
+}
+
+void ScriptedPlatform::Type(std::string_view chars) {
+  for (char c : chars) PushKey(Key::Char(static_cast<uint8_t>(c)));
+}
+
+Key ScriptedPlatform::ReadKey() {
+  if (onReadKey) onReadKey(*this);
+  if (keys_.empty()) throw ScriptExhausted{};
+  Timed t = keys_.front();
+  keys_.pop_front();
+  now_ = std::max(now_, t.at);
+  return t.key;
+}
+
+std::optional<Key> ScriptedPlatform::PollKey() {
+  if (keys_.empty() || keys_.front().at > now_) return std::nullopt;
+  Key k = keys_.front().key;
+  keys_.pop_front();
+  return k;
+}
+
+void ScriptedPlatform::Pause(int seconds) {
+  double until = now_ + seconds;
+  if (!keys_.empty() && keys_.front().at < until)
+    now_ = std::max(now_, keys_.front().at);
+  else
+    now_ = until;
+}
+
+void ScriptedPlatform::CheckOpen(const std::string& name) const {
+  auto it = openFaults_.find(name);
+  if (it != openFaults_.end()) throw RuntimeError(it->second, name + " cannot be opened");
+}
+
+std::unique_ptr<LineSource> ScriptedPlatform::OpenRead(const std::string& name) {
+  CheckOpen(name);
+  auto it = files_.find(name);
+  if (it == files_.end()) throw RuntimeError(errnum::kFileNotFound, name + " not found");
+  return std::make_unique<MemoryLines>(it->second);
+}
+
+std::unique_ptr<ByteSink> ScriptedPlatform::OpenWrite(const std::string& name) {
+  CheckOpen(name);
+  files_[name].clear();
+  return std::make_unique<FileSink>(*this, name);
+}
+
+void ScriptedPlatform::AppendRecord(const std::string& name, std::string_view bytes) {
+  CheckOpen(name);
+  auto it = writeFaults_.find(name);
+  if (it != writeFaults_.end()) {
+    files_.try_emplace(name);  // created, then cut back: nothing of the record stays
+    throw RuntimeError(it->second, name + " could not be written");
+  }
+  files_[name].append(bytes);
+}
+
+void ScriptedPlatform::FileWrite(const std::string& name, std::string_view bytes) {
+  auto it = writeFaults_.find(name);
+  if (it != writeFaults_.end()) throw RuntimeError(it->second, name + " could not be written");
+  files_[name].append(bytes);
+}
+
+std::unique_ptr<ByteSink> ScriptedPlatform::OpenPrinter() {
+  ++jobs_;
+  return std::make_unique<PrinterSink>(*this);
+}
+
+void ScriptedPlatform::PrinterWrite(std::string_view bytes) {
+  ++printerWrites_;
+  if (printerFault) {
+    int number = printerFault(printerWrites_);
+    if (number != 0) throw RuntimeError(number, "the printer did not take the line");
+  }
+  printed_.append(bytes);
+}
+
+}  // namespace est

@@ -1,0 +1,92 @@
+// How values become text: the picture formatter, the plain number form, the
+// record and zone forms, the date text, and the output channel (printer or
+// file) with its current column, column tab, line ends and printer width.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "platform/platform.h"
+#include "platform/runtime_error.h"
+
+namespace est {
+
+// A value for a picture: a whole number, or the one binary32 percentage.
+struct PictureValue {
+  PictureValue(int32_t v) : isFloat(false), whole(v) {}
+  PictureValue(int v) : isFloat(false), whole(v) {}
+  PictureValue(int16_t v) : isFloat(false), whole(v) {}
+  PictureValue(float v) : isFloat(true), real(v) {}
+  bool isFloat;
+  int32_t whole = 0;
+  float real = 0.0f;
+};
+
+// The text of the values formatted through one picture.
+std::string PictureFormat(std::string_view picture, std::initializer_list<PictureValue> values);
+
+// Sign position, digits, one trailing blank: " 2 ", "-15 ", " 0 ".
+std::string PlainNumber(int32_t v);
+
+// "MM-DD-YYYY".
+std::string DateText(const Date& d);
+
+// An item of the record form or the zone form.
+using FormItem = std::variant<std::string_view, int32_t>;
+
+// One record in record form, line end (CR LF) included.
+std::string RecordLine(std::initializer_list<FormItem> items);
+
+inline constexpr std::string_view kLineEnd = "\r\n";
+
+// Text written to a printer or a file, line by line: the current line is
+// kept until its line end and then handed to the sink as one write, the
+// output step at which a device fault is met.
+class OutputChannel {
+ public:
+  enum class Kind { kFile, kPrinter };
+  // Called with the error of a failed step. Returning skips the step (its
+  // line is lost) and output goes on; throwing ends the output. The default
+  // rethrows.
+  using StepFaultHandler = std::function<void(const RuntimeError&)>;
+
+  OutputChannel(ByteSink& sink, Kind kind);
+
+  void SetStepFaultHandler(StepFaultHandler handler) { onFault_ = std::move(handler); }
+
+  // A text item. On the printer: a line end first when the line already
+  // holds characters and the text does not fit up to column 80.
+  void Text(std::string_view text);
+  // A number in the plain number form, as an item (same printer test).
+  void Number(int32_t v);
+  // Picture output; no width test before it.
+  void Picture(std::string_view picture, std::initializer_list<PictureValue> values);
+  // Blanks up to column n (from 1); a line end first when already past it.
+  void TabTo(int n);
+  void LineEnd();
+  // Byte 12 and the line end.
+  void FormFeedLine();
+  // Zone form: each item but the last followed by blanks to the next
+  // 14-column zone; the last followed by the line end.
+  void ZoneLine(std::initializer_list<FormItem> items);
+
+  // Characters (codes 32 and above) since the last line end.
+  int column() const { return column_; }
+  // Hands over a line that has no line end yet (the end of a job).
+  void Flush();
+
+ private:
+  void Raw(std::string_view text);  // appends, applying the column-80 rule
+  void Emit();
+
+  ByteSink& sink_;
+  Kind kind_;
+  StepFaultHandler onFault_;
+  std::string line_;
+  int column_ = 0;
+};
+
+}  // namespace est
