@@ -1,0 +1,18 @@
+// The terminal backend: the shown page of the screen model drawn with
+// ncursesw, keys read from the terminal, the bell, pauses on the real clock,
+// and files, printer and date through OsFiles.
+#pragma once
+#include <memory>
+
+#include "platform/platform.h"
+
+namespace est {
+
+bool StandardInputIsTerminal();
+
+// Takes over the terminal. The terminal is given back as it was when the
+// platform is destroyed, and also when a signal (SIGTERM, SIGHUP, SIGINT) or
+// an uncaught failure ends the program.
+std::unique_ptr<Platform> OpenTerminalPlatform();
+
+}  // namespace est
