@@ -17,7 +17,6 @@ namespace est {
 // A value for a picture: a whole number, or the one binary32 percentage.
 struct PictureValue {
   PictureValue(int32_t v) : isFloat(false), whole(v) {}
-  PictureValue(int v) : isFloat(false), whole(v) {}
   PictureValue(int16_t v) : isFloat(false), whole(v) {}
   PictureValue(float v) : isFloat(true), real(v) {}
   bool isFloat;
