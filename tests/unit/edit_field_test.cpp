@@ -77,6 +77,8 @@ struct Case {
   int tones;
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 class EditFieldScript : public ::testing::TestWithParam<Case> {};
 
 TEST_P(EditFieldScript, GivesTextRawTextActionAndTones) {
