@@ -152,6 +152,32 @@ TEST(ScheduleAPage, DrawingLeavesGreyOnBlack) {
   EXPECT_EQ(s.RowText(0, 1), std::string(80, ' '));  // nothing scrolled
 }
 
+TEST(ScheduleAPage, TypedClaimShowsBothColumnsAndTheTotalsAtOnce) {
+  const struct {
+    int32_t income;
+    const char* allowable;
+  } table[] = {
+      {0, "  1,200.00"},
+      {-500, "  1,200.00"},
+      // The medical floor is a hair above 750: 1200 less it rounds to 450.
+      {10000, "    450.00"},
+  };
+  for (const auto& c : table) {
+    SchedulePage t;
+    t.rec.results.TotalIncome = c.income;
+    t.Run({Key::Char('1'), Key::Char('2'), Key::Char('0'), Key::Char('0'), kEnterKey, X(kF5)});
+    const auto& onLine2 = t.reads.at(5);
+    ASSERT_EQ(onLine2.row, 4);
+    EXPECT_EQ(onLine2.Text(3, 34, 26), Amounts("  1,200.00", c.allowable)) << c.income;
+    EXPECT_EQ(onLine2.Text(15, 34, 26), Amounts("  1,200.00", c.allowable)) << c.income;
+    EXPECT_EQ(onLine2.page[2][33 + 2].attr, MakeAttr(15, 0));
+    EXPECT_EQ(onLine2.page[2][49 + 9].attr, MakeAttr(15, 0));
+    EXPECT_EQ(onLine2.page[14][49 + 9].attr, MakeAttr(4, 0));
+    EXPECT_EQ(t.rec.fieldValue[41], 1200);
+    EXPECT_EQ(t.rec.fieldValue[52], 1200);
+  }
+}
+
 TEST(ScheduleAPage, ZeroOverAClaimKeepsItAndF6ErasesTheLine) {
   SchedulePage t;
   t.Claim(2, 500);
@@ -206,6 +232,7 @@ TEST(ScheduleAPage, F6OnLineElevenErasesIt) {
   EXPECT_EQ(t.rec.fieldValue[50], 40);
   EXPECT_EQ(t.Text(13, 34, 26), Amounts("      0.00", "      0.00"));
   EXPECT_EQ(t.Text(12, 34, 26), Amounts("     40.00", "     40.00"));
+  EXPECT_EQ(t.Text(15, 34, 26), Amounts("     40.00", "     40.00"));
 }
 
 TEST(ScheduleAPage, EscDiscardsTypedDigitsAndF5KeepsThem) {
