@@ -39,10 +39,15 @@ struct SchedulePage {
   struct Read {
     int row, col;
     int16_t line;
-    std::string editArea;  // columns 35 to 40 of the cursor's row
+    std::string editArea;   // columns 35 to 40 of the cursor's row
+    TextScreen::Page page;  // page 1 as it stood
+    std::string Text(int row, int col, int n) const {
+      std::string text;
+      for (int c = col; c < col + n; ++c) text += static_cast<char>(page[row - 1][c - 1].ch);
+      return text;
+    }
   };
-  std::vector<Read> reads;
-  TextScreen::Page firstPage{};  // page 1 as it stood at the first key read
+  std::vector<Read> reads;  // one at each key read
 
   SchedulePage() {
     InitialiseRecord(rec);
@@ -51,8 +56,8 @@ struct SchedulePage {
     loop.action = 4;
     p.onReadKey = [this](ScriptedPlatform& sp) {
       TextScreen& s = sp.Screen();
-      if (reads.empty()) firstPage = s.pageCells(1);
-      reads.push_back({s.row(), s.col(), loop.scheduleLine, s.RowText(1, s.row()).substr(34, 6)});
+      reads.push_back({s.row(), s.col(), loop.scheduleLine, s.RowText(1, s.row()).substr(34, 6),
+                       s.pageCells(1)});
     };
   }
   // A claim allowable in full (no income, so no floors), with the totals
@@ -118,12 +123,9 @@ TEST(ScheduleAPage, OpeningPaintsEveryLineAndTheTotals) {
       Row({{5, "Reminder! This is an ESTIMATE only! Other factors will affect actual Refund."}}),
       Row({}),
   };
-  for (int r = 1; r <= 25; ++r) {
-    std::string text;
-    for (int c = 1; c <= 80; ++c) text += static_cast<char>(t.firstPage[r - 1][c - 1].ch);
-    EXPECT_EQ(text, expected[r - 1]) << "row " << r;
-  }
-  auto attr = [&](int r, int c) { return t.firstPage[r - 1][c - 1].attr; };
+  const auto& opened = t.reads.at(0);
+  for (int r = 1; r <= 25; ++r) EXPECT_EQ(opened.Text(r, 1, 80), expected[r - 1]) << "row " << r;
+  auto attr = [&](int r, int c) { return opened.page[r - 1][c - 1].attr; };
   EXPECT_EQ(attr(3, 5), MakeAttr(7, 0));
   EXPECT_EQ(attr(4, 38), MakeAttr(7, 0));  // amounts as painted
   EXPECT_EQ(attr(4, 58), MakeAttr(7, 0));
@@ -148,6 +150,32 @@ TEST(ScheduleAPage, DrawingLeavesGreyOnBlack) {
   DrawScheduleAScreen(s, rec);
   EXPECT_EQ(s.attr(), MakeAttr(7, 0));
   EXPECT_EQ(s.RowText(0, 1), std::string(80, ' '));  // nothing scrolled
+}
+
+TEST(ScheduleAPage, TypedClaimShowsBothColumnsAndTheTotalsAtOnce) {
+  const struct {
+    int32_t income;
+    const char* allowable;
+  } table[] = {
+      {0, "  1,200.00"},
+      {-500, "  1,200.00"},
+      // The medical floor is a hair above 750: 1200 less it rounds to 450.
+      {10000, "    450.00"},
+  };
+  for (const auto& c : table) {
+    SchedulePage t;
+    t.rec.results.TotalIncome = c.income;
+    t.Run({Key::Char('1'), Key::Char('2'), Key::Char('0'), Key::Char('0'), kEnterKey, X(kF5)});
+    const auto& onLine2 = t.reads.at(5);
+    ASSERT_EQ(onLine2.row, 4);
+    EXPECT_EQ(onLine2.Text(3, 34, 26), Amounts("  1,200.00", c.allowable)) << c.income;
+    EXPECT_EQ(onLine2.Text(15, 34, 26), Amounts("  1,200.00", c.allowable)) << c.income;
+    EXPECT_EQ(onLine2.page[2][33 + 2].attr, MakeAttr(15, 0));
+    EXPECT_EQ(onLine2.page[2][49 + 9].attr, MakeAttr(15, 0));
+    EXPECT_EQ(onLine2.page[14][49 + 9].attr, MakeAttr(4, 0));
+    EXPECT_EQ(t.rec.fieldValue[41], 1200);
+    EXPECT_EQ(t.rec.fieldValue[52], 1200);
+  }
 }
 
 TEST(ScheduleAPage, ZeroOverAClaimKeepsItAndF6ErasesTheLine) {
@@ -204,6 +232,7 @@ TEST(ScheduleAPage, F6OnLineElevenErasesIt) {
   EXPECT_EQ(t.rec.fieldValue[50], 40);
   EXPECT_EQ(t.Text(13, 34, 26), Amounts("      0.00", "      0.00"));
   EXPECT_EQ(t.Text(12, 34, 26), Amounts("     40.00", "     40.00"));
+  EXPECT_EQ(t.Text(15, 34, 26), Amounts("     40.00", "     40.00"));
 }
 
 TEST(ScheduleAPage, EscDiscardsTypedDigitsAndF5KeepsThem) {
