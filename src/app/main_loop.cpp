@@ -12,23 +12,7 @@ namespace est {
 
 namespace {
 
-// EditAction codes.
-namespace act {
-constexpr int16_t kNext = 0;
-constexpr int16_t kTab = 1;
-constexpr int16_t kPrevious = 2;
-constexpr int16_t kLeave = 3;
-constexpr int16_t kScheduleA = 4;
-constexpr int16_t kPrintEstimate = 5;
-constexpr int16_t kPrintNames = 6;
-constexpr int16_t kErase = 7;
-constexpr int16_t kSave = 8;
-constexpr int16_t kFilingStatus = 11;
-constexpr int16_t kTotalDependents = 12;
-constexpr int16_t kEicChildren = 13;
-constexpr int16_t kCareDependents = 14;
-constexpr int16_t kNewRecord = 19;
-}  // namespace act
+namespace act = edit_action;
 
 constexpr int16_t kWrapPoint = field::kLastMainField + 1;  // 41
 constexpr std::string_view kSixteenBlanks = "                ";
@@ -113,10 +97,10 @@ App::After App::Pass() {
   if (loop_.currentPage == 2) {
     // The Schedule A page was left by the error recovery: its commands are
     // out of reach until the page is opened and closed again.
-    if (loop_.action == act::kPrintEstimate || loop_.action == act::kPrintNames)
+    if (loop_.action == act::kF7 || loop_.action == act::kF8)
       loop_.action = act::kTab;
-    else if (loop_.action == act::kErase)
-      loop_.action = act::kSave;
+    else if (loop_.action == act::kF6)
+      loop_.action = act::kF10;
   }
   After next = Dispatch();
   if (loop_.currentField == kWrapPoint) loop_.currentField = 0;
@@ -125,53 +109,53 @@ App::After App::Pass() {
 
 App::After App::Dispatch() {
   switch (loop_.action) {
-    case act::kNext:
+    case act::kEnter:
     case act::kTab:
       break;
-    case act::kPrevious:
+    case act::kUp:
       loop_.currentField -= 2;
       if (loop_.currentField == -1) loop_.currentField = field::kLastMainField;
       Estimate();
       break;
-    case act::kLeave:
+    case act::kEsc:
       return ExitPrompt();
-    case act::kScheduleA:
+    case act::kF5:
       OpenScheduleA();
       Stay();
       break;
-    case act::kPrintEstimate:
+    case act::kF7:
       PrintEstimate();
       Stay();
       break;
-    case act::kPrintNames:
+    case act::kF8:
       Export();
       Stay();
       break;
-    case act::kErase:
+    case act::kF6:
       EraseField(rec_, loop_.currentField);
       Estimate();
       Stay();
       break;
-    case act::kSave:
+    case act::kF10:
       Stay();
       SaveName();
       break;
-    case act::kFilingStatus:
+    case act::kF1:
       Stay();
       if (CycleFilingStatus(rec_)) Estimate();
       ShowStatusWord();
       break;
-    case act::kTotalDependents:
-    case act::kEicChildren:
-    case act::kCareDependents: {
+    case act::kF2:
+    case act::kF3:
+    case act::kF4: {
       Stay();
-      const int k = field::TotalDependents + (loop_.action - act::kTotalDependents);
+      const int k = field::TotalDependents + (loop_.action - act::kF2);
       StepCounter(rec_, k);
       Estimate();
       ShowCounter(k, false);
       break;
     }
-    case act::kNewRecord:
+    case act::kF9:
       ResetRecord(rec_);
       for (loop_.currentField = 1; loop_.currentField <= field::kLastMainField;
            ++loop_.currentField)

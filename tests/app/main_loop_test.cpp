@@ -120,9 +120,12 @@ TEST_P(CommandKeys, LeaveTheCursorOnTheField) {
     AppRun r;
     r.TabTo(f);
     r.Keys({Fn(GetParam())});
+    // F5 opens the Schedule A page; F5 there brings the form back.
+    if (GetParam() == 5) r.Keys({Fn(5)});
+    const size_t back = GetParam() == 5 ? 3 : 2;
     r.Run();
-    ASSERT_GE(r.waits.size(), 2u);
-    const Wait& before = r.waits[r.waits.size() - 2];
+    ASSERT_GE(r.waits.size(), back);
+    const Wait& before = r.waits[r.waits.size() - back];
     EXPECT_EQ(before.field, f);
     EXPECT_EQ(r.now().field, f) << "F" << GetParam() << " on field " << f;
     EXPECT_EQ(r.now().page, 0);
