@@ -119,10 +119,14 @@ TEST_P(CommandKeys, LeaveTheCursorOnTheField) {
   for (int f : {1, 8, 10, 23, 37}) {
     AppRun r;
     r.TabTo(f);
+    r.p.files()["custom.msg"] = "Line one\r\nLine two\r\nLine three\r\n";
+    r.p.files()["taxnames.dat"] = "";
     r.Keys({Fn(GetParam())});
-    // F5 opens the Schedule A page; F5 there brings the form back.
+    // F5 opens the Schedule A page, F5 there brings the form back; F8 opens
+    // the names menu, and its choice 5 leaves it.
     if (GetParam() == 5) r.Keys({Fn(5)});
-    const size_t back = GetParam() == 5 ? 3 : 2;
+    if (GetParam() == 8) r.Keys({Key::Char('5')});
+    const size_t back = (GetParam() == 5 || GetParam() == 8) ? 3 : 2;
     r.Run();
     ASSERT_GE(r.waits.size(), back);
     const Wait& before = r.waits[r.waits.size() - back];
