@@ -1,0 +1,420 @@
+// Real files, the printer and the date. Every failure becomes a RuntimeError
+// with the number the operator is shown, and a detail naming what failed.
+#include "platform/terminal/os_files.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "platform/runtime_error.h"
+
+namespace est {
+
+int ErrorNumberOf(int err) {
+  switch (err) {
+    case ENOENT:
+      return errnum::kFileNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ETXTBSY:
+      return errnum::kPermissionDenied;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return errnum::kDiskFull;
+    case EIO:
+      return errnum::kDeviceIoError;
+    case ENAMETOOLONG:
+    case EINVAL:
+    case EILSEQ:
+      return errnum::kBadFileName;
+    case ENOTDIR:
+    case ELOOP:
+      return errnum::kPathNotFound;
+    case EISDIR:
+    case EBUSY:
+    case EEXIST:
+      return errnum::kPathFileAccess;
+    case ENXIO:
+    case ENODEV:
+    case ENOMEDIUM:
+      return errnum::kDiskNotReady;
+    case ETIMEDOUT:
+      return errnum::kDeviceTimeout;
+    case EBADF:
+    case EMFILE:
+    case ENFILE:
+      return errnum::kBadFileNameOrNumber;
+    default:
+      return errnum::kDeviceIoError;
+  }
+}
+
+namespace {
+
+// "custom.msg not found", "taxnames.dat cannot be written: disk full".
+std::string Describe(const std::string& name, const char* what, int err) {
+  if (err == ENOENT) return name + " not found";
+  std::string reason;
+  switch (err) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      reason = "disk full";
+      break;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      reason = "permission denied";
+      break;
+    default:
+      reason = std::strerror(err);
+  }
+  return name + " " + what + ": " + reason;
+}
+
+[[noreturn]] void Fail(const std::string& name, const char* what, int err) {
+  throw RuntimeError(ErrorNumberOf(err), Describe(name, what, err));
+}
+
+// Writes all of `bytes`, going on after a short write; false with errno set
+// when the descriptor refuses (a short write that cannot go on sets ENOSPC).
+bool WriteAll(int fd, std::string_view bytes) {
+  const char* p = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) {
+      errno = ENOSPC;
+      return false;
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+int OpenOrFail(const std::string& name, int flags, const char* what) {
+  int fd;
+  do {
+    fd = ::open(name.c_str(), flags | O_CLOEXEC, 0600);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) Fail(name, what, errno);
+  return fd;
+}
+
+// A file read in blocks and handed out line by line, so that memory does not
+// grow with the file.
+class FileLines : public LineSource {
+ public:
+  FileLines(std::string name, int fd) : name_(std::move(name)), fd_(fd) {}
+  ~FileLines() override { ::close(fd_); }
+
+  bool ReadLine(std::string& line) override {
+    line.clear();
+    bool any = false;
+    for (;;) {
+      if (pos_ >= len_ && !Fill()) return any;
+      any = true;
+      const char* start = buf_ + pos_;
+      const void* lf = std::memchr(start, '\n', len_ - pos_);
+      if (lf != nullptr) {
+        size_t n = static_cast<const char*>(lf) - start;
+        line.append(start, n);
+        pos_ += n + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        return true;
+      }
+      line.append(start, len_ - pos_);
+      pos_ = len_;
+    }
+  }
+
+  bool AtEnd() override { return pos_ >= len_ && !Fill(); }
+
+ private:
+  // False at the end of the file.
+  bool Fill() {
+    if (eof_) return false;
+    ssize_t n;
+    do {
+      n = ::read(fd_, buf_, sizeof buf_);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) Fail(name_, "cannot be read", errno);
+    pos_ = 0;
+    len_ = static_cast<size_t>(n);
+    if (n == 0) eof_ = true;
+    return n > 0;
+  }
+
+  std::string name_;
+  int fd_;
+  char buf_[65536];
+  size_t pos_ = 0;
+  size_t len_ = 0;
+  bool eof_ = false;
+};
+
+// A file or standard output, written in large blocks. Close reports a write
+// the block held back; callers close every sink they open.
+class BufferedSink : public ByteSink {
+ public:
+  BufferedSink(std::string name, int fd, bool owned) : name_(std::move(name)), fd_(fd), owned_(owned) {}
+  ~BufferedSink() override {
+    try {
+      Close();
+    } catch (const RuntimeError&) {
+    }
+  }
+
+  void Write(std::string_view bytes) override {
+    if (fd_ < 0) throw RuntimeError(errnum::kBadFileNameOrNumber, name_ + " is closed");
+    buf_.append(bytes);
+    if (buf_.size() >= kBlock) Flush();
+  }
+
+  void Close() override {
+    if (fd_ < 0) return;
+    int fd = fd_;
+    try {
+      Flush();
+    } catch (...) {
+      fd_ = -1;
+      if (owned_) ::close(fd);
+      throw;
+    }
+    fd_ = -1;
+    if (owned_ && ::close(fd) != 0 && errno != EINTR) Fail(name_, "cannot be written", errno);
+  }
+
+ private:
+  static constexpr size_t kBlock = 1 << 16;
+  void Flush() {
+    if (buf_.empty()) return;
+    bool ok = WriteAll(fd_, buf_);
+    int err = errno;
+    buf_.clear();
+    if (!ok) Fail(name_, "cannot be written", err);
+  }
+
+  std::string name_;
+  int fd_;
+  bool owned_;
+  std::string buf_;
+};
+
+// SIGPIPE ignored for as long as it lives, so that writing to a print
+// command that has gone away is an error, not the end of the program.
+class IgnoreSigpipe {
+ public:
+  IgnoreSigpipe() {
+    struct sigaction ign {};
+    ign.sa_handler = SIG_IGN;
+    sigemptyset(&ign.sa_mask);
+    sigaction(SIGPIPE, &ign, &old_);
+  }
+  ~IgnoreSigpipe() { sigaction(SIGPIPE, &old_, nullptr); }
+
+ private:
+  struct sigaction old_ {};
+};
+
+// One print job. The destination is reached at the first Write, and again at
+// each Write after one that failed, so that a printer that comes back takes
+// the rest of the job.
+class PrinterSink : public ByteSink {
+ public:
+  explicit PrinterSink(std::string setting) {
+    if (!setting.empty() && setting[0] == '|') {
+      command_ = setting.substr(1);
+      piped_ = true;
+    } else {
+      path_ = setting.empty() ? "printer.txt" : setting;
+    }
+  }
+  ~PrinterSink() override {
+    try {
+      Close();
+    } catch (const RuntimeError&) {
+    }
+  }
+
+  void Write(std::string_view bytes) override {
+    if (fd_ < 0) Connect();
+    IgnoreSigpipe quiet;
+    if (WriteAll(fd_, bytes)) return;
+    int err = errno;
+    Disconnect();
+    int number = errnum::kDeviceFault;
+    if (err == ENOSPC) number = errnum::kOutOfPaper;
+    if (err == EIO) number = errnum::kDeviceIoError;
+    throw RuntimeError(number, Where() + " did not take the line: " + std::strerror(err));
+  }
+
+  void Close() override {
+    if (fd_ < 0) return;
+    int status = Disconnect();
+    if (piped_ && status != 0)
+      throw RuntimeError(errnum::kDeviceFault, Where() + " failed (exit status " + std::to_string(status) + ")");
+  }
+
+ private:
+  std::string Where() const { return piped_ ? "the print command \"" + command_ + "\"" : "the printer " + path_; }
+
+  [[noreturn]] void Unreachable(int err) {
+    throw RuntimeError(errnum::kDeviceFault, Where() + " cannot be reached: " + std::strerror(err));
+  }
+
+  void Connect() {
+    if (piped_) {
+      Spawn();
+      return;
+    }
+    // Not blocking while opening: a pipe with no reader or a device that is
+    // not ready fails at once instead of hanging the program.
+    int fd;
+    do {
+      fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0600);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) Unreachable(errno);
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    fd_ = fd;
+  }
+
+  void Spawn() {
+    if (command_.find_first_not_of(" \t") == std::string::npos) Unreachable(EINVAL);
+    int p[2];
+    if (::pipe2(p, O_CLOEXEC) != 0) Unreachable(errno);
+    pid_t pid = ::fork();
+    if (pid < 0) {
+      int err = errno;
+      ::close(p[0]);
+      ::close(p[1]);
+      Unreachable(err);
+    }
+    if (pid == 0) {
+      // The command's own output would land on the operator's screen.
+      int null = ::open("/dev/null", O_RDWR);
+      ::dup2(p[0], 0);
+      if (null >= 0) {
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+      }
+      struct sigaction dfl {};
+      dfl.sa_handler = SIG_DFL;
+      sigemptyset(&dfl.sa_mask);
+      for (int s : {SIGPIPE, SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU, SIGHUP, SIGTERM}) sigaction(s, &dfl, nullptr);
+      sigset_t none;
+      sigemptyset(&none);
+      sigprocmask(SIG_SETMASK, &none, nullptr);
+      ::execl("/bin/sh", "sh", "-c", command_.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(p[0]);
+    fd_ = p[1];
+    child_ = pid;
+  }
+
+  // Closes the destination; for a command, waits for it and gives its exit
+  // status (128 + signal when a signal ended it).
+  int Disconnect() {
+    ::close(fd_);
+    fd_ = -1;
+    if (child_ <= 0) return 0;
+    int status = 0;
+    pid_t r;
+    do {
+      r = ::waitpid(child_, &status, 0);
+    } while (r < 0 && errno == EINTR);
+    child_ = -1;
+    if (r < 0) return 0;
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return 0;
+  }
+
+  bool piped_ = false;
+  std::string path_;
+  std::string command_;
+  int fd_ = -1;
+  pid_t child_ = -1;
+};
+
+}  // namespace
+
+std::unique_ptr<LineSource> OsFiles::OpenRead(const std::string& name) {
+  int fd = OpenOrFail(name, O_RDONLY, "cannot be opened");
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    Fail(name, "cannot be opened", EISDIR);
+  }
+  return std::make_unique<FileLines>(name, fd);
+}
+
+std::unique_ptr<ByteSink> OsFiles::OpenWrite(const std::string& name) {
+  int fd = OpenOrFail(name, O_WRONLY | O_CREAT | O_TRUNC, "cannot be created");
+  return std::make_unique<BufferedSink>(name, fd, true);
+}
+
+void OsFiles::AppendRecord(const std::string& name, std::string_view bytes) {
+  int fd = OpenOrFail(name, O_WRONLY | O_APPEND | O_CREAT, "cannot be opened");
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    int err = errno;
+    ::close(fd);
+    Fail(name, "cannot be written", err);
+  }
+  const off_t former = st.st_size;
+  // One write: a record is never torn by a second write nor interleaved with
+  // another program's append. Anything short of the whole record is undone.
+  int err = 0;
+  ssize_t n;
+  do {
+    n = ::write(fd, bytes.data(), bytes.size());
+  } while (n < 0 && errno == EINTR);
+  if (n < 0)
+    err = errno;
+  else if (static_cast<size_t>(n) != bytes.size())
+    err = ENOSPC;
+  else if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS)
+    err = errno;
+  if (err != 0) {
+    if (::ftruncate(fd, former) == 0) ::fsync(fd);
+    ::close(fd);
+    Fail(name, "cannot be written", err);
+  }
+  // Flushed to disk already: a failing close loses nothing.
+  ::close(fd);
+}
+
+std::unique_ptr<ByteSink> OsFiles::OpenPrinter() {
+  const char* setting = std::getenv("EST1040_PRINTER");
+  return std::make_unique<PrinterSink>(setting ? setting : "");
+}
+
+Date OsFiles::Today() {
+  std::time_t now = std::time(nullptr);
+  std::tm tm {};
+  localtime_r(&now, &tm);
+  return Date{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
+}
+
+std::unique_ptr<ByteSink> StdoutSink() { return std::make_unique<BufferedSink>("standard output", 1, false); }
+
+}  // namespace est

@@ -1,2 +1,0 @@
-// Keeps est_os a real library while it has no other source.
-namespace est {}
