@@ -1,0 +1,317 @@
+#include "app/main_loop.h"
+
+#include "editor/edit_field.h"
+#include "estimate/estimate.h"
+#include "estimate/refresh_amounts.h"
+#include "names/names.h"
+#include "screens/main_screen.h"
+#include "screens/schedule_a_page.h"
+#include "screens/title_farewell.h"
+
+namespace est {
+
+namespace {
+
+namespace act = edit_action;
+
+constexpr int16_t kWrapPoint = field::kLastMainField + 1;  // 41
+
+}  // namespace
+
+App::App(Platform& p) : p_(p), s_(p.Screen()) {
+  // A printer step that fails is decided at the step itself: skipped, so
+  // that printing goes on, or the whole job dropped for a restart.
+  onPrinterFault_ = [this](const RuntimeError& e) {
+    switch (RecoverFromError(e, Origin::kPrinterStep)) {
+      case Recovery::kSkip:
+        return;
+      case Recovery::kEnd:
+        throw ProgramEnd{};
+      default:
+        throw RestartRequest{};
+    }
+  };
+}
+
+int App::Run() {
+  try {
+    StartUp();
+    for (;;) {
+      try {
+        RestartPoint();
+        MainLoop();
+        return 0;
+      } catch (const RestartRequest&) {
+        // The routine in progress was dropped; the form is rebuilt from the
+        // record, which stays as it is.
+      }
+    }
+  } catch (const ProgramEnd&) {
+    return 1;
+  } catch (const RuntimeError& e) {
+    RecoverFromError(e, Origin::kUnguarded);
+    return 1;
+  }
+}
+
+Recovery App::RecoverFromError(const RuntimeError& e, Origin origin) {
+  if (origin == Origin::kUnguarded) {
+    ShowErrorCode(p_, e, false);
+    return Recovery::kEnd;
+  }
+  if (origin == Origin::kPrinterStep && e.number() == errnum::kDeviceFault)
+    return AskPrinterOffline(p_);
+  if (e.number() == errnum::kIllegalFunctionCall) {
+    RecoverFromIllegalCall();
+    return Recovery::kAbandon;
+  }
+  // A file or printer step of a command: the client being keyed lives only
+  // in memory, so the operator is told what failed and gets the form back.
+  if (origin == Origin::kPrinterStep || origin == Origin::kCommand) {
+    ShowErrorCode(p_, e, true);
+    return Recovery::kRestart;
+  }
+  ShowErrorCode(p_, e, false);
+  return Recovery::kEnd;
+}
+
+void App::RecoverFromIllegalCall() {
+  // The routine that failed may have been on page 1 (the Schedule A page or
+  // the names menu); the form is rebuilt on page 0, where the main loop
+  // goes on. currentPage stays as it was.
+  const int16_t field = loop_.currentField;
+  s_.SetPage(0);
+  s_.SetColor(7, 0);
+  s_.Clear();
+  DrawMainScreen(s_);
+  for (int k = 1; k <= field::kLastMainField; ++k) RefreshAmounts(s_, rec_, k);
+  loop_.currentField = field;
+}
+
+template <class F>
+bool App::Abandonable(F&& routine) {
+  try {
+    routine();
+    return false;
+  } catch (const RuntimeError& e) {
+    if (RecoverFromError(e, Origin::kSubroutine) == Recovery::kAbandon) return true;
+    throw ProgramEnd{};
+  }
+}
+
+template <class F>
+void App::Command(F&& routine) {
+  try {
+    routine();
+  } catch (const RuntimeError& e) {
+    switch (RecoverFromError(e, Origin::kCommand)) {
+      case Recovery::kAbandon:
+        return;
+      case Recovery::kRestart:
+        throw RestartRequest{};
+      default:
+        throw ProgramEnd{};
+    }
+  }
+}
+
+void App::StartUp() {
+  loop_.currentPage = 1;
+  InitialiseRecord(rec_);
+  s_.Clear();
+  ShowTitleScreen(p_);
+}
+
+void App::RestartPoint() {
+  s_.SetPage(0);
+  s_.SetColor(7, 0);
+  s_.Clear();
+  DrawMainScreen(s_);
+  for (loop_.currentField = 1; loop_.currentField <= field::kLastMainField; ++loop_.currentField)
+    Refresh(loop_.currentField);
+  Estimate();
+  s_.Locate(8, 71);
+  s_.SetColor(14, 0);
+  s_.Write(rec_.statusText);
+  s_.SetColor(7, 0);
+  for (int k = field::TotalDependents; k <= field::CareDependents; ++k) ShowCounter(k, true);
+}
+
+void App::MainLoop() {
+  for (;;) {
+    loop_.currentField = 0;
+    s_.SetColor(0, 7);
+    After next;
+    do {
+      next = Pass();
+    } while (next == After::kNextPass);
+    if (next == After::kEnd) return;
+  }
+}
+
+App::After App::Pass() {
+  Refresh(loop_.currentField);
+  ++loop_.currentField;
+  const int k = loop_.currentField;
+  // Positions that are not edited keep the previous action code, so a
+  // movement key carries on over them in its own direction.
+  if (IsEditedMainField(k)) {
+    const FieldSpec& spec = Spec(k);
+    const std::string before = rec_.fieldText[k];
+    const bool abandoned = Abandonable([&] {
+      EditField(p_, rec_, loop_, loop_.rawText, rec_.fieldText[k], spec.tmpl, spec.kind,
+                spec.options, 0, static_cast<int16_t>(spec.row), static_cast<int16_t>(spec.col),
+                loop_.action);
+    });
+    // An edit that was cut short leaves the field as it was.
+    if (abandoned) rec_.fieldText[k] = before;
+  }
+  RememberAfterEdit(rec_, k);
+  Refresh(k);
+  loop_.rawText.clear();
+  if (loop_.currentPage == 2) {
+    // The Schedule A page was left by the error recovery: its commands are
+    // out of reach until the page is opened and closed again.
+    if (loop_.action == act::kF7 || loop_.action == act::kF8)
+      loop_.action = act::kTab;
+    else if (loop_.action == act::kF6)
+      loop_.action = act::kF10;
+  }
+  After next = Dispatch();
+  if (loop_.currentField == kWrapPoint) loop_.currentField = 0;
+  return next;
+}
+
+App::After App::Dispatch() {
+  switch (loop_.action) {
+    case act::kEnter:
+    case act::kTab:
+      break;
+    case act::kUp:
+      loop_.currentField -= 2;
+      if (loop_.currentField == -1) loop_.currentField = field::kLastMainField;
+      Estimate();
+      break;
+    case act::kEsc:
+      return ExitPrompt();
+    case act::kF5:
+      OpenScheduleA();
+      Stay();
+      break;
+    case act::kF7:
+      PrintEstimate();
+      Stay();
+      break;
+    case act::kF8:
+      Export();
+      Stay();
+      break;
+    case act::kF6:
+      EraseField(rec_, loop_.currentField);
+      Estimate();
+      Stay();
+      break;
+    case act::kF10:
+      Stay();
+      SaveName();
+      break;
+    case act::kF1:
+      Stay();
+      if (CycleFilingStatus(rec_)) Estimate();
+      ShowStatusWord();
+      break;
+    case act::kF2:
+    case act::kF3:
+    case act::kF4: {
+      Stay();
+      const int k = field::TotalDependents + (loop_.action - act::kF2);
+      StepCounter(rec_, k);
+      Estimate();
+      ShowCounter(k, false);
+      break;
+    }
+    case act::kF9:
+      ResetRecord(rec_);
+      for (loop_.currentField = 1; loop_.currentField <= field::kLastMainField;
+           ++loop_.currentField)
+        Refresh(loop_.currentField);
+      Estimate();
+      for (int k = field::kFirstScheduleA; k <= field::TotalAllowable; ++k) rec_.allowable[k] = 0;
+      Abandonable([&] { ComputeScheduleA(rec_); });
+      break;
+    default:
+      break;
+  }
+  return After::kNextPass;
+}
+
+App::After App::ExitPrompt() {
+  Refresh(loop_.currentField);
+  s_.SetColor(7, 0);
+  for (;;) {
+    DrawContinueExitPrompt(p_);
+    const char answer = PromptAnswer(p_.ReadKey());
+    if (answer == 'C') {
+      ClearContinueExitPrompt(s_);
+      return After::kLoopStart;
+    }
+    if (answer == 'X') {
+      s_.SetColor(15, 0);
+      s_.Clear();
+      ShowFarewell(s_);
+      return After::kEnd;
+    }
+    ShowInvalidChoice(p_);
+    if (answer == 'S' || answer == 'E' || answer == 'Q') {
+      // Ends at once: no farewell, the screen left as it is.
+      p_.ReadKey();
+      return After::kEnd;
+    }
+  }
+}
+
+void App::Refresh(int field) {
+  Abandonable([&] { RefreshAmounts(s_, rec_, field); });
+}
+
+void App::Estimate() {
+  Abandonable([&] { ComputeAndShowEstimate(s_, rec_); });
+}
+
+void App::ShowStatusWord() {
+  s_.Locate(8, 71);
+  s_.SetColor(14, 0);
+  s_.Write(rec_.statusText);
+  s_.SetColor(7, 0);
+}
+
+void App::ShowCounter(int k, bool lineEnd) {
+  s_.Locate(9 + (k - field::TotalDependents), 74);
+  s_.SetColor(15, 0);
+  if (lineEnd)
+    s_.WriteLine(PlainNumber(rec_.fieldValue[k]));
+  else
+    s_.Write(PlainNumber(rec_.fieldValue[k]));
+  s_.SetColor(7, 0);
+}
+
+void App::OpenScheduleA() {
+  s_.SetPage(1);
+  loop_.currentPage = 2;
+  Abandonable([&] { ComputeScheduleA(rec_); });
+  Abandonable([&] { ScheduleAPage(p_, rec_, loop_); });
+}
+
+void App::PrintEstimate() {
+  Command([&] { PrintEstimateReport(p_, rec_, onPrinterFault_); });
+}
+
+void App::Export() {
+  Command([&] { ExportMenu(p_, onPrinterFault_); });
+}
+
+void App::SaveName() {
+  Command([&] { SaveNameRecord(p_, rec_); });
+}
+
+}  // namespace est

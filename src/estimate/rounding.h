@@ -1,0 +1,33 @@
+// The two ways the estimate turns an exact product into whole dollars:
+// rounded (nearest, halves to even) and floor, and the 16-bit narrowing that
+// keeps the low 16 bits. Every product is formed in double from a binary32
+// rate, which is exact for every amount the form can hold.
+#pragma once
+#include <cstdint>
+
+namespace est {
+
+// Nearest whole number, halves to even. Adding and removing 1.5 * 2^52 makes
+// the hardware round at the units place under the default rounding mode, the
+// same result as std::nearbyint without its library call. Valid for
+// |x| < 2^51, far beyond any estimate figure.
+inline int32_t RoundHalfEven(double x) {
+  constexpr double kShift = 6755399441055744.0;  // 1.5 * 2^52
+  // Without fast-math the compiler may not fold the pair into x.
+  double shifted = x + kShift;
+  return static_cast<int32_t>(static_cast<int64_t>(shifted - kShift));
+}
+
+// Largest whole number not above x.
+inline int32_t Floor(double x) {
+  int64_t t = static_cast<int64_t>(x);  // toward zero
+  if (static_cast<double>(t) > x) --t;
+  return static_cast<int32_t>(t);
+}
+
+// The low 16 bits of a 32-bit figure, as a signed 16-bit result.
+inline int16_t Low16(int32_t v) {
+  return static_cast<int16_t>(static_cast<uint16_t>(v));
+}
+
+}  // namespace est

@@ -1,0 +1,150 @@
+#include "names/estimate_report.h"
+
+#include "names/names.h"
+#include "names/names_reports.h"
+
+namespace est {
+
+PreparerLines ReadPreparerLines(Platform& p) {
+  std::unique_ptr<LineSource> source = p.OpenRead(kCustomMessageFile);
+  PreparerLines lines;
+  for (std::string& line : lines) {
+    if (!source->ReadLine(line))
+      throw RuntimeError(errnum::kInputPastEnd,
+                         std::string(kCustomMessageFile) + " has fewer than three lines");
+  }
+  return lines;
+}
+
+std::string_view DeductionNote(const ClientRecord& rec) {
+  return rec.allowable[field::TotalAllowable] >= rec.results.StandardDeduction ? "Using ITEMIZED"
+                                                                               : "Using STANDARD ";
+}
+
+void WriteEstimateReport(const ClientRecord& rec, const PreparerLines& preparer,
+                         OutputChannel& out) {
+  const auto& v = rec.fieldValue;
+  const auto& a = rec.allowable;
+  const EstimateResults& r = rec.results;
+  auto line = [&](std::string_view text) {
+    out.Text(text);
+    out.LineEnd();
+  };
+  auto pictureLine = [&](std::string_view picture, std::initializer_list<PictureValue> values) {
+    out.Picture(picture, values);
+    out.LineEnd();
+  };
+
+  line("          Tenmarck's  1993 Federal 1040 ORROWEN");
+  out.LineEnd();
+  out.LineEnd();
+
+  // Lines 4 to 8: identity on the left, filing data from column 35.
+  auto identity = [&](int k) {
+    out.Text("    ");
+    out.Text(rec.identityCopy[k]);
+  };
+  identity(1);
+  out.TabTo(35);
+  out.Text("                      Filing Status: ");
+  out.Text(rec.statusText);
+  out.LineEnd();
+  const struct {
+    int identity;
+    std::string_view label;
+    int count;
+  } counted[] = {
+      {2, "                         Dependents: ", field::TotalDependents},
+      {3, "       Dependents qualified for EIC: ", field::EicChildren},
+      {4, "  Extra Exemptions for Blind or 65+: ", field::Blind65Count},
+  };
+  for (const auto& c : counted) {
+    identity(c.identity);
+    out.TabTo(35);
+    out.Text(c.label);
+    out.Number(v[c.count]);
+    out.LineEnd();
+  }
+  identity(5);
+  out.LineEnd();
+  out.LineEnd();
+
+  line("     ITEMIZED DEDUCTIONS SUMMARY ");
+  line("     ---------------------------------------------------------- ");
+  line("     Item             Amount Claimed     Allowable");
+  line("     -----           ---------------     ---------");
+  const std::string_view items[] = {
+      "    Medical             ", "    State & Local Tax   ", "    Real Estate Tax     ",
+      "    Other Tax           ", "    Mortgage Int & Pts  ", "    Charitable Contribs ",
+      "    Casualty & Theft    ", "    Moving Expense      ", "    Unreim Employee Exp ",
+      "    Other Exp (2% flr)  ", "    Misc Expenses       ",
+  };
+  for (int k = field::MedicalExpenses; k <= field::MiscDeductions; ++k) {
+    out.Text(items[k - field::MedicalExpenses]);
+    out.Picture("##,###.##", {v[k]});
+    if (k == field::CharitableContributions) {
+      out.Picture("       ##,###.##          Deduction", {a[k]});
+    } else {
+      out.Picture("       ##,###.##", {a[k]});
+    }
+    if (k == field::MortgageInterest) {
+      out.TabTo(56);
+      out.Text(DeductionNote(rec));
+    }
+    out.LineEnd();
+  }
+  pictureLine("    Child/Dependent Care Credit          #,###.##", {r.CareCredit});
+  out.LineEnd();
+
+  line("      WAGES & EARNINGS SUMMARY");
+  line("      ---------------------------------------------------------");
+  line("                     Total Earnings     Tax Withheld");
+  pictureLine("    W-2 No.1           ###,###.##      ###,###.##", {v[8], v[9]});
+  pictureLine("    W-2 No.2           ###,###.##      ###,###.##", {v[11], v[12]});
+  pictureLine("    W-2 No.3           ###,###.##      ###,###.##", {v[14], v[15]});
+  pictureLine("    W-2 No.4           ###,###.##      ###,###.##", {v[17], v[18]});
+  pictureLine("    Other Wages        ###,###.##      ###,###.##", {v[20], v[21]});
+  pictureLine("    Business Income    ###,###.##      ###,###.##", {v[23], v[24]});
+  pictureLine("    Other Income       ###,###.##      ###,###.##", {v[26], v[27]});
+  pictureLine("    Unemployment       ###,###.##", {v[29]});
+  pictureLine("    Interest/Div       ###,###.##      ###,###.##", {v[30], v[31]});
+  pictureLine("    IRA Distrib.       ###,###.##      ###,###.##", {v[32], v[33]});
+  pictureLine("    Est. Payments                      ###,###.##", {v[34]});
+  out.LineEnd();
+  pictureLine("                                          Earned Income Credit   #,###.##",
+              {r.EarnedIncomeCredit});
+  out.LineEnd();
+  pictureLine(" Total Income                ###,###.##      Total Tax WH/Paid ###,###.##",
+              {r.TotalIncome, r.TotalTaxPaid});
+  pictureLine(" Taxable Income              ###,###.##    Self-Employment Tax ###,###.##",
+              {r.TaxableIncome, r.SelfEmploymentTax});
+  pictureLine("                                                 Total Tax Due ###,###.##",
+              {r.TotalTaxDue});
+  out.LineEnd();
+  pictureLine("                                                   BALANCE DUE ###,###.##",
+              {r.BalanceDue});
+  pictureLine("                                                        REFUND ###,###.##",
+              {r.Refund});
+  out.LineEnd();
+  line("This is an ESTIMATE! Actual tax calculations will depend on additional factors");
+  line("Caution:   This estimate does NOT reflect limits on deductions for high incomes");
+  out.LineEnd();
+  for (const std::string& text : preparer) line(text);
+  out.LineEnd();
+  out.LineEnd();
+  out.FormFeedLine();
+}
+
+void PrintEstimateReport(Platform& p, const ClientRecord& rec,
+                         const OutputChannel::StepFaultHandler& onPrinterFault) {
+  // The message file is read whole before the printer is touched, so a
+  // missing or short file prints nothing.
+  const PreparerLines preparer = ReadPreparerLines(p);
+  std::unique_ptr<ByteSink> printer = p.OpenPrinter();
+  OutputChannel out(*printer, OutputChannel::Kind::kPrinter);
+  if (onPrinterFault) out.SetStepFaultHandler(onPrinterFault);
+  WriteEstimateReport(rec, preparer, out);
+  FinishJob(out, *printer, onPrinterFault);
+}
+
+}  // namespace est

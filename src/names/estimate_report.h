@@ -1,0 +1,30 @@
+// The printed estimate: the preparer's three lines from "custom.msg" and the
+// 58 lines of the page, written to a printer channel.
+#pragma once
+#include <array>
+#include <string>
+
+#include "platform/platform.h"
+#include "record/client_record.h"
+#include "textout/textout.h"
+
+namespace est {
+
+inline constexpr const char* kCustomMessageFile = "custom.msg";
+
+using PreparerLines = std::array<std::string, 3>;
+
+// The first three lines of "custom.msg", each whole without its line end.
+// Throws RuntimeError 53 when the file is missing (or another file error) and
+// 62 when it ends before its third line.
+PreparerLines ReadPreparerLines(Platform& p);
+
+// "Using ITEMIZED" when the total allowable itemized deduction is at least
+// the standard deduction, else "Using STANDARD ".
+std::string_view DeductionNote(const ClientRecord& rec);
+
+// The whole page, ended by the form feed line.
+void WriteEstimateReport(const ClientRecord& rec, const PreparerLines& preparer,
+                         OutputChannel& out);
+
+}  // namespace est

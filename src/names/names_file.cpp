@@ -1,0 +1,88 @@
+#include "names/names_file.h"
+
+#include <cstring>
+#include <limits>
+
+namespace est {
+
+namespace {
+
+bool ParseWhole(std::string_view text, int32_t& out) {
+  size_t i = 0, end = text.size();
+  while (i < end && text[i] == ' ') ++i;
+  while (end > i && text[end - 1] == ' ') --end;
+  bool negative = false;
+  if (i < end && text[i] == '-') {
+    negative = true;
+    ++i;
+  }
+  if (i == end) return false;
+  int64_t value = 0;
+  constexpr int64_t kLimit = int64_t{std::numeric_limits<int32_t>::max()} + 1;
+  for (; i < end; ++i) {
+    char c = text[i];
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+    if (value > kLimit) return false;
+  }
+  if (negative) value = -value;
+  if (value > std::numeric_limits<int32_t>::max()) return false;
+  out = static_cast<int32_t>(value);
+  return true;
+}
+
+}  // namespace
+
+bool ParseNameLine(std::string_view line, NameRecord& out) {
+  std::string* texts[] = {&out.name, &out.address, &out.cityStateZip, &out.phone,
+                          &out.ssn,  nullptr,      nullptr,           &out.date};
+  const size_t n = line.size();
+  size_t i = 0;
+  for (int item = 0; item < 8; ++item) {
+    std::string_view text;
+    if (i < n && line[i] == '"') {
+      // Look for the closing quote: one followed by a comma or the line end.
+      size_t j = i + 1;
+      for (;;) {
+        const void* q = j < n ? std::memchr(line.data() + j, '"', n - j) : nullptr;
+        if (q == nullptr) return false;
+        j = static_cast<size_t>(static_cast<const char*>(q) - line.data());
+        if (j + 1 == n || line[j + 1] == ',') break;
+        ++j;
+      }
+      text = line.substr(i + 1, j - i - 1);
+      i = j + 1;
+    } else {
+      size_t j = line.find(',', i);
+      if (j == std::string_view::npos) j = n;
+      text = line.substr(i, j - i);
+      i = j;
+    }
+    if (item == 5 || item == 6) {
+      if (!ParseWhole(text, item == 5 ? out.totalIncome : out.netBalance)) return false;
+    } else {
+      texts[item]->assign(text);
+    }
+    // After an item: the line end (the last item) or the comma before the next.
+    if (item == 7) return i == n;
+    if (i == n) return false;
+    ++i;  // the comma
+  }
+  return false;
+}
+
+bool NamesReader::HasRecord() {
+  while (!pending_) {
+    if (!source_.ReadLine(line_)) return false;
+    if (ParseNameLine(line_, record_)) pending_ = true;
+  }
+  return true;
+}
+
+const NameRecord* NamesReader::Next() {
+  if (!HasRecord()) return nullptr;
+  pending_ = false;
+  return &record_;
+}
+
+}  // namespace est

@@ -1,0 +1,54 @@
+// The names file read back record by record: one line is one record of eight
+// items, and a line that is not a record is passed over rather than guessed
+// at. Only the current line is held, whatever the size of the file.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace est {
+
+inline constexpr const char* kNamesFileName = "taxnames.dat";
+
+// The eight items of one saved client, in file order.
+struct NameRecord {
+  std::string name;
+  std::string address;
+  std::string cityStateZip;
+  std::string phone;
+  std::string ssn;
+  int32_t totalIncome = 0;
+  int32_t netBalance = 0;
+  std::string date;
+};
+
+// One line (without its line end) as a record. False when the line does not
+// hold exactly eight items, when a quoted item is not closed, or when item 6
+// or 7 is not a 32-bit whole number; `out` is then left in no useful state.
+//
+// A quoted item closes only at a double quote that is followed by a comma or
+// the end of the line, so a text that holds a double quote reads back whole
+// unless it holds a double quote directly followed by a comma.
+bool ParseNameLine(std::string_view line, NameRecord& out);
+
+class NamesReader {
+ public:
+  explicit NamesReader(LineSource& source) : source_(source) {}
+
+  // Whether another record follows; reads ahead past lines that are not
+  // records (blank lines among them).
+  bool HasRecord();
+  // The next record, or nullptr at the end. The record stays valid until the
+  // next call of HasRecord or Next.
+  const NameRecord* Next();
+
+ private:
+  LineSource& source_;
+  std::string line_;
+  NameRecord record_;
+  bool pending_ = false;
+};
+
+}  // namespace est

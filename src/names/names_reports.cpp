@@ -1,0 +1,110 @@
+#include "names/names_reports.h"
+
+#include <array>
+
+namespace est {
+
+namespace {
+
+constexpr size_t kLabelWidth = 23;
+constexpr int kLabelColumns[] = {3, 30, 57};
+
+std::string_view Cut(std::string_view text, size_t width) { return text.substr(0, width); }
+
+}  // namespace
+
+void WritePlainExport(NamesReader& names, OutputChannel& out) {
+  while (const NameRecord* r = names.Next()) {
+    out.ZoneLine({r->name, r->address, r->cityStateZip, r->phone, r->ssn, r->totalIncome,
+                  r->netBalance, r->date});
+  }
+}
+
+void WriteLinesExport(NamesReader& names, OutputChannel& out) {
+  while (const NameRecord* r = names.Next()) {
+    for (const std::string* text : {&r->name, &r->address, &r->cityStateZip, &r->phone, &r->ssn}) {
+      out.Text(*text);
+      out.LineEnd();
+    }
+    out.Number(r->totalIncome);
+    out.LineEnd();
+    out.Number(r->netBalance);
+    out.LineEnd();
+    out.Text(r->date);
+    out.LineEnd();
+  }
+}
+
+void WriteNamesReport(NamesReader& names, OutputChannel& out) {
+  out.LineEnd();
+  out.LineEnd();
+  out.LineEnd();
+  for (std::string_view heading :
+       {"  Name                    Address                    Phone           ORW Date",
+        "     SSN                                               Income $       Tax Due $",
+        "------------------------- -------------------------- --------------- ----------"}) {
+    out.Text(heading);
+    out.LineEnd();
+  }
+  out.LineEnd();
+  while (const NameRecord* r = names.Next()) {
+    out.Text(r->name);
+    out.TabTo(27);
+    out.Text(r->address);
+    out.TabTo(54);
+    out.Text(r->phone);
+    out.TabTo(70);
+    out.Text(r->date);
+    out.LineEnd();
+    out.Text("  ");
+    out.Text(r->ssn);
+    out.TabTo(27);
+    out.Text(r->cityStateZip);
+    out.TabTo(57);
+    out.Picture("###,###.##   ###,###.##", {r->totalIncome, r->netBalance});
+    out.LineEnd();
+    out.LineEnd();
+  }
+  out.FormFeedLine();
+}
+
+void WriteLabels(NamesReader& names, OutputChannel& out) {
+  out.LineEnd();
+  // The three printed lines of a row, one text per label column; the texts
+  // are copied because the reader reuses its record.
+  std::array<std::array<std::string, 3>, 3> row;
+  while (names.HasRecord()) {
+    for (auto& line : row)
+      for (auto& text : line) text.clear();
+    for (int c = 0; c < 3 && names.HasRecord(); ++c) {
+      const NameRecord* r = names.Next();
+      row[0][c].assign(Cut(r->name, kLabelWidth));
+      row[1][c].assign(Cut(r->address, kLabelWidth));
+      row[2][c].assign(Cut(r->cityStateZip, kLabelWidth));
+    }
+    for (const auto& line : row) {
+      for (int c = 0; c < 3; ++c) {
+        out.TabTo(kLabelColumns[c]);
+        out.Text(line[c]);
+      }
+      out.LineEnd();
+    }
+    out.LineEnd();
+    out.LineEnd();
+    out.LineEnd();
+  }
+  out.FormFeedLine();
+}
+
+void FinishJob(OutputChannel& out, ByteSink& sink,
+               const OutputChannel::StepFaultHandler& onFault) {
+  out.Flush();
+  try {
+    sink.Close();
+  } catch (const RuntimeError& e) {
+    if (!onFault) throw;
+    onFault(e);
+  }
+}
+
+}  // namespace est

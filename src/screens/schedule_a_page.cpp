@@ -1,0 +1,147 @@
+#include "screens/schedule_a_page.h"
+
+#include <string>
+
+#include "editor/edit_field.h"
+#include "estimate/estimate.h"
+#include "textout/textout.h"
+
+namespace est {
+
+namespace {
+
+constexpr std::string_view kAmountPicture = "###,###.##";
+constexpr std::string_view kLineTemplate = "_     ";
+constexpr int kClaimedColumn = 34;
+constexpr int kAllowableColumn = 50;
+constexpr int kEditColumn = 35;
+constexpr int kTotalsRow = 15;
+
+// Labels of lines 1 to 11, as drawn from column 5 of rows 3 to 13.
+constexpr std::string_view kLabels[] = {
+    "Medical Expenses     ", "State & Local Taxes  ", "Real Estate Taxes    ",
+    "Other Deductable Tax ", "Mortg. Int & Pts     ", "Charitable Contribs. ",
+    "Casualty/Theft Loss  ", "Moving Expenses      ", "Unreimb. Emp.        ",
+    "Other Exp Subj to 2% ", "Misc Deductions      ",
+};
+
+constexpr int RowOf(int line) {
+  return line + 2;
+}
+constexpr bool IsLine(int i) {
+  return i >= 1 && i <= 11;
+}
+
+void WriteAt(TextScreen& s, int row, int col, std::string_view text) {
+  s.Locate(row, col);
+  s.Write(text);
+}
+
+void WriteAmount(TextScreen& s, int row, int col, int32_t amount) {
+  WriteAt(s, row, col, PictureFormat(kAmountPicture, {amount}));
+}
+
+void WriteLabel(TextScreen& s, int line) {
+  WriteAt(s, RowOf(line), 5, kLabels[line - 1]);
+  // The typed whole dollars stand in front of the cents.
+  WriteAt(s, RowOf(line), 41, ".00");
+}
+
+void WriteLineAmounts(TextScreen& s, const ClientRecord& rec, int line) {
+  const int k = field::kFirstScheduleA - 1 + line;
+  WriteAmount(s, RowOf(line), kClaimedColumn, rec.fieldValue[k]);
+  WriteAmount(s, RowOf(line), kAllowableColumn, rec.allowable[k]);
+}
+
+void WriteTotals(TextScreen& s, const ClientRecord& rec) {
+  s.SetColor(4, 0);
+  WriteAmount(s, kTotalsRow, kClaimedColumn, rec.fieldValue[field::TotalAllowable]);
+  WriteAmount(s, kTotalsRow, kAllowableColumn, rec.allowable[field::TotalAllowable]);
+}
+
+void SetEditColour(TextScreen& s) {
+  s.SetColor(0, 7);
+}
+
+}  // namespace
+
+void DrawScheduleAScreen(TextScreen& s, const ClientRecord& rec) {
+  s.SetColor(6, 0);
+  // 76 characters ending in column 80, written without a line end so that
+  // the page does not scroll.
+  WriteAt(s, 24, 5, "Reminder! This is an ESTIMATE only! Other factors will affect actual Refund.");
+  s.SetColor(7, 0);
+  WriteAt(s, 2, 30, "       Claimed       Allowable");
+  for (int line = 1; line <= 8; ++line) WriteLabel(s, line);
+  const std::string rule(56, '-');
+  WriteAt(s, 14, 5, rule);
+  WriteAt(s, kTotalsRow, 5, "TOTAL ALLOWABLE DEDUCTIONS ");
+  WriteAt(s, 16, 5, rule);
+  for (int line = 9; line <= 11; ++line) WriteLabel(s, line);
+  for (int line = 1; line <= 11; ++line) WriteLineAmounts(s, rec, line);
+  WriteTotals(s, rec);
+  s.SetColor(0, 2);
+  WriteAt(s, 20, 15, " Press <F5> to return to main screen ");
+  s.SetColor(7, 0);
+}
+
+void ShowScheduleAItem(TextScreen& s, ClientRecord& rec, int i) {
+  s.SetColor(15, 0);
+  if (IsLine(i)) {
+    const int k = field::kFirstScheduleA - 1 + i;
+    // A blank or zero line keeps its claim; F6 is the way to clear it.
+    TakeNumberFromText(rec, k);
+    ApplyScheduleALine(rec, i);
+  }
+  ComputeScheduleA(rec);
+  if (IsLine(i)) WriteLineAmounts(s, rec, i);
+  WriteTotals(s, rec);
+  SetEditColour(s);
+}
+
+void ScheduleAPage(Platform& p, ClientRecord& rec, LoopState& loop) {
+  TextScreen& s = p.Screen();
+  s.SetColor(7, 0);
+  s.Clear();
+  DrawScheduleAScreen(s, rec);
+  int16_t& i = loop.scheduleLine;
+  i = 0;
+  SetEditColour(s);
+  for (;;) {
+    ++i;
+    // Turn 12 edits nothing: it lets the Up code that brought i round to
+    // 11 step back once more, so that Up on line 1 lands on line 11.
+    if (IsLine(i)) {
+      EditField(p, rec, loop, loop.rawText, rec.fieldText[field::kFirstScheduleA - 1 + i],
+                kLineTemplate, "N2", "", 0, static_cast<int16_t>(RowOf(i)), kEditColumn,
+                loop.action);
+    }
+    ShowScheduleAItem(s, rec, i);
+    loop.rawText.clear();
+    switch (loop.action) {
+      case edit_action::kUp:
+        i = static_cast<int16_t>(i - 2);
+        if (i < 0) i = 11;
+        break;
+      case edit_action::kEsc:
+      case edit_action::kF5:
+        s.SetPage(0);
+        loop.currentPage = 1;
+        return;
+      case edit_action::kF6: {
+        const int k = field::kFirstScheduleA - 1 + i;
+        rec.fieldValue[k] = 0;
+        rec.allowable[k] = 0;
+        ComputeScheduleA(rec);
+        DrawScheduleAScreen(s, rec);
+        SetEditColour(s);
+        break;
+      }
+      default:
+        break;
+    }
+    if (i == 12) i = 0;
+  }
+}
+
+}  // namespace est

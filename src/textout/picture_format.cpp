@@ -1,0 +1,257 @@
+// The picture formatter and the plain number form. Both are built on small
+// stack buffers of decimal digits so that formatting a value costs one
+// string and no stream: the batch tools format amounts by the million.
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "textout/textout.h"
+
+namespace est {
+namespace {
+
+// A non-negative magnitude as decimal digits: value = 0.d1 d2 ... dn x 10^pt,
+// so that `pt` is the number of integer digits when pt > 0. No leading zeros;
+// an empty digit string is zero.
+struct Digits {
+  char d[40];
+  int n = 0;
+  int pt = 0;
+};
+
+Digits WholeDigits(int32_t v) {
+  Digits r;
+  uint32_t m = v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
+  char tmp[12];
+  int len = 0;
+  while (m != 0) {
+    tmp[len++] = static_cast<char>('0' + m % 10);
+    m /= 10;
+  }
+  for (int i = 0; i < len; ++i) r.d[i] = tmp[len - 1 - i];
+  r.n = len;
+  r.pt = len;
+  return r;
+}
+
+// The 16-significant-digit decimal expansion of a binary32 value (widened
+// exactly to double). to_chars is locale-free and exact.
+Digits FloatDigits(float v) {
+  Digits r;
+  double m = std::fabs(static_cast<double>(v));
+  if (m == 0.0) return r;
+  char buf[40];
+  auto res = std::to_chars(buf, buf + sizeof buf, m, std::chars_format::scientific, 15);
+  // buf: d.ddddddddddddddde[+-]XX
+  const char* p = buf;
+  const char* end = res.ptr;
+  int n = 0;
+  while (p < end && *p != 'e') {
+    if (*p != '.') r.d[n++] = *p;
+    ++p;
+  }
+  int exp = 0;
+  if (p < end) {
+    ++p;
+    bool neg = *p == '-';
+    if (*p == '-' || *p == '+') ++p;
+    while (p < end) exp = exp * 10 + (*p++ - '0');
+    if (neg) exp = -exp;
+  }
+  while (n > 0 && r.d[n - 1] == '0') --n;
+  r.n = n;
+  r.pt = exp + 1;
+  return r;
+}
+
+// Keeps the first `keep` digits, rounding half away from zero on the first
+// dropped digit; a carry out of the top digit becomes a new leading "1".
+void RoundToKeep(Digits& x, int keep) {
+  if (keep >= x.n) return;
+  bool up = keep >= 0 && x.d[keep] >= '5';
+  if (keep <= 0) {
+    if (up) {
+      x.d[0] = '1';
+      x.n = 1;
+      x.pt += 1;
+    } else {
+      x.n = 0;
+      x.pt = 0;
+    }
+    return;
+  }
+  x.n = keep;
+  if (up) {
+    int i = keep - 1;
+    while (i >= 0 && x.d[i] == '9') --i;
+    if (i < 0) {
+      x.d[0] = '1';
+      x.n = 1;
+      x.pt += 1;
+    } else {
+      x.d[i] += 1;
+      x.n = i + 1;
+    }
+  }
+  while (x.n > 0 && x.d[x.n - 1] == '0') --x.n;
+  if (x.n == 0) x.pt = 0;
+}
+
+char DigitAt(const Digits& x, int i) { return i >= 0 && i < x.n ? x.d[i] : '0'; }
+
+struct Field {
+  size_t begin = 0;  // first character of the field in the picture
+  size_t end = 0;    // one past its last character
+  int intPositions = 0;
+  int decimals = 0;
+  bool hasPoint = false;
+  bool thousands = false;
+};
+
+bool FieldStartsAt(std::string_view pic, size_t i) {
+  return pic[i] == '#' || (pic[i] == '.' && i + 1 < pic.size() && pic[i + 1] == '#');
+}
+
+// The next numeric field at or after `from`; false when there is none.
+bool NextField(std::string_view pic, size_t from, Field& f) {
+  size_t i = from;
+  while (i < pic.size() && !FieldStartsAt(pic, i)) ++i;
+  if (i >= pic.size()) return false;
+  f = Field{};
+  f.begin = i;
+  if (pic[i] == '#') {
+    while (i < pic.size() && (pic[i] == '#' || pic[i] == ',')) {
+      if (pic[i] == ',') f.thousands = true;
+      ++f.intPositions;
+      ++i;
+    }
+  }
+  if (i + 1 < pic.size() && pic[i] == '.' && pic[i + 1] == '#') {
+    f.hasPoint = true;
+    ++i;
+    while (i < pic.size() && pic[i] == '#') {
+      ++f.decimals;
+      ++i;
+    }
+  }
+  f.end = i;
+  return true;
+}
+
+void AppendIntegerText(std::string& out, const Digits& x, int k, bool thousands) {
+  for (int i = 0; i < k; ++i) {
+    if (thousands && i > 0 && (k - i) % 3 == 0) out.push_back(',');
+    out.push_back(DigitAt(x, i));
+  }
+}
+
+void AppendDecimals(std::string& out, const Digits& x, int decimals) {
+  out.push_back('.');
+  for (int i = 0; i < decimals; ++i) out.push_back(DigitAt(x, x.pt + i));
+}
+
+void AppendExponential(std::string& out, Digits x, bool negative, const Field& f) {
+  // A field of one integer position (or none) still shows one digit: the
+  // form needs a digit for its exponent to mean anything.
+  int intDigits = f.intPositions - 1 < 1 ? 1 : f.intPositions - 1;
+  int significant = intDigits + (f.hasPoint ? f.decimals : 0);
+  RoundToKeep(x, significant);
+  out.push_back('%');
+  out.push_back(negative ? '-' : ' ');
+  for (int i = 0; i < intDigits; ++i) out.push_back(DigitAt(x, i));
+  if (f.hasPoint) {
+    out.push_back('.');
+    for (int i = 0; i < f.decimals; ++i) out.push_back(DigitAt(x, intDigits + i));
+  }
+  int exp = x.n == 0 ? 0 : x.pt - intDigits;
+  out.push_back('E');
+  out.push_back(exp < 0 ? '-' : '+');
+  int e = exp < 0 ? -exp : exp;
+  char tmp[8];
+  int len = 0;
+  do {
+    tmp[len++] = static_cast<char>('0' + e % 10);
+    e /= 10;
+  } while (e != 0);
+  if (len < 2) tmp[len++] = '0';
+  while (len > 0) out.push_back(tmp[--len]);
+}
+
+void FormatInto(std::string& out, const PictureValue& v, const Field& f) {
+  bool negative;
+  Digits raw;
+  if (v.isFloat) {
+    if (std::isnan(v.real) || std::isinf(v.real)) {
+      // Never produced by the estimate; shown rather than mangled.
+      out += std::isnan(v.real) ? "%NaN" : (v.real < 0 ? "%-Inf" : "%Inf");
+      return;
+    }
+    negative = v.real < 0;
+    raw = FloatDigits(v.real);
+  } else {
+    negative = v.whole < 0;
+    raw = WholeDigits(v.whole);
+  }
+  const int decimals = f.hasPoint ? f.decimals : 0;
+  Digits x = raw;
+  RoundToKeep(x, x.pt + decimals);
+  const int k = x.n == 0 ? 0 : (x.pt > 0 ? x.pt : 0);
+  const int intTextLen = k + (f.thousands && k > 0 ? (k - 1) / 3 : 0);
+  const int needed = intTextLen + (negative ? 1 : 0);
+  const int W = f.intPositions;
+
+  if (needed <= W) {
+    int blanks = W - needed;
+    bool zero = k == 0 && needed < W;
+    if (zero) --blanks;
+    out.append(static_cast<size_t>(blanks), ' ');
+    if (negative) out.push_back('-');
+    if (zero) out.push_back('0');
+    AppendIntegerText(out, x, k, f.thousands);
+    if (f.hasPoint) AppendDecimals(out, x, decimals);
+  } else if (needed - W <= 4) {
+    out.push_back('%');
+    if (negative) out.push_back('-');
+    AppendIntegerText(out, x, k, f.thousands);
+    if (f.hasPoint) AppendDecimals(out, x, decimals);
+  } else {
+    AppendExponential(out, raw, negative, f);
+  }
+}
+
+}  // namespace
+
+std::string PictureFormat(std::string_view picture, std::initializer_list<PictureValue> values) {
+  std::string out;
+  out.reserve(picture.size() + 8);
+  size_t pos = 0;
+  for (const PictureValue& v : values) {
+    Field f;
+    if (!NextField(picture, pos, f)) {
+      out.append(picture.substr(pos));
+      if (!NextField(picture, 0, f)) return out;  // no field: the text alone
+      pos = 0;
+    }
+    out.append(picture.substr(pos, f.begin - pos));
+    FormatInto(out, v, f);
+    pos = f.end;
+    Field next;
+    size_t stop = NextField(picture, pos, next) ? next.begin : picture.size();
+    out.append(picture.substr(pos, stop - pos));
+    pos = stop;
+  }
+  return out;
+}
+
+std::string PlainNumber(int32_t v) {
+  Digits x = WholeDigits(v);
+  std::string out;
+  out.reserve(13);
+  out.push_back(v < 0 ? '-' : ' ');
+  if (x.n == 0) out.push_back('0');
+  out.append(x.d, static_cast<size_t>(x.n));
+  out.push_back(' ');
+  return out;
+}
+
+}  // namespace est

@@ -1,0 +1,340 @@
+// `est1040 estimate`: the CSV header and values, fresh records per row, the
+// Schedule A claims, the result columns, and every kind of bad input.
+#include "app/estimate_cli.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/cli_tools.h"
+
+namespace est {
+namespace {
+
+struct Outcome {
+  int status;
+  std::string out, err;
+};
+
+Outcome Estimate(const std::string& input) {
+  std::istringstream in(input);
+  std::ostringstream out, err;
+  int status = RunEstimateStream(in, out, err);
+  return {status, out.str(), err.str()};
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream s(text);
+  for (std::string line; std::getline(s, line);) lines.push_back(line);
+  return lines;
+}
+
+// Splits a result line; only CaseId can hold a quoted comma, and the tests
+// that use one read it separately.
+std::vector<std::string> Split(const std::string& line) {
+  std::vector<std::string> cells;
+  std::string cell;
+  std::istringstream s(line);
+  while (std::getline(s, cell, ',')) cells.push_back(cell);
+  if (!line.empty() && line.back() == ',') cells.emplace_back();
+  return cells;
+}
+
+// Result rows as maps from column name to cell text.
+std::vector<std::map<std::string, std::string>> Rows(const std::string& out) {
+  std::vector<std::string> lines = Lines(out);
+  std::vector<std::map<std::string, std::string>> rows;
+  if (lines.empty()) return rows;
+  const std::vector<std::string> header = Split(lines[0]);
+  for (size_t i = 1; i < lines.size(); ++i) {
+    const std::vector<std::string> cells = Split(lines[i]);
+    EXPECT_EQ(cells.size(), header.size()) << lines[i];
+    std::map<std::string, std::string> row;
+    for (size_t c = 0; c < header.size() && c < cells.size(); ++c) row[header[c]] = cells[c];
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+const char* kResultHeader =
+    "TotalEarnedIncome,TaxpayerEarned,SpouseEarned,TotalTaxPaid,TotalIncome,EicBase,EicBasic,"
+    "EicYoungChild,EicHealth,EarnedIncomeCredit,CareExpenses,CareEarnedIncome,CareCredit,CareRate,"
+    "ExemptionTotal,StandardDeduction,Deduction,statusText,DeductionPlusExemptions,TaxableIncome,"
+    "SeBase,SelfEmploymentTax,TotalTaxDue,Refund,BalanceDue,NetBalance,WithholdingRate,"
+    "Allowable41,Allowable42,Allowable43,Allowable44,Allowable45,Allowable46,Allowable47,"
+    "Allowable48,Allowable49,Allowable50,Allowable51,TotalAllowable,ScheduleAClaimedTotal,"
+    "FloorLeft";
+
+TEST(EstimateCommand, OneClientPerRowWithItsCaseId) {
+  Outcome r = Estimate("CaseId,W2Wages1,W2Withheld1\nA-1,20000,3000\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  std::vector<std::string> lines = Lines(r.out);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], std::string("CaseId,") + kResultHeader);
+  EXPECT_EQ(
+      lines[1],
+      "A-1,20000,20000,0,3000,20000,0,0,0,0,0,0,20000,0,0.24,2350,3700,3700,\"Single  \",6050,"
+      "13950,0,0,2093,907,0,-907,15,0,0,0,0,0,0,0,0,0,0,0,0,0,400");
+}
+
+TEST(EstimateCommand, ColumnsInAnyOrderAndMissingOnesTakeTheStartValues) {
+  // CR LF line ends, quoted values, lower-case codes, no CaseId.
+  Outcome r = Estimate(
+      "EicChildren,FilingStatus,W2Owner2,W2Wages2,\"W2Wages1\",ChildBorn1993,CareDependents,"
+      "DependentCarePaid\r\n"
+      "2,m,s,9000,\"30000\",y,1,3000\r\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Lines(r.out)[0], kResultHeader);
+  auto rows = Rows(r.out);
+  ASSERT_EQ(rows.size(), 1u);
+  auto& row = rows[0];
+  EXPECT_EQ(row["statusText"], "\"MF/Joint\"");
+  EXPECT_EQ(row["TaxpayerEarned"], "30000");
+  EXPECT_EQ(row["SpouseEarned"], "9000");
+  EXPECT_EQ(row["CareExpenses"], "2400");
+  EXPECT_EQ(row["CareEarnedIncome"], "9000");
+  EXPECT_EQ(row["CareCredit"], "720");
+  EXPECT_EQ(row["EarnedIncomeCredit"], "0");  // over the income limit
+  EXPECT_EQ(row["ExemptionTotal"], "4700");
+}
+
+TEST(EstimateCommand, EachRowStartsFromAFreshRecord) {
+  Outcome r = Estimate(
+      "FilingStatus,EicChildren,W2Wages1,ChildBorn1993,W2Owner1,MortgageInterest\n"
+      "H,2,10000,Y,S,9000\n"
+      ",,5000,,,\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  auto rows = Rows(r.out);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0]["EarnedIncomeCredit"], "1899");
+  EXPECT_EQ(rows[0]["SpouseEarned"], "10000");
+  EXPECT_EQ(rows[0]["TotalAllowable"], "9000");
+  EXPECT_EQ(rows[1]["statusText"], "\"Single  \"");
+  EXPECT_EQ(rows[1]["EarnedIncomeCredit"], "0");
+  EXPECT_EQ(rows[1]["EicBasic"], "0");
+  EXPECT_EQ(rows[1]["TaxpayerEarned"], "5000");
+  EXPECT_EQ(rows[1]["TotalAllowable"], "0");
+  EXPECT_EQ(rows[1]["Deduction"], "3700");
+}
+
+TEST(EstimateCommand, ScheduleAClaimsGoThroughTheLineRule) {
+  Outcome r = Estimate(
+      "MedicalExpenses,CasualtyTheftLoss,UnreimbursedEmployee,OtherTwoPercentExpenses,"
+      "MortgageInterest,MiscDeductions,W2Wages1\n"
+      "1600,2500,300,250,4000,10,20000\n"
+      "1600,0,0,0,0,0,0\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  auto rows = Rows(r.out);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0]["Allowable41"], "100");
+  EXPECT_EQ(rows[0]["Allowable45"], "4000");
+  EXPECT_EQ(rows[0]["Allowable47"], "500");
+  EXPECT_EQ(rows[0]["Allowable49"], "0");
+  EXPECT_EQ(rows[0]["Allowable50"], "150");
+  EXPECT_EQ(rows[0]["Allowable51"], "10");
+  EXPECT_EQ(rows[0]["FloorLeft"], "100");
+  EXPECT_EQ(rows[0]["TotalAllowable"], "4760");
+  EXPECT_EQ(rows[0]["ScheduleAClaimedTotal"], "8660");
+  EXPECT_EQ(rows[0]["Deduction"], "4760");
+  // No income: the claim is allowable in full.
+  EXPECT_EQ(rows[1]["Allowable41"], "1600");
+  EXPECT_EQ(rows[1]["TotalAllowable"], "1600");
+}
+
+TEST(EstimateCommand, RatesAreTheShortestDecimalOfTheirBinary32) {
+  Outcome r = Estimate(
+      "W2Wages1,W2Withheld1,DependentCarePaid,CareDependents\n"
+      "3,1,0,0\n"
+      "11000,1100,0,0\n"
+      "20000,0,0,0\n");
+  auto rows = Rows(r.out);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0]["WithholdingRate"], "33.333332");
+  EXPECT_EQ(rows[0]["CareRate"], "0.3");
+  EXPECT_EQ(rows[1]["WithholdingRate"], "10");
+  EXPECT_EQ(rows[1]["CareRate"], "0.29");
+  EXPECT_EQ(rows[2]["WithholdingRate"], "0");
+  EXPECT_EQ(rows[2]["CareRate"], "0.24");
+}
+
+TEST(EstimateCommand, CaseIdIsCopiedAsAnyText) {
+  Outcome r = Estimate(
+      "W2Wages1,CaseId\n"
+      "1000,\"Smith, \"\"Jr\"\"\"\n"
+      "2000,\"two\nlines\"\n"
+      "3000,\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> lines = Lines(r.out);
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[1].substr(0, 20), "\"Smith, \"\"Jr\"\"\",1000");
+  EXPECT_EQ(lines[2], "\"two");
+  EXPECT_EQ(lines[3].substr(0, 12), "lines\",2000,");
+  EXPECT_EQ(lines[4].substr(0, 6), ",3000,");
+}
+
+TEST(EstimateCommand, EmptyInputGivesTheHeaderAlone) {
+  for (const char* input : {"", "\n\n", "\xEF\xBB\xBF"}) {
+    Outcome r = Estimate(input);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, std::string(kResultHeader) + "\n");
+  }
+  Outcome r = Estimate(
+      "\xEF\xBB\xBF"
+      "CaseId,W2Wages1\r\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, std::string("CaseId,") + kResultHeader + "\n");
+}
+
+TEST(EstimateCommand, BadHeaderStopsBeforeAnyOutput) {
+  struct Case {
+    const char* input;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"W2Wages1,Wages\n1,2\n", "line 1, column Wages: unknown column name\n"},
+      {"W2Wages1,w2wages1\n", "line 1, column w2wages1: unknown column name\n"},
+      {"CaseId,W2Wages1,CaseId\n", "line 1, column CaseId: repeated column name\n"},
+      {"TotalAllowable\n", "line 1, column TotalAllowable: unknown column name\n"},
+      {"W2Wages1,\n", "line 1, column : unknown column name\n"},
+  };
+  for (const Case& c : cases) {
+    Outcome r = Estimate(c.input);
+    EXPECT_EQ(r.status, 2) << c.input;
+    EXPECT_EQ(r.out, "") << c.input;
+    EXPECT_EQ(r.err, c.message);
+  }
+}
+
+TEST(EstimateCommand, BadValuesSkipTheRowAndSayWhy) {
+  struct Case {
+    const char* column;
+    const char* value;
+    const char* why;  // nullptr: accepted
+  };
+  const Case cases[] = {
+      {"W2Wages1", "99999", nullptr},
+      {"W2Wages1", "100000", "out of range 0 to 99999"},
+      {"W2Withheld1", "-1", "out of range 0 to 99999"},
+      {"MiscDeductions", "123456789012", "out of range 0 to 99999"},
+      {"W2Wages1", "12.5", "not a whole number"},
+      {"W2Wages1", " 5", "not a whole number"},
+      {"W2Wages1", "-", "not a whole number"},
+      {"W2Wages1", "+5", "not a whole number"},
+      {"BusinessIncome", "-99999", nullptr},
+      {"BusinessIncome", "999999", nullptr},
+      {"BusinessIncome", "-100000", "out of range -99999 to 999999"},
+      {"BusinessIncome", "1000000", "out of range -99999 to 999999"},
+      {"Blind65Count", "4", nullptr},
+      {"Blind65Count", "5", "out of range 0 to 4"},
+      {"TotalDependents", "9", nullptr},
+      {"TotalDependents", "10", "out of range 0 to 9"},
+      {"EicChildren", "3", "out of range 0 to 2"},
+      {"CareDependents", "-1", "out of range 0 to 2"},
+      {"FilingStatus", "q", nullptr},
+      {"FilingStatus", "X", "not one of S M P H Q"},
+      {"FilingStatus", "SM", "not one of S M P H Q"},
+      {"OtherEarnedOwner", "t", nullptr},
+      {"OtherEarnedOwner", "X", "not T or S"},
+      {"ChildBorn1993", "n", nullptr},
+      {"ChildBorn1993", "yes", "not Y or N"},
+      {"ClientName", "ANY TEXT, AT ALL", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.column << " = " << c.value);
+    Outcome r = Estimate(std::string("CaseId,") + c.column + "\nfirst,\nsecond,\"" + c.value +
+                         "\"\nthird,\n");
+    auto rows = Rows(r.out);
+    if (!c.why) {
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(rows.size(), 3u);
+    } else {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, std::string("line 3, column ") + c.column + ": " + c.why + "\n");
+      ASSERT_EQ(rows.size(), 2u);
+      EXPECT_EQ(rows[0]["CaseId"], "first");
+      EXPECT_EQ(rows[1]["CaseId"], "third");
+    }
+  }
+}
+
+TEST(EstimateCommand, MalformedRowsAreSkippedWithTheLineTheyBeganOn) {
+  Outcome r = Estimate(
+      "CaseId,W2Wages1,W2Withheld1\n"
+      "\"a\nb\",1,1\n"  // lines 2-3
+      "c,1\n"           // line 4: a value short
+      "d,1,1,1\n"       // line 5: one too many
+      "e,1\"0,1\n"      // line 6: a quote inside a plain value
+      "f,\"1\"0,1\n"    // line 7: text after the closing quote
+      "g,100000,x\n"    // line 8: both values bad
+      "h,2,2\n"
+      "i,\"3");  // line 10: never closed
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "line 4: 2 values where the header has 3\n"
+            "line 5: 4 values where the header has 3\n"
+            "line 6, column W2Wages1: quote inside an unquoted value\n"
+            "line 7, column W2Wages1: text after the closing quote\n"
+            "line 8, column W2Wages1: out of range 0 to 99999\n"
+            "line 8, column W2Withheld1: not a whole number\n"
+            "line 10, column W2Wages1: quoted value not closed before the end of the input\n"
+            "line 10: 2 values where the header has 3\n");
+  std::vector<std::string> lines = Lines(r.out);
+  ASSERT_EQ(lines.size(), 4u);  // "a\nb" spans two output lines
+  EXPECT_EQ(lines[2].substr(0, 7), "b\",1,1,");
+  EXPECT_EQ(lines[3].substr(0, 6), "h,2,2,");
+}
+
+TEST(EstimateCommand, LongInputStreamsAcrossBlocks) {
+  std::string input = "CaseId,W2Wages1,W2Withheld1\n";
+  const std::string longId(3000, 'x');
+  for (int i = 0; i < 200; ++i)
+    input += "\"" + longId + std::to_string(i) + "\"," + std::to_string(10000 + i) + ",1500\r\n";
+  input += std::string(5000, 'y') + ",1,1\n";  // longer than any value may be
+  Outcome r = Estimate(input);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "line 202, column CaseId: value too long\n");
+  std::vector<std::string> lines = Lines(r.out);
+  ASSERT_EQ(lines.size(), 201u);
+  for (int i = 0; i < 200; ++i) {
+    const std::string& line = lines[1 + i];
+    ASSERT_EQ(line.substr(0, 3000), longId);
+    ASSERT_EQ(line.substr(3000, line.find(',') - 3000), std::to_string(i));
+    ASSERT_EQ(line.substr(line.find(',') + 1, 6), std::to_string(10000 + i) + ",");
+  }
+}
+
+TEST(EstimateCommand, ReadsANamedFile) {
+  char dir[] = "/tmp/est1040-estimate-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string path = std::string(dir) + "/clients.csv";
+  std::ofstream(path) << "CaseId,W2Wages1\nz,1000\n";
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  const int status = RunEstimateCommand({path});
+  const std::string out = testing::internal::GetCapturedStdout();
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(Lines(out).size(), 2u);
+  EXPECT_EQ(out.substr(out.find('\n') + 1, 7), "z,1000,");
+
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(RunEstimateCommand({std::string(dir) + "/missing.csv"}), 2);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot open"), std::string::npos);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(RunEstimateCommand({"a", "b"}), 2);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "usage: est1040 estimate [FILE]\n");
+  unlink(path.c_str());
+  rmdir(dir);
+}
+
+}  // namespace
+}  // namespace est

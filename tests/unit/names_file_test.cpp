@@ -1,0 +1,169 @@
+#include "names/names_file.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+
+#include "names_test_support.h"
+
+namespace est {
+namespace {
+
+using names_test::Client;
+using names_test::Lines;
+using names_test::RecordOf;
+using names_test::SaveAll;
+using names_test::Typed;
+
+std::vector<NameRecord> ReadAll(const std::string& data) {
+  ScriptedPlatform p;
+  p.files()["f"] = data;
+  auto source = p.OpenRead("f");
+  NamesReader reader(*source);
+  std::vector<NameRecord> out;
+  while (const NameRecord* r = reader.Next()) out.push_back(*r);
+  return out;
+}
+
+TEST(SaveNameRecord, AppendsOneLineInRecordFormAndShowsNothing) {
+  ScriptedPlatform p;
+  p.SetDate({1994, 2, 14});
+  const Client c = Typed("SMITH, JOHN", "12 ELM ST", "SPRINGFIELD, IL 62701", "(217) 555-0134",
+                         "123-45-6789", 31250, -412);
+  const TextScreen before = p.Screen();
+  SaveNameRecord(p, RecordOf(c));
+  EXPECT_EQ(p.files()["taxnames.dat"],
+            "\"SMITH, JOHN              \",\"12 ELM ST                \","
+            "\"SPRINGFIELD, IL 62701    \",\"(217) 555-0134\",\"123-45-6789\","
+            "31250,-412,\"02-14-1994\"\r\n");
+  EXPECT_EQ(p.Screen().pageCells(0), before.pageCells(0));
+  EXPECT_EQ(p.Screen().version(), before.version());
+
+  // A second save appends; the same client on another day differs only in the date.
+  p.SetDate({1994, 12, 1});
+  SaveNameRecord(p, RecordOf(c));
+  const std::string& file = p.files()["taxnames.dat"];
+  const size_t firstEnd = file.find("\r\n") + 2;
+  EXPECT_EQ(file.substr(firstEnd), std::string(file.substr(0, firstEnd)).replace(
+                                       file.find("02-14-1994"), 10, "12-01-1994"));
+}
+
+TEST(SaveNameRecord, NeverFilledFieldsKeepTheirEightItems) {
+  ScriptedPlatform p;
+  ClientRecord rec;
+  InitialiseRecord(rec);  // empty remembered texts after start-up
+  SaveNameRecord(p, rec);
+  EXPECT_EQ(p.files()["taxnames.dat"], "\"\",\"\",\"\",\"\",\"\",0,0,\"02-14-1994\"\r\n");
+  ResetRecord(rec);  // F9 leaves blanks
+  p.files().clear();
+  SaveNameRecord(p, rec);
+  const std::string b(26, ' ');
+  EXPECT_EQ(p.files()["taxnames.dat"], "\"" + b + "\",\"" + b + "\",\"" + b + "\",\"" + b +
+                                           "\",\"" + b + "\",0,0,\"02-14-1994\"\r\n");
+}
+
+TEST(SaveNameRecord, FailedWriteRaisesAndLeavesTheFileAsItWas) {
+  ScriptedPlatform p;
+  SaveAll(p, {Typed("A", "B", "C", "D", "E", 1, 2)});
+  const std::string before = p.files()["taxnames.dat"];
+  p.FailWrites("taxnames.dat", errnum::kDiskFull);
+  try {
+    SaveNameRecord(p, RecordOf(Typed("X", "Y", "Z", "P", "S", 3, 4)));
+    FAIL() << "no error raised";
+  } catch (const RuntimeError& e) {
+    EXPECT_EQ(e.number(), errnum::kDiskFull);
+  }
+  EXPECT_EQ(p.files()["taxnames.dat"], before);
+}
+
+// Every record the save writes reads back into the same items.
+TEST(NamesReader, ReadsBackWhatTheSaveWrote) {
+  const std::vector<Client> clients = {
+      Typed("SMITH, JOHN", "1, MAIN ST, APT 2", "AUSTIN, TX 78701", "(512) 555-0101",
+            "111-22-3333", 31250, -412),
+      Typed("", "", "", "", "", 0, 0),
+      Client{"", "", "", "", "", 0, 0},
+      Client{std::string(26, ' '), " lead", "trail ", "", "", -5000, 99999},
+      Client{"O\"BRIEN", "\"QUOTED\"", "ends with \"", "\"", "a\"b\"c", INT32_MIN, INT32_MAX},
+      Client{",", ",,", "\",\"x", "", "", 7, -7},  // holds "," together: see below
+      Client{"dash-in-name -1", "12", "-", "0", ",\"", 1, 1},
+  };
+  ScriptedPlatform p;
+  SaveAll(p, clients);
+  const std::vector<NameRecord> back = ReadAll(p.files()["taxnames.dat"]);
+  // The one text that holds a double quote directly followed by a comma
+  // cannot be told from an item boundary: its line is passed over.
+  std::vector<Client> expected;
+  for (const Client& c : clients)
+    if (c.cityStateZip != "\",\"x") expected.push_back(c);
+  ASSERT_EQ(back.size(), expected.size());
+  for (size_t i = 0; i < back.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(back[i].name, expected[i].name);
+    EXPECT_EQ(back[i].address, expected[i].address);
+    EXPECT_EQ(back[i].cityStateZip, expected[i].cityStateZip);
+    EXPECT_EQ(back[i].phone, expected[i].phone);
+    EXPECT_EQ(back[i].ssn, expected[i].ssn);
+    EXPECT_EQ(back[i].totalIncome, expected[i].totalIncome);
+    EXPECT_EQ(back[i].netBalance, expected[i].netBalance);
+    EXPECT_EQ(back[i].date, "02-14-1994");
+  }
+}
+
+TEST(NamesReader, LinesThatAreNotRecordsArePassedOver) {
+  const std::string good = "\"A\",\"B\",\"C\",\"D\",\"E\",1,-2,\"01-02-1994\"";
+  struct Case {
+    const char* why;
+    std::string line;
+  } cases[] = {
+      {"blank line", ""},
+      {"blanks only", "   "},
+      {"seven items", "\"A\",\"B\",\"C\",\"D\",\"E\",1,-2"},
+      {"nine items", good + ",3"},
+      {"trailing comma", good + ","},
+      {"quote never closed", "\"A,\"B\",\"C\",\"D\",\"E\",1,-2,\"01-02-1994"},
+      {"item 6 not a number", "\"A\",\"B\",\"C\",\"D\",\"E\",x,-2,\"01-02-1994\""},
+      {"item 7 empty", "\"A\",\"B\",\"C\",\"D\",\"E\",1,,\"01-02-1994\""},
+      {"number too large", "\"A\",\"B\",\"C\",\"D\",\"E\",2147483648,0,\"d\""},
+      {"number with a plus", "\"A\",\"B\",\"C\",\"D\",\"E\",+1,0,\"d\""},
+      {"lone minus", "\"A\",\"B\",\"C\",\"D\",\"E\",-,0,\"d\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    // The bad line between two good ones: neither neighbour is disturbed.
+    const auto back = ReadAll(Lines({good, c.line, good}));
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(back[1].name, "A");
+    EXPECT_EQ(back[1].date, "01-02-1994");
+  }
+}
+
+TEST(NamesReader, AcceptsHandWrittenLinesItCanReadSafely) {
+  const auto back = ReadAll(
+      "JONES,  12 OAK ,\"X\",,\"\", 250 ,-3 ,01-01-1994\n"  // unquoted texts, LF only
+      "\"LAST\",\"\",\"\",\"\",\"\",-2147483648,0,\"no line end\"");
+  ASSERT_EQ(back.size(), 2u);
+  EXPECT_EQ(back[0].name, "JONES");
+  EXPECT_EQ(back[0].address, "  12 OAK ");
+  EXPECT_EQ(back[0].phone, "");
+  EXPECT_EQ(back[0].totalIncome, 250);
+  EXPECT_EQ(back[0].netBalance, -3);
+  EXPECT_EQ(back[0].date, "01-01-1994");
+  EXPECT_EQ(back[1].totalIncome, INT32_MIN);
+  EXPECT_EQ(back[1].date, "no line end");
+}
+
+TEST(NamesReader, HasRecordLooksAheadPastLinesThatAreNot) {
+  ScriptedPlatform p;
+  p.files()["f"] = Lines({"\"A\",\"\",\"\",\"\",\"\",1,2,\"d\"", "", "junk"});
+  auto source = p.OpenRead("f");
+  NamesReader reader(*source);
+  EXPECT_TRUE(reader.HasRecord());
+  EXPECT_TRUE(reader.HasRecord());  // asking again takes nothing
+  ASSERT_NE(reader.Next(), nullptr);
+  EXPECT_FALSE(reader.HasRecord());  // only a blank line and junk are left
+  EXPECT_EQ(reader.Next(), nullptr);
+}
+
+}  // namespace
+}  // namespace est
