@@ -470,7 +470,11 @@ class TerminalPlatform : public Platform {
       if (errno == EINTR) HandleNotices();
       return;
     }
-    if (fds[1].revents & POLLIN) HandleNotices();
+    if (fds[1].revents & POLLIN) {
+      // A suspension or resize may have changed what is waiting: look again.
+      HandleNotices();
+      return;
+    }
     if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) HangUp();
     if (fds[0].revents & POLLIN) {
       int avail = 0;
