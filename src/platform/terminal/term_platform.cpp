@@ -100,6 +100,10 @@ constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr int kNoticeSignals[] = {SIGTSTP, SIGCONT, SIGWINCH};
 
+// What each signal did before the program took the terminal (SIG_IGN under
+// nohup, for instance), given back with the terminal.
+struct sigaction gPrevious[NSIG];
+
 void Install(int sig, void (*handler)(int), int flags) {
   struct sigaction sa {};
   sa.sa_handler = handler;
@@ -110,16 +114,29 @@ void Install(int sig, void (*handler)(int), int flags) {
   sigaction(sig, &sa, nullptr);
 }
 
+// Before curses starts: it puts handlers of its own in place.
+void SaveDispositions() {
+  for (int s : kEndingSignals) sigaction(s, nullptr, &gPrevious[s]);
+  for (int s : kCrashSignals) sigaction(s, nullptr, &gPrevious[s]);
+  for (int s : kNoticeSignals) sigaction(s, nullptr, &gPrevious[s]);
+}
+
 void InstallHandlers() {
-  for (int s : kEndingSignals) Install(s, OnEndingSignal, 0);
+  for (int s : kEndingSignals) {
+    // A signal the operator's shell ignores (nohup) stays ignored.
+    if (gPrevious[s].sa_handler == SIG_IGN)
+      ::signal(s, SIG_IGN);
+    else
+      Install(s, OnEndingSignal, 0);
+  }
   for (int s : kCrashSignals) Install(s, OnCrash, SA_RESETHAND | SA_NODEFER);
   for (int s : kNoticeSignals) Install(s, OnNotice, SA_RESTART);
 }
 
 void ResetHandlers() {
-  for (int s : kEndingSignals) ::signal(s, SIG_DFL);
-  for (int s : kCrashSignals) ::signal(s, SIG_DFL);
-  for (int s : kNoticeSignals) ::signal(s, SIG_DFL);
+  for (int s : kEndingSignals) sigaction(s, &gPrevious[s], nullptr);
+  for (int s : kCrashSignals) sigaction(s, &gPrevious[s], nullptr);
+  for (int s : kNoticeSignals) sigaction(s, &gPrevious[s], nullptr);
 }
 
 void AppendCap(std::string& out, const char* cap) {
@@ -143,6 +160,7 @@ class TerminalPlatform : public Platform {
       for (short& p : row) p = -1;
     std::setlocale(LC_ALL, "");
     if (::tcgetattr(STDIN_FILENO, &gRestore.shellMode) == 0) gRestore.saved = true;
+    SaveDispositions();
     screen_ = newterm(nullptr, stdout, stdin);
     if (screen_ == nullptr) {
       const char* term = std::getenv("TERM");
@@ -452,7 +470,11 @@ class TerminalPlatform : public Platform {
       if (errno == EINTR) HandleNotices();
       return;
     }
-    if (fds[1].revents & POLLIN) HandleNotices();
+    if (fds[1].revents & POLLIN) {
+      // A suspension or resize may have changed what is waiting: look again.
+      HandleNotices();
+      return;
+    }
     if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) HangUp();
     if (fds[0].revents & POLLIN) {
       int avail = 0;
@@ -567,8 +589,9 @@ class TerminalPlatform : public Platform {
   friend void RestoreOnTerminate();
 };
 
+// exit() while the platform lives: an ordinary end, the last page kept.
 void RestoreAtExit() {
-  if (gActive != nullptr) gActive->Shutdown(false);
+  if (gActive != nullptr) gActive->Shutdown(true);
 }
 
 void RestoreOnTerminate() {
