@@ -184,7 +184,14 @@ void OutputChannel::ZoneLine(std::initializer_list<FormItem> items) {
       Text(*text);
     else
       Number(std::get<int32_t>(item));
-    if (--left > 0) Raw(kBlanks.substr(0, static_cast<size_t>(kZoneWidth - column_ % kZoneWidth)));
+    if (--left == 0) break;
+    const size_t blanks = static_cast<size_t>(kZoneWidth - column_ % kZoneWidth);
+    if (kind_ == Kind::kFile) {  // no width to watch: the blanks go straight in
+      line_.append(blanks, ' ');
+      column_ += static_cast<int>(blanks);
+    } else {
+      Raw(kBlanks.substr(0, blanks));
+    }
   }
   LineEnd();
 }
