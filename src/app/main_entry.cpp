@@ -6,6 +6,7 @@
 
 #include "app/cli_tools.h"
 #include "app/main_loop.h"
+#include "platform/terminal/term_platform.h"
 
 namespace est {
 
@@ -36,10 +37,16 @@ constexpr const char* kHelp =
     "Printer: EST1040_PRINTER unset appends each job to printer.txt; a path writes to\n"
     "that file or device; \"|command\" pipes each job to the command (\"|lp\").\n";
 
-// Until the terminal backend is in, the interactive program cannot start.
 int RunInteractive() {
-  std::fputs("est1040: the interactive estimator is not yet built\n", stderr);
-  return 2;
+  if (!StandardInputIsTerminal()) {
+    std::fputs("est1040: standard input is not a terminal; the interactive estimator needs one\n"
+               "(see est1040 --help for the command-line tools)\n",
+               stderr);
+    return 2;
+  }
+  std::unique_ptr<Platform> platform = OpenTerminalPlatform();
+  App app(*platform);
+  return app.Run();
 }
 
 }  // namespace

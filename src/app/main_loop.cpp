@@ -15,32 +15,102 @@ namespace {
 namespace act = edit_action;
 
 constexpr int16_t kWrapPoint = field::kLastMainField + 1;  // 41
-constexpr std::string_view kSixteenBlanks = "                ";
-
-// The exit prompt's answer: an ordinary key upper-cased; an extended key
-// matches no answer.
-char Answer(Key k) {
-  if (k.extended) return '\0';
-  char c = static_cast<char>(k.code);
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 }  // namespace
 
 App::App(Platform& p) : p_(p), s_(p.Screen()) {
-  onPrinterFault_ = [](const RuntimeError& e) { throw e; };
+  // A printer step that fails is decided at the step itself: skipped, so
+  // that printing goes on, or the whole job dropped for a restart.
+  onPrinterFault_ = [this](const RuntimeError& e) {
+    switch (RecoverFromError(e, Origin::kPrinterStep)) {
+      case Recovery::kSkip:
+        return;
+      case Recovery::kEnd:
+        throw ProgramEnd{};
+      default:
+        throw RestartRequest{};
+    }
+  };
 }
 
-void App::Run() {
-  StartUp();
-  for (;;) {
-    try {
-      RestartPoint();
-      MainLoop();
-      return;
-    } catch (const RestartRequest&) {
-      // The routine in progress was dropped; the form is rebuilt from the
-      // record, which stays as it is.
+int App::Run() {
+  try {
+    StartUp();
+    for (;;) {
+      try {
+        RestartPoint();
+        MainLoop();
+        return 0;
+      } catch (const RestartRequest&) {
+        // The routine in progress was dropped; the form is rebuilt from the
+        // record, which stays as it is.
+      }
+    }
+  } catch (const ProgramEnd&) {
+    return 1;
+  } catch (const RuntimeError& e) {
+    RecoverFromError(e, Origin::kUnguarded);
+    return 1;
+  }
+}
+
+Recovery App::RecoverFromError(const RuntimeError& e, Origin origin) {
+  if (origin == Origin::kUnguarded) {
+    ShowErrorCode(p_, e, false);
+    return Recovery::kEnd;
+  }
+  if (origin == Origin::kPrinterStep && e.number() == errnum::kDeviceFault)
+    return AskPrinterOffline(p_);
+  if (e.number() == errnum::kIllegalFunctionCall) {
+    RecoverFromIllegalCall();
+    return Recovery::kAbandon;
+  }
+  // A file or printer step of a command: the client being keyed lives only
+  // in memory, so the operator is told what failed and gets the form back.
+  if (origin == Origin::kPrinterStep || origin == Origin::kCommand) {
+    ShowErrorCode(p_, e, true);
+    return Recovery::kRestart;
+  }
+  ShowErrorCode(p_, e, false);
+  return Recovery::kEnd;
+}
+
+void App::RecoverFromIllegalCall() {
+  // The routine that failed may have been on page 1 (the Schedule A page or
+  // the names menu); the form is rebuilt on page 0, where the main loop
+  // goes on. currentPage stays as it was.
+  const int16_t field = loop_.currentField;
+  s_.SetPage(0);
+  s_.SetColor(7, 0);
+  s_.Clear();
+  DrawMainScreen(s_);
+  for (int k = 1; k <= field::kLastMainField; ++k) RefreshAmounts(s_, rec_, k);
+  loop_.currentField = field;
+}
+
+template <class F>
+bool App::Abandonable(F&& routine) {
+  try {
+    routine();
+    return false;
+  } catch (const RuntimeError& e) {
+    if (RecoverFromError(e, Origin::kSubroutine) == Recovery::kAbandon) return true;
+    throw ProgramEnd{};
+  }
+}
+
+template <class F>
+void App::Command(F&& routine) {
+  try {
+    routine();
+  } catch (const RuntimeError& e) {
+    switch (RecoverFromError(e, Origin::kCommand)) {
+      case Recovery::kAbandon:
+        return;
+      case Recovery::kRestart:
+        throw RestartRequest{};
+      default:
+        throw ProgramEnd{};
     }
   }
 }
@@ -87,9 +157,14 @@ App::After App::Pass() {
   // movement key carries on over them in its own direction.
   if (IsEditedMainField(k)) {
     const FieldSpec& spec = Spec(k);
-    EditField(p_, rec_, loop_, loop_.rawText, rec_.fieldText[k], spec.tmpl, spec.kind,
-              spec.options, 0, static_cast<int16_t>(spec.row), static_cast<int16_t>(spec.col),
-              loop_.action);
+    const std::string before = rec_.fieldText[k];
+    const bool abandoned = Abandonable([&] {
+      EditField(p_, rec_, loop_, loop_.rawText, rec_.fieldText[k], spec.tmpl, spec.kind,
+                spec.options, 0, static_cast<int16_t>(spec.row), static_cast<int16_t>(spec.col),
+                loop_.action);
+    });
+    // An edit that was cut short leaves the field as it was.
+    if (abandoned) rec_.fieldText[k] = before;
   }
   RememberAfterEdit(rec_, k);
   Refresh(k);
@@ -162,7 +237,7 @@ App::After App::Dispatch() {
         Refresh(loop_.currentField);
       Estimate();
       for (int k = field::kFirstScheduleA; k <= field::TotalAllowable; ++k) rec_.allowable[k] = 0;
-      ComputeScheduleA(rec_);
+      Abandonable([&] { ComputeScheduleA(rec_); });
       break;
     default:
       break;
@@ -170,35 +245,14 @@ App::After App::Dispatch() {
   return After::kNextPass;
 }
 
-void App::DrawContinueExitPrompt() {
-  s_.Locate(22, 10);
-  s_.SetColor(0, 4);
-  s_.Write(" ");
-  s_.SetColor(15, 4);
-  s_.Write("C");
-  s_.SetColor(0, 4);
-  s_.WriteLine("ontinue  or   ");
-  p_.Bell();
-  s_.Locate(23, 10);
-  s_.Write("  E");
-  s_.SetColor(15, 4);
-  s_.Write("X");
-  s_.SetColor(0, 4);
-  s_.Write("it          ");
-  s_.SetColor(7, 0);
-}
-
 App::After App::ExitPrompt() {
   Refresh(loop_.currentField);
   s_.SetColor(7, 0);
   for (;;) {
-    DrawContinueExitPrompt();
-    const char answer = Answer(p_.ReadKey());
+    DrawContinueExitPrompt(p_);
+    const char answer = PromptAnswer(p_.ReadKey());
     if (answer == 'C') {
-      s_.Locate(22, 10);
-      s_.Write(kSixteenBlanks);
-      s_.Locate(23, 10);
-      s_.Write(kSixteenBlanks);
+      ClearContinueExitPrompt(s_);
       return After::kLoopStart;
     }
     if (answer == 'X') {
@@ -207,12 +261,7 @@ App::After App::ExitPrompt() {
       ShowFarewell(s_);
       return After::kEnd;
     }
-    s_.Locate(22, 10);
-    s_.SetColor(0, 7);
-    s_.Write(" Invalid choice ");
-    s_.Locate(23, 10);
-    s_.Write(kSixteenBlanks);
-    p_.Pause(1);
+    ShowInvalidChoice(p_);
     if (answer == 'S' || answer == 'E' || answer == 'Q') {
       // Ends at once: no farewell, the screen left as it is.
       p_.ReadKey();
@@ -221,9 +270,13 @@ App::After App::ExitPrompt() {
   }
 }
 
-void App::Refresh(int field) { RefreshAmounts(s_, rec_, field); }
+void App::Refresh(int field) {
+  Abandonable([&] { RefreshAmounts(s_, rec_, field); });
+}
 
-void App::Estimate() { ComputeAndShowEstimate(s_, rec_); }
+void App::Estimate() {
+  Abandonable([&] { ComputeAndShowEstimate(s_, rec_); });
+}
 
 void App::ShowStatusWord() {
   s_.Locate(8, 71);
@@ -245,14 +298,20 @@ void App::ShowCounter(int k, bool lineEnd) {
 void App::OpenScheduleA() {
   s_.SetPage(1);
   loop_.currentPage = 2;
-  ComputeScheduleA(rec_);
-  ScheduleAPage(p_, rec_, loop_);
+  Abandonable([&] { ComputeScheduleA(rec_); });
+  Abandonable([&] { ScheduleAPage(p_, rec_, loop_); });
 }
 
-void App::PrintEstimate() { PrintEstimateReport(p_, rec_, onPrinterFault_); }
+void App::PrintEstimate() {
+  Command([&] { PrintEstimateReport(p_, rec_, onPrinterFault_); });
+}
 
-void App::Export() { ExportMenu(p_, onPrinterFault_); }
+void App::Export() {
+  Command([&] { ExportMenu(p_, onPrinterFault_); });
+}
 
-void App::SaveName() { SaveNameRecord(p_, rec_); }
+void App::SaveName() {
+  Command([&] { SaveNameRecord(p_, rec_); });
+}
 
 }  // namespace est

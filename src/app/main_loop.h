@@ -3,6 +3,7 @@
 // and the loop state for the whole run.
 #pragma once
 
+#include "app/error_recovery.h"
 #include "platform/platform.h"
 #include "record/client_record.h"
 #include "textout/textout.h"
@@ -14,14 +15,35 @@ class App {
   explicit App(Platform& p);
 
   // Start-up through the title screen, the main form and the main loop, until
-  // the operator leaves through the exit prompt.
-  void Run();
+  // the operator leaves through the exit prompt (0) or a failure that no
+  // command step raised ends the program (1). Returns the exit status.
+  int Run();
 
   const ClientRecord& record() const { return rec_; }
   const LoopState& loop() const { return loop_; }
 
  private:
   enum class After { kNextPass, kLoopStart, kEnd };
+  // Where a failure was met, which decides what can be done about it.
+  enum class Origin {
+    kPrinterStep,  // one line of a print job
+    kCommand,      // a file or printer step of F7, F8 or F10
+    kSubroutine,   // a routine that the main loop calls
+    kUnguarded,    // anywhere else, the recovery itself included
+  };
+  // Unwinds to Run when a failure ends the program.
+  struct ProgramEnd {};
+
+  // The one recovery policy; shows what the operator is to see.
+  Recovery RecoverFromError(const RuntimeError& e, Origin origin);
+  // The main form rebuilt on page 0 from the record, the loop state kept.
+  void RecoverFromIllegalCall();
+  // Runs a subroutine of the main loop; true when it was abandoned.
+  template <class F>
+  bool Abandonable(F&& routine);
+  // Runs F7, F8 or F10.
+  template <class F>
+  void Command(F&& routine);
 
   void StartUp();
   void RestartPoint();
@@ -30,7 +52,6 @@ class App {
   After Pass();
   After Dispatch();
   After ExitPrompt();
-  void DrawContinueExitPrompt();
 
   void Refresh(int field);
   void Estimate();

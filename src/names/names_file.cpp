@@ -34,7 +34,7 @@ bool ParseWhole(std::string_view text, int32_t& out) {
 }  // namespace
 
 bool ParseNameLine(std::string_view line, NameRecord& out) {
-  std::string* texts[] = {&out.name, &out.address, &out.cityStateZip, &out.phone,
+  std::string_view* texts[] = {&out.name, &out.address, &out.cityStateZip, &out.phone,
                           &out.ssn,  nullptr,      nullptr,           &out.date};
   const size_t n = line.size();
   size_t i = 0;
@@ -61,7 +61,7 @@ bool ParseNameLine(std::string_view line, NameRecord& out) {
     if (item == 5 || item == 6) {
       if (!ParseWhole(text, item == 5 ? out.totalIncome : out.netBalance)) return false;
     } else {
-      texts[item]->assign(text);
+      *texts[item] = text;
     }
     // After an item: the line end (the last item) or the comma before the next.
     if (item == 7) return i == n;

@@ -12,21 +12,23 @@ namespace est {
 
 inline constexpr const char* kNamesFileName = "taxnames.dat";
 
-// The eight items of one saved client, in file order.
+// The eight items of one saved client, in file order. The texts point into
+// the line they were read from.
 struct NameRecord {
-  std::string name;
-  std::string address;
-  std::string cityStateZip;
-  std::string phone;
-  std::string ssn;
+  std::string_view name;
+  std::string_view address;
+  std::string_view cityStateZip;
+  std::string_view phone;
+  std::string_view ssn;
   int32_t totalIncome = 0;
   int32_t netBalance = 0;
-  std::string date;
+  std::string_view date;
 };
 
 // One line (without its line end) as a record. False when the line does not
 // hold exactly eight items, when a quoted item is not closed, or when item 6
 // or 7 is not a 32-bit whole number; `out` is then left in no useful state.
+// The texts of `out` point into `line`.
 //
 // A quoted item closes only at a double quote that is followed by a comma or
 // the end of the line, so a text that holds a double quote reads back whole

@@ -22,7 +22,7 @@ void WritePlainExport(NamesReader& names, OutputChannel& out) {
 
 void WriteLinesExport(NamesReader& names, OutputChannel& out) {
   while (const NameRecord* r = names.Next()) {
-    for (const std::string* text : {&r->name, &r->address, &r->cityStateZip, &r->phone, &r->ssn}) {
+    for (const std::string_view* text : {&r->name, &r->address, &r->cityStateZip, &r->phone, &r->ssn}) {
       out.Text(*text);
       out.LineEnd();
     }

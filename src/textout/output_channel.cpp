@@ -2,11 +2,15 @@
 // printer width, tab, zones and line-at-a-time hand-over to the sink.
 #include "textout/textout.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace est {
 namespace {
 
 constexpr int kPrinterWidth = 80;
 constexpr int kZoneWidth = 14;
+constexpr std::string_view kBlanks = "              ";  // one zone
 
 void AppendTwoDigits(std::string& out, int v) {
   out.push_back(static_cast<char>('0' + (v / 10) % 10));
@@ -23,6 +27,29 @@ void AppendWhole(std::string& out, int32_t v) {
   } while (m != 0);
   if (v < 0) out.push_back('-');
   while (len > 0) out.push_back(tmp[--len]);
+}
+
+// The end of the run of characters of code 32 and above that starts at i,
+// looking no further than end; eight bytes at a time where it can.
+size_t PrintableRun(const char* p, size_t i, size_t end) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHigh = 0x8080808080808080ull;
+  // Nonzero when a byte of w is below 32 (bytes of 128 and above never are).
+  auto control = [](uint64_t w) { return ((w - 32 * kOnes) & ~w & kHigh) != 0; };
+  if (end - i >= 8) {
+    uint64_t w;
+    while (i + 8 <= end) {
+      std::memcpy(&w, p + i, 8);
+      if (control(w)) break;
+      i += 8;
+    }
+    if (i + 8 > end) {  // the last bytes, read as the word that ends at end
+      std::memcpy(&w, p + end - 8, 8);
+      if (!control(w)) return end;
+    }
+  }
+  while (i < end && static_cast<unsigned char>(p[i]) >= 32) ++i;
+  return i;
 }
 
 int PrintableCount(std::string_view text) {
@@ -73,15 +100,34 @@ OutputChannel::OutputChannel(ByteSink& sink, Kind kind) : sink_(sink), kind_(kin
 }
 
 void OutputChannel::Raw(std::string_view text) {
-  for (char ch : text) {
-    line_.push_back(ch);
-    unsigned char c = static_cast<unsigned char>(ch);
-    if (c == '\r') {
-      column_ = 0;
-    } else if (c >= 32) {
-      ++column_;
-      // The printer starts a new line as soon as column 80 is filled.
-      if (kind_ == Kind::kPrinter && column_ >= kPrinterWidth) LineEnd();
+  // Runs of printable characters are appended whole (a long export is mostly
+  // such runs); a run on the printer stops where it fills column 80.
+  const size_t n = text.size();
+  size_t i = 0;
+  if (kind_ == Kind::kFile) {
+    i = PrintableRun(text.data(), 0, n);
+    line_.append(text.data(), i);
+    column_ += static_cast<int>(i);
+  }
+  while (i < n) {
+    size_t end = n;
+    if (kind_ == Kind::kPrinter) {
+      size_t room = column_ < kPrinterWidth ? static_cast<size_t>(kPrinterWidth - column_) : 1;
+      end = std::min(n, i + room);
+    }
+    size_t j = PrintableRun(text.data(), i, end);
+    line_.append(text.data() + i, j - i);
+    column_ += static_cast<int>(j - i);
+    i = j;
+    // The printer starts a new line as soon as column 80 is filled.
+    if (kind_ == Kind::kPrinter && column_ >= kPrinterWidth) {
+      LineEnd();
+      continue;
+    }
+    if (i < n && static_cast<unsigned char>(text[i]) < 32) {
+      line_.push_back(text[i]);
+      if (text[i] == '\r') column_ = 0;
+      ++i;
     }
   }
 }
@@ -138,7 +184,14 @@ void OutputChannel::ZoneLine(std::initializer_list<FormItem> items) {
       Text(*text);
     else
       Number(std::get<int32_t>(item));
-    if (--left > 0) Raw(std::string(static_cast<size_t>(kZoneWidth - column_ % kZoneWidth), ' '));
+    if (--left == 0) break;
+    const size_t blanks = static_cast<size_t>(kZoneWidth - column_ % kZoneWidth);
+    if (kind_ == Kind::kFile) {  // no width to watch: the blanks go straight in
+      line_.append(blanks, ' ');
+      column_ += static_cast<int>(blanks);
+    } else {
+      Raw(kBlanks.substr(0, blanks));
+    }
   }
   LineEnd();
 }

@@ -244,14 +244,17 @@ std::string PictureFormat(std::string_view picture, std::initializer_list<Pictur
 }
 
 std::string PlainNumber(int32_t v) {
-  Digits x = WholeDigits(v);
-  std::string out;
-  out.reserve(13);
-  out.push_back(v < 0 ? '-' : ' ');
-  if (x.n == 0) out.push_back('0');
-  out.append(x.d, static_cast<size_t>(x.n));
-  out.push_back(' ');
-  return out;
+  // Built from the right in one buffer: trailing blank, digits, sign position.
+  char buf[13];
+  char* p = buf + sizeof buf;
+  *--p = ' ';
+  uint32_t m = v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
+  do {
+    *--p = static_cast<char>('0' + m % 10);
+    m /= 10;
+  } while (m != 0);
+  *--p = v < 0 ? '-' : ' ';
+  return std::string(p, static_cast<size_t>(buf + sizeof buf - p));
 }
 
 }  // namespace est

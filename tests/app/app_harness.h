@@ -29,6 +29,17 @@ struct Wait {
   int col = 0;
 };
 
+// The scripted backend with a look at the screen as each pause begins (the
+// notices that a pause shows are gone by the next key read).
+class PeekingPlatform : public ScriptedPlatform {
+ public:
+  void Pause(int seconds) override {
+    if (onPause) onPause(seconds);
+    ScriptedPlatform::Pause(seconds);
+  }
+  std::function<void(int seconds)> onPause;
+};
+
 class AppRun {
  public:
   // The title screen takes the first key and drops a second one that is
@@ -53,10 +64,11 @@ class AppRun {
   void Keys(std::initializer_list<Key> ks) { p.PushKeys(ks); }
   void Type(std::string_view chars) { p.Type(chars); }
 
-  // Runs the program until the keys run out (true) or it ends (false).
+  // Runs the program until the keys run out (true) or it ends (false, with
+  // its exit status in `status`).
   bool Run() {
     try {
-      app.Run();
+      status = app.Run();
       return false;
     } catch (const ScriptExhausted&) {
       return true;
@@ -73,8 +85,9 @@ class AppRun {
   // The last wait: where the editor stands now.
   const Wait& now() const { return waits.back(); }
 
-  ScriptedPlatform p;
+  PeekingPlatform p;
   App app{p};
+  int status = -1;
   std::vector<Wait> waits;
   std::function<void()> onWait;
 };

@@ -15,13 +15,25 @@ using names_test::RecordOf;
 using names_test::SaveAll;
 using names_test::Typed;
 
-std::vector<NameRecord> ReadAll(const std::string& data) {
+// A record read back, with texts of its own.
+struct ReadBack {
+  std::string name, address, cityStateZip, phone, ssn;
+  int32_t totalIncome, netBalance;
+  std::string date;
+};
+
+std::vector<ReadBack> ReadAll(const std::string& data) {
   ScriptedPlatform p;
   p.files()["f"] = data;
   auto source = p.OpenRead("f");
   NamesReader reader(*source);
-  std::vector<NameRecord> out;
-  while (const NameRecord* r = reader.Next()) out.push_back(*r);
+  std::vector<ReadBack> out;
+  while (const NameRecord* r = reader.Next()) {
+    out.push_back(ReadBack{std::string(r->name), std::string(r->address),
+                           std::string(r->cityStateZip), std::string(r->phone),
+                           std::string(r->ssn), r->totalIncome, r->netBalance,
+                           std::string(r->date)});
+  }
   return out;
 }
 
@@ -90,7 +102,7 @@ TEST(NamesReader, ReadsBackWhatTheSaveWrote) {
   };
   ScriptedPlatform p;
   SaveAll(p, clients);
-  const std::vector<NameRecord> back = ReadAll(p.files()["taxnames.dat"]);
+  const std::vector<ReadBack> back = ReadAll(p.files()["taxnames.dat"]);
   // The one text that holds a double quote directly followed by a comma
   // cannot be told from an item boundary: its line is passed over.
   std::vector<Client> expected;

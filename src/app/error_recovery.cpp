@@ -1,0 +1,93 @@
+#include "app/error_recovery.h"
+
+#include <string>
+
+#include "textout/textout.h"
+
+#ifndef EST_SUPPORT_PHONE
+#define EST_SUPPORT_PHONE "1-800-555-0142"
+#endif
+
+namespace est {
+
+namespace {
+constexpr std::string_view kSixteenBlanks = "                ";
+// A description longer than this would run down the screen.
+constexpr size_t kDetailWidth = 3 * TextScreen::kCols - 1;
+}  // namespace
+
+void DrawContinueExitPrompt(Platform& p) {
+  TextScreen& s = p.Screen();
+  s.Locate(22, 10);
+  s.SetColor(0, 4);
+  s.Write(" ");
+  s.SetColor(15, 4);
+  s.Write("C");
+  s.SetColor(0, 4);
+  s.WriteLine("ontinue  or   ");
+  p.Bell();
+  s.Locate(23, 10);
+  s.Write("  E");
+  s.SetColor(15, 4);
+  s.Write("X");
+  s.SetColor(0, 4);
+  s.Write("it          ");
+  s.SetColor(7, 0);
+}
+
+void ClearContinueExitPrompt(TextScreen& s) {
+  s.SetColor(7, 0);
+  s.Locate(22, 10);
+  s.Write(kSixteenBlanks);
+  s.Locate(23, 10);
+  s.Write(kSixteenBlanks);
+}
+
+void ShowInvalidChoice(Platform& p) {
+  TextScreen& s = p.Screen();
+  s.Locate(22, 10);
+  s.SetColor(0, 7);
+  s.Write(" Invalid choice ");
+  s.Locate(23, 10);
+  s.Write(kSixteenBlanks);
+  p.Pause(1);
+}
+
+char PromptAnswer(Key k) {
+  if (k.extended) return '\0';
+  const char c = static_cast<char>(k.code);
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+Recovery AskPrinterOffline(Platform& p) {
+  TextScreen& s = p.Screen();
+  p.Bell();
+  s.Locate(22, 10);
+  s.SetColor(0, 4);
+  s.WriteLine(" Printer Offline");
+  p.Pause(2);
+  DrawContinueExitPrompt(p);
+  const char answer = PromptAnswer(p.ReadKey());
+  if (answer == 'C') {
+    ClearContinueExitPrompt(s);
+    return Recovery::kSkip;
+  }
+  if (answer == 'X') {
+    ClearContinueExitPrompt(s);
+    return Recovery::kRestart;
+  }
+  ShowInvalidChoice(p);
+  return Recovery::kSkip;
+}
+
+void ShowErrorCode(Platform& p, const RuntimeError& e, bool withDetail) {
+  TextScreen& s = p.Screen();
+  s.SetColor(7, 0);
+  s.Clear();
+  s.WriteLine("Error Code : " + PlainNumber(e.number()) + " Contact Tenmarck Customer Service " +
+              EST_SUPPORT_PHONE);
+  if (withDetail) s.WriteLine(e.detail().substr(0, kDetailWidth));
+  p.Pause(10);
+}
+
+}  // namespace est

@@ -1,0 +1,278 @@
+// Failures while the program runs: the printer off line with its prompt,
+// file and printer errors of the commands, an illegal function call on the
+// main form and on the Schedule A page, and a fault that ends the program.
+#include <gtest/gtest.h>
+
+#include "app_harness.h"
+
+namespace est::apptest {
+namespace {
+
+constexpr const char* kMessage = "Prepared by A. Preparer\r\nCall us\r\nThank you\r\n";
+constexpr std::string_view kErrorPrefix = "Error Code : ";
+
+// A client with wages of 5,000 on the first W-2, the editor on that field.
+void KeyAClient(AppRun& r) {
+  r.p.files()["custom.msg"] = kMessage;
+  r.Type("SMITH");
+  r.TabTo(field::W2Wages1);
+  r.Type("5000");
+  r.Keys({kEnter, kUp});
+}
+
+// `amountShown`: the editor is not on the amount, which it would draw over.
+void ExpectClientIntact(AppRun& r, bool amountShown = true) {
+  EXPECT_EQ(r.rec().fieldValue[field::W2Wages1], 5000);
+  EXPECT_EQ(r.rec().fieldText[field::ClientName].substr(0, 5), "SMITH");
+  if (amountShown) {
+    EXPECT_EQ(r.Text(2, 24, 10), "  5,000.00");
+  }
+  EXPECT_EQ(r.Text(2, 55, 5), "SMITH");
+  EXPECT_EQ(r.Text(1, 27, 16), "  Wages   Fed WH");
+}
+
+std::vector<std::string> Lines(const std::string& printed) {
+  std::vector<std::string> lines;
+  size_t at = 0;
+  while (at < printed.size()) {
+    size_t end = printed.find("\r\n", at);
+    end = end == std::string::npos ? printed.size() : end + 2;
+    lines.push_back(printed.substr(at, end - at));
+    at = end;
+  }
+  return lines;
+}
+
+// What F7 prints for the client when nothing fails.
+std::vector<std::string> CleanReport() {
+  AppRun r;
+  KeyAClient(r);
+  r.Keys({Fn(7)});
+  r.Run();
+  return Lines(r.p.printed());
+}
+
+TEST(PrinterOffline, NoticeThenPromptAndContinueSkipsOnlyTheFailedLine) {
+  const std::vector<std::string> clean = CleanReport();
+  ASSERT_GT(clean.size(), 10u);
+  AppRun r;
+  KeyAClient(r);
+  r.p.printerFault = [](int write) { return write == 3 ? errnum::kDeviceFault : 0; };
+  std::string notice;
+  r.p.onPause = [&](int seconds) {
+    if (seconds == 2) notice = r.Text(22, 10, 16);
+  };
+  r.Keys({Fn(7)});
+  std::string prompt22, prompt23;
+  int bellsAtPrompt = 0;
+  r.onWait = [&] {
+    if (r.p.printerWrites() == 3) {
+      prompt22 = r.Text(22, 10, 16);
+      prompt23 = r.Text(23, 10, 16);
+      bellsAtPrompt = r.p.bells();
+    }
+  };
+  r.Keys({Key::Char('C')});
+  r.Run();
+  EXPECT_EQ(notice, " Printer Offline");
+  EXPECT_EQ(prompt22, " Continue  or   ");
+  EXPECT_EQ(prompt23, "  EXit          ");
+  EXPECT_EQ(bellsAtPrompt, 2);
+  std::vector<std::string> expected = clean;
+  expected.erase(expected.begin() + 2);
+  EXPECT_EQ(Lines(r.p.printed()), expected);
+  EXPECT_EQ(r.now().field, field::W2Wages1);
+  EXPECT_EQ(r.Text(22, 10, 16), std::string(16, ' '));
+  EXPECT_EQ(r.Text(23, 10, 16), std::string(16, ' '));
+}
+
+TEST(PrinterOffline, ContinueMeetsThePromptAgainAtTheNextFailingLine) {
+  AppRun r;
+  KeyAClient(r);
+  r.p.printerFault = [](int write) { return write == 3 || write == 5 ? errnum::kDeviceFault : 0; };
+  std::vector<int> promptsAtWrite;
+  r.onWait = [&] {
+    if (r.Text(22, 10, 16) == " Continue  or   ") promptsAtWrite.push_back(r.p.printerWrites());
+  };
+  r.Keys({Fn(7), Key::Char('c'), Key::Char('C')});
+  r.Run();
+  EXPECT_EQ(promptsAtWrite, (std::vector<int>{3, 5}));
+  EXPECT_EQ(r.now().field, field::W2Wages1);
+}
+
+TEST(PrinterOffline, AnyOtherKeyShowsInvalidChoiceAndAsksAgainAtTheNextFailure) {
+  AppRun r;
+  KeyAClient(r);
+  r.p.printerFault = [](int write) { return write == 3 || write == 4 ? errnum::kDeviceFault : 0; };
+  std::string invalid;
+  r.p.onPause = [&](int seconds) {
+    if (seconds == 1) invalid = r.Text(22, 10, 16);
+  };
+  r.Keys({Fn(7), Key::Char('z'), Key::Char('c')});
+  r.Run();
+  EXPECT_EQ(invalid, " Invalid choice ");
+  EXPECT_EQ(r.p.bells(), 4);
+  EXPECT_EQ(r.now().field, field::W2Wages1);
+}
+
+TEST(PrinterOffline, ExitReturnsToFieldOneWithTheRecordIntact) {
+  for (char x : {'X', 'x'}) {
+    AppRun r;
+    KeyAClient(r);
+    r.p.printerFault = [](int write) { return write >= 3 ? errnum::kDeviceFault : 0; };
+    r.Keys({Fn(7), Key::Char(static_cast<uint8_t>(x))});
+    r.Run();
+    EXPECT_EQ(r.now().field, 1);
+    EXPECT_EQ(r.now().page, 0);
+    EXPECT_EQ(r.p.printerWrites(), 3);
+    EXPECT_EQ(Lines(r.p.printed()).size(), 2u);
+    ExpectClientIntact(r);
+    EXPECT_EQ(r.Text(22, 10, 16), std::string(16, ' '));
+  }
+}
+
+// File and printer errors of F7, F8 and F10: the error code and what failed,
+// ten seconds, then the form back with the client intact.
+struct CommandFault {
+  std::string name;
+  std::function<void(AppRun&)> setUp;
+  std::vector<Key> keys;
+  int number;
+  std::string detail;
+};
+
+class CommandFaults : public ::testing::TestWithParam<CommandFault> {};
+
+TEST_P(CommandFaults, ShowTheErrorThenRestartWithTheRecordIntact) {
+  const CommandFault& c = GetParam();
+  AppRun r;
+  KeyAClient(r);
+  c.setUp(r);
+  for (Key k : c.keys) r.p.PushKey(k);
+  std::string line1, line2;
+  double pauseStart = -1;
+  r.p.onPause = [&](int seconds) {
+    if (seconds != 10) return;
+    const int shown = r.screen().page();
+    line1 = r.Text(1, 1, 80, shown);
+    line2 = r.Text(2, 1, 80, shown);
+    pauseStart = r.p.now();
+  };
+  r.Run();
+  const std::string code = std::string(kErrorPrefix) + PlainNumber(c.number) +
+                           " Contact Tenmarck Customer Service ";
+  EXPECT_EQ(line1.substr(0, code.size()), code);
+  EXPECT_NE(line1.substr(code.size(), 1), " ");  // the telephone number
+  EXPECT_NE(line2.find(c.detail), std::string::npos) << line2;
+  EXPECT_DOUBLE_EQ(r.p.now(), pauseStart + 10);
+  EXPECT_EQ(r.now().field, 1);
+  EXPECT_EQ(r.now().page, 0);
+  ExpectClientIntact(r);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    F7F8F10, CommandFaults,
+    ::testing::Values(
+        CommandFault{"NoMessageFile", [](AppRun& r) { r.p.files().erase("custom.msg"); },
+                     {Fn(7)}, errnum::kFileNotFound, "custom.msg"},
+        CommandFault{"TwoLineMessageFile",
+                     [](AppRun& r) { r.p.files()["custom.msg"] = "one\r\ntwo\r\n"; },
+                     {Fn(7)}, errnum::kInputPastEnd, "custom.msg"},
+        CommandFault{"OutOfPaper",
+                     [](AppRun& r) {
+                       r.p.printerFault = [](int w) { return w == 4 ? errnum::kOutOfPaper : 0; };
+                     },
+                     {Fn(7)}, errnum::kOutOfPaper, "printer"},
+        CommandFault{"NoNamesFile", [](AppRun&) {}, {Fn(8)}, errnum::kFileNotFound,
+                     "taxnames.dat"},
+        CommandFault{"SaveToAFullDisk",
+                     [](AppRun& r) { r.p.FailWrites("taxnames.dat", errnum::kDiskFull); },
+                     {Fn(10)}, errnum::kDiskFull, "taxnames.dat"},
+        CommandFault{"ExportThatCannotBeCreated",
+                     [](AppRun& r) {
+                       r.p.files()["taxnames.dat"] = "";
+                       r.p.FailOpen("out.dat", errnum::kPermissionDenied);
+                     },
+                     {Fn(8), Key::Char('1'), Key::Char('o'), Key::Char('u'), Key::Char('t'),
+                      kEnter},
+                     errnum::kPermissionDenied, "out.dat"},
+        CommandFault{"NamesReportOnADeadPrinter",
+                     [](AppRun& r) {
+                       r.p.files()["taxnames.dat"] = "";
+                       r.p.printerFault = [](int) { return errnum::kDeviceTimeout; };
+                     },
+                     {Fn(8), Key::Char('3')}, errnum::kDeviceTimeout, "printer"}),
+    [](const auto& info) { return info.param.name; });
+
+// An illegal function call is injected where the editor reads a key.
+void FailOnceOnPage(AppRun& r, int page) {
+  auto fired = std::make_shared<bool>(false);
+  r.onWait = [&r, page, fired] {
+    if (!*fired && r.now().page == page && r.now().field != 0) {
+      *fired = true;
+      throw RuntimeError(errnum::kIllegalFunctionCall, "injected");
+    }
+  };
+}
+
+TEST(IllegalFunctionCall, OnTheScheduleAPageTheFormComesBackAndItsCommandsAreMapped) {
+  AppRun r;
+  KeyAClient(r);
+  r.Keys({Fn(5)});
+  FailOnceOnPage(r, 1);
+  // On the form again but with the page still marked open: F7 moves on,
+  // F6 saves instead of erasing.
+  r.Keys({Fn(7), kUp, Fn(6)});
+  r.Run();
+  EXPECT_EQ(r.now().page, 0);
+  EXPECT_EQ(r.app.loop().currentPage, 2);
+  EXPECT_EQ(r.now().field, field::W2Wages1);
+  EXPECT_EQ(r.p.printerJobs(), 0);
+  EXPECT_TRUE(r.p.HasFile("taxnames.dat"));
+  ExpectClientIntact(r, false);
+}
+
+TEST(IllegalFunctionCall, TheMappingEndsWhenTheScheduleAPageIsOpenedAndClosed) {
+  AppRun r;
+  KeyAClient(r);
+  r.Keys({Fn(5)});
+  FailOnceOnPage(r, 1);
+  r.Keys({Fn(5), Fn(5), Fn(6)});
+  r.Run();
+  EXPECT_EQ(r.app.loop().currentPage, 1);
+  EXPECT_EQ(r.rec().fieldValue[field::W2Wages1], 0);
+  EXPECT_FALSE(r.p.HasFile("taxnames.dat"));
+}
+
+TEST(IllegalFunctionCall, OnTheMainFormTheEditIsDroppedAndTheFormRedrawn) {
+  AppRun r;
+  KeyAClient(r);
+  r.onWait = [&] {
+    // Fails once the operator has typed over the amount.
+    if (r.now().field == field::W2Wages1 && r.Text(2, 26, 1) == "9") {
+      r.onWait = nullptr;
+      throw RuntimeError(errnum::kIllegalFunctionCall, "injected");
+    }
+  };
+  r.Keys({kHome, Key::Char('9'), Key::Char('9')});
+  r.Run();
+  EXPECT_EQ(r.now().page, 0);
+  EXPECT_EQ(r.rec().fieldText[field::W2Wages1], "  5000");
+  ExpectClientIntact(r);
+}
+
+TEST(ProgramFault, EndsTheProgramWithTheErrorCode) {
+  AppRun r;
+  KeyAClient(r);
+  r.onWait = [&] {
+    if (r.now().field == field::W2Wages1) throw RuntimeError(errnum::kOverflow, "injected");
+  };
+  EXPECT_FALSE(r.Run());
+  EXPECT_EQ(r.status, 1);
+  const std::string code = std::string(kErrorPrefix) + " 6  Contact Tenmarck Customer Service ";
+  EXPECT_EQ(r.Text(1, 1, code.size()), code);
+  EXPECT_EQ(r.Text(2, 1, 80), std::string(80, ' '));
+}
+
+}  // namespace
+}  // namespace est::apptest

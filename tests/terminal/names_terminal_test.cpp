@@ -1,0 +1,102 @@
+// The names commands in a real terminal: F10 then the plain export from F8,
+// and F7 to the default printer file, with the files they leave behind.
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "tmux_harness.h"
+
+namespace est::term {
+namespace {
+
+int ModeOf(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return -1;
+  return st.st_mode & 0777;
+}
+
+class NamesTerminal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EST_REQUIRE_TMUX();
+    ::unsetenv("EST1040_PRINTER");  // the default: printer.txt in the working directory
+    t_ = std::make_unique<TmuxSession>(ProgramPath());
+    ASSERT_TRUE(t_->WaitForText("< Press any key to continue >")) << t_->ScreenText();
+    ASSERT_TRUE(t_->Key("Enter"));
+    ASSERT_TRUE(t_->WaitForGone("< Press any key to continue >")) << t_->ScreenText();
+    ASSERT_TRUE(t_->WaitSettled());
+  }
+  void Leave() {
+    ASSERT_TRUE(t_->Key("Escape"));
+    ASSERT_TRUE(t_->Key("x"));
+    auto rc = t_->WaitForExit();
+    ASSERT_TRUE(rc.has_value()) << t_->ScreenText();
+    EXPECT_EQ(*rc, 0) << t_->StdErr();
+    EXPECT_EQ(t_->SttyBefore(), t_->SttyAfter());
+  }
+  std::string Path(const std::string& name) { return t_->WorkDir() + "/" + name; }
+  std::unique_ptr<TmuxSession> t_;
+};
+
+TEST_F(NamesTerminal, SaveThenExportPlainToAFile) {
+  ASSERT_TRUE(t_->Type("SMITH, JOHN"));
+  ASSERT_TRUE(t_->Key("Enter"));
+  const std::string form = t_->ScreenText();
+  ASSERT_TRUE(t_->Key("F10"));
+  ASSERT_TRUE(t_->WaitFor([&] { return t_->HasFile("taxnames.dat"); })) << t_->ScreenText();
+  EXPECT_EQ(t_->ScreenText(), form);  // the save shows nothing
+
+  ASSERT_TRUE(t_->Key("F8"));
+  ASSERT_TRUE(t_->WaitForText("Enter the number of the Export function", 5, 20)) << t_->ScreenText();
+  EXPECT_EQ(t_->Text(7, 25, 40), "1 - Export to file / No quotes or commas");
+  EXPECT_EQ(t_->Text(12, 25, 8), "5 - Exit");
+  ASSERT_TRUE(t_->Key("1"));
+  ASSERT_TRUE(t_->WaitForText("What filename? (8 characters max.) :? ", 5, 20)) << t_->ScreenText();
+  ASSERT_TRUE(t_->Type("clients1994"));
+  ASSERT_TRUE(t_->WaitForText("clients1994", 5, 58)) << t_->ScreenText();
+  ASSERT_TRUE(t_->Key("Enter"));
+  ASSERT_TRUE(t_->WaitForGone("What filename?")) << t_->ScreenText();
+  ASSERT_TRUE(t_->WaitSettled());
+  EXPECT_EQ(t_->ScreenText(), form);  // the main form again, unchanged
+
+  const std::string saved = t_->ReadFile("taxnames.dat");
+  EXPECT_EQ(saved.substr(0, 13), "\"SMITH, JOHN ");
+  EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 1);
+  ASSERT_TRUE(t_->HasFile("clients1.dat"));
+  const std::string exported = t_->ReadFile("clients1.dat");
+  EXPECT_EQ(exported.substr(0, 12), "SMITH, JOHN ");
+  EXPECT_EQ(exported.substr(exported.size() - 2), "\r\n");
+  // Clients' data is kept from other users.
+  EXPECT_EQ(ModeOf(Path("taxnames.dat")), 0600);
+  EXPECT_EQ(ModeOf(Path("clients1.dat")), 0600);
+  Leave();
+}
+
+TEST_F(NamesTerminal, PrintedEstimateGoesToPrinterTxt) {
+  std::ofstream(Path("custom.msg"), std::ios::binary)
+      << "Prepared by A. Preparer\r\nline two\r\nline three\r\nnot printed\r\n";
+  ASSERT_TRUE(t_->Type("SMITH, JOHN"));
+  ASSERT_TRUE(t_->Key("Enter"));
+  const std::string form = t_->ScreenText();
+  ASSERT_TRUE(t_->Key("F7"));
+  ASSERT_TRUE(t_->WaitFor([&] {
+    return t_->HasFile("printer.txt") &&
+           t_->ReadFile("printer.txt").find("\f\r\n") != std::string::npos;
+  })) << t_->ScreenText();
+  ASSERT_TRUE(t_->WaitSettled());
+  EXPECT_EQ(t_->ScreenText(), form);  // printing writes nothing on the screen
+
+  const std::string printed = t_->ReadFile("printer.txt");
+  EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 59);
+  EXPECT_EQ(printed.substr(0, 49), "          Tenmarck's  1993 Federal 1040 ORROWEN\r\n");
+  EXPECT_NE(printed.find("\r\n    SMITH, JOHN "), std::string::npos);
+  EXPECT_NE(printed.find("\r\nline three\r\n\r\n\r\n\f\r\n"), std::string::npos);
+  EXPECT_EQ(printed.find("not printed"), std::string::npos);
+  EXPECT_EQ(ModeOf(Path("printer.txt")), 0600);
+  Leave();
+}
+
+}  // namespace
+}  // namespace est::term

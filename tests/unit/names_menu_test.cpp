@@ -1,0 +1,274 @@
+#include <gtest/gtest.h>
+
+#include "names/names.h"
+#include "names_test_support.h"
+
+namespace est {
+namespace {
+
+using names_test::Lines;
+using names_test::SaveAll;
+using names_test::Typed;
+using names_test::WriteOver;
+
+const Key kEnter = Key::Char(keys::kEnter);
+const Key kBackspace = Key::Char(keys::kBackspace);
+
+// Keeps what row 8 of the menu page showed at each pause: the refusals.
+struct MenuPlatform : ScriptedPlatform {
+  std::vector<std::string> shownAtPause;
+  void Pause(int seconds) override {
+    shownAtPause.push_back(Screen().RowText(1, 8));
+    ScriptedPlatform::Pause(seconds);
+  }
+};
+
+std::string Trimmed(std::string s) {
+  s.erase(s.find_last_not_of(' ') + 1);
+  return s;
+}
+
+class ExportMenuTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SaveAll(p, {Typed("SMITH, JOHN", "12 ELM ST", "SPRINGFIELD, IL 62701", "(217) 555-0134",
+                      "123-45-6789", 31250, -412),
+                Typed("DOE, JANE", "", "", "", "", 0, 0)});
+    namesFile = p.files()["taxnames.dat"];
+    // Something on the main form's page that must survive the menu.
+    TextScreen& s = p.Screen();
+    s.SetColor(14, 1);
+    s.Locate(3, 3);
+    s.Write("MAIN FORM");
+    mainPage = s.pageCells(0);
+  }
+  // Runs the menu with the keys given, and checks what every run must leave.
+  void Run(std::initializer_list<Key> keys) {
+    p.PushKeys(keys);
+    ExportMenu(p, nullptr);
+    EXPECT_EQ(p.Screen().page(), 0);
+    EXPECT_EQ(p.Screen().pageCells(0), mainPage);
+    EXPECT_EQ(p.files()["taxnames.dat"], namesFile);
+    EXPECT_EQ(p.pendingKeys(), 0u);
+  }
+  void TypeName(std::string_view name) {
+    for (char c : name) p.PushKey(Key::Char(static_cast<uint8_t>(c)));
+    p.PushKey(kEnter);
+  }
+
+  MenuPlatform p;
+  std::string namesFile;
+  TextScreen::Page mainPage;
+};
+
+TEST_F(ExportMenuTest, ShowsTheMenuOnPageOneInTheColoursOnEntry) {
+  std::vector<std::string> rows;
+  int page = -1;
+  uint8_t attr = 0;
+  p.onReadKey = [&](ScriptedPlatform& sp) {
+    page = sp.Screen().page();
+    attr = sp.Screen().at(1, 1, 1).attr;
+    for (int r = 1; r <= 25; ++r) rows.push_back(Trimmed(sp.Screen().RowText(1, r)));
+  };
+  Run({Key::Char('5')});
+  EXPECT_EQ(page, 1);
+  EXPECT_EQ(attr, MakeAttr(14, 1));  // cleared and written in the colours in effect
+  std::vector<std::string> expected(25);
+  expected[4] = std::string(19, ' ') + "Enter the number of the Export function";
+  expected[6] = std::string(24, ' ') + "1 - Export to file / No quotes or commas";
+  expected[7] = std::string(24, ' ') + "2 - Export to file / 1 Field per Line";
+  expected[8] = std::string(24, ' ') + "3 - Report to printer";
+  expected[9] = std::string(24, ' ') + "4 - Labels (3 across and 10 down) 3 lines each";
+  expected[11] = std::string(24, ' ') + "5 - Exit";
+  EXPECT_EQ(rows, expected);
+  EXPECT_EQ(p.bells(), 0);
+  EXPECT_EQ(p.printerJobs(), 0);
+}
+
+TEST_F(ExportMenuTest, OtherKeysBeepAndCloseTheMenu) {
+  for (Key k : {Key::Char('0'), Key::Char('6'), Key::Char('x'), Key::Char(keys::kEnter),
+                Key::Ext(keys::kF1), Key::Ext(keys::kF8), Key::Ext(keys::kDown)}) {
+    SCOPED_TRACE(testing::Message() << k.extended << "/" << int(k.code));
+    const int bells = p.bells();
+    const size_t files = p.files().size();
+    Run({k});
+    EXPECT_EQ(p.bells(), bells + 1);
+    EXPECT_EQ(p.files().size(), files);
+    EXPECT_EQ(p.printerJobs(), 0);
+  }
+}
+
+TEST_F(ExportMenuTest, MissingNamesFileFailsBeforeTheMenu) {
+  p.files().erase("taxnames.dat");
+  p.PushKey(Key::Char('1'));
+  try {
+    ExportMenu(p, nullptr);
+    FAIL() << "no error raised";
+  } catch (const RuntimeError& e) {
+    EXPECT_EQ(e.number(), errnum::kFileNotFound);
+  }
+  EXPECT_EQ(p.Screen().page(), 0);
+  EXPECT_EQ(p.pendingKeys(), 1u);
+  EXPECT_EQ(p.Screen().pageCells(1), TextScreen().pageCells(1));
+}
+
+TEST_F(ExportMenuTest, PlainExportToTheNameCutToEightCharacters) {
+  p.files()["CLIENTS1.dat"] = "old contents, overwritten without a question";
+  p.PushKey(Key::Char('1'));
+  TypeName("CLIENTS1994");
+  Run({});
+  EXPECT_EQ(p.files()["CLIENTS1.dat"], WriteOver(namesFile, WritePlainExport));
+  const TextScreen& s = p.Screen();
+  EXPECT_EQ(Trimmed(s.RowText(1, 5)),
+            std::string(19, ' ') + "What filename? (8 characters max.) :? CLIENTS1994");
+  EXPECT_EQ(s.RowText(1, 22).substr(9, 11), "  Writing  ");
+  EXPECT_EQ(s.RowText(1, 23).substr(9, 11), std::string(11, ' '));
+  for (int row : {22, 23}) {
+    EXPECT_EQ(s.at(1, row, 9).attr, MakeAttr(14, 1));
+    EXPECT_EQ(s.at(1, row, 10).attr, MakeAttr(0, 4));
+    EXPECT_EQ(s.at(1, row, 20).attr, MakeAttr(0, 4));
+    EXPECT_EQ(s.at(1, row, 21).attr, MakeAttr(14, 1));
+  }
+  EXPECT_EQ(s.fg(), 7);
+  EXPECT_EQ(s.bg(), 0);
+}
+
+TEST_F(ExportMenuTest, OneFieldPerLineExport) {
+  p.PushKey(Key::Char('2'));
+  TypeName("lines");
+  Run({});
+  EXPECT_EQ(p.files()["lines.dat"], WriteOver(namesFile, WriteLinesExport));
+  EXPECT_EQ(p.files()["lines.dat"].substr(0, 27), "SMITH, JOHN              \r\n");
+}
+
+TEST_F(ExportMenuTest, RefusedNamesAreAskedAgain) {
+  struct Case {
+    const char* typed;
+    const char* message;  // nullptr: asked again without one
+  } cases[] = {
+      {"", nullptr},
+      {"taxnames", "That name is already used!"},
+      {"taxnames1", "That name is already used!"},
+      {"TaxNames", "That name is already used!"},
+      {"TAXNAMES.DAT", "That name is already used!"},
+      {"../up", "Not a plain file name!"},
+      {"a/b", "Not a plain file name!"},
+      {"abcdefg/hij", "Not a plain file name!"},
+      {".", "Not a plain file name!"},
+      {"..", "Not a plain file name!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const int bells = p.bells();
+    p.shownAtPause.clear();
+    std::vector<std::string> prompts;
+    p.onReadKey = [&](ScriptedPlatform& sp) { prompts.push_back(Trimmed(sp.Screen().RowText(1, 5))); };
+    p.PushKey(Key::Char('2'));
+    TypeName(c.typed);
+    TypeName("ok");
+    Run({});
+    EXPECT_TRUE(p.HasFile("ok.dat"));
+    p.files().erase("ok.dat");
+    EXPECT_EQ(p.files().size(), 1u);  // nothing but the names file was written
+    const std::string prompt = std::string(19, ' ') + "What filename? (8 characters max.) :?";
+    // Asked again: the first key of "ok" is read at a fresh prompt.
+    ASSERT_GE(prompts.size(), 3u);
+    EXPECT_EQ(prompts[prompts.size() - 3], prompt);
+    if (c.message) {
+      ASSERT_EQ(p.shownAtPause.size(), 1u);
+      EXPECT_EQ(Trimmed(p.shownAtPause[0]), std::string(19, ' ') + c.message);
+      EXPECT_EQ(p.bells(), bells + 1);
+    } else {
+      EXPECT_TRUE(p.shownAtPause.empty());
+      EXPECT_EQ(p.bells(), bells);
+    }
+  }
+}
+
+TEST_F(ExportMenuTest, RefusalPausesTwoSecondsUnlessAKeyComes) {
+  p.PushKey(Key::Char('1'));
+  TypeName("taxnames");
+  for (char c : std::string("ok")) p.PushKey(Key::Char(static_cast<uint8_t>(c)), 100.0);
+  p.PushKey(kEnter, 100.0);
+  const double start = p.now();
+  double askedAgainAt = -1;
+  p.onReadKey = [&](ScriptedPlatform& sp) {
+    if (sp.pendingKeys() == 3) askedAgainAt = sp.now();
+  };
+  Run({});
+  EXPECT_DOUBLE_EQ(askedAgainAt, start + 2.0);
+  EXPECT_TRUE(p.HasFile("ok.dat"));
+}
+
+TEST_F(ExportMenuTest, TypedLineEditing) {
+  p.PushKey(Key::Char('1'));
+  p.PushKeys({kBackspace, Key::Char('a'), Key::Char('b'), Key::Ext(keys::kLeft), kBackspace,
+              Key::Char('c'), Key::Char(keys::kEsc), Key::Char(1)});
+  // Past the end of the row nothing more is taken: 22 characters fit.
+  for (int i = 0; i < 30; ++i) p.PushKey(Key::Char('z'));
+  p.PushKey(kEnter);
+  Run({});
+  EXPECT_TRUE(p.HasFile("aczzzzzz.dat"));
+  // The first Backspace (nothing to take back), the extended key, Esc, ^A and
+  // the ten characters that did not fit were refused.
+  EXPECT_EQ(p.tones(), 1 + 1 + 2 + 10);
+  EXPECT_EQ(p.Screen().RowText(1, 5).substr(57), "ac" + std::string(20, 'z') + " ");
+}
+
+TEST_F(ExportMenuTest, ReportAndLabelsGoToThePrinter) {
+  std::string shown;
+  p.onReadKey = nullptr;
+  Run({Key::Char('3')});
+  shown = Trimmed(p.Screen().RowText(1, 5));
+  EXPECT_EQ(shown, std::string(14, ' ') + " Printing. One moment, please....");
+  EXPECT_EQ(p.printed(), WriteOver(namesFile, WriteNamesReport, OutputChannel::Kind::kPrinter));
+  EXPECT_EQ(p.printerJobs(), 1);
+
+  const std::string report = p.printed();
+  Run({Key::Char('4')});
+  EXPECT_EQ(p.printed().substr(report.size()),
+            WriteOver(namesFile, WriteLabels, OutputChannel::Kind::kPrinter));
+  EXPECT_EQ(p.printerJobs(), 2);
+}
+
+TEST_F(ExportMenuTest, PrinterFaultsGoToTheHandler) {
+  p.printerFault = [](int write) { return write <= 2 ? errnum::kDeviceFault : 0; };
+  int faults = 0;
+  p.PushKey(Key::Char('3'));
+  ExportMenu(p, [&](const RuntimeError& e) {
+    EXPECT_EQ(e.number(), errnum::kDeviceFault);
+    ++faults;
+  });
+  EXPECT_EQ(faults, 2);
+  EXPECT_EQ(p.printed().substr(0, 4), "\r\n  ");  // the third empty line, then the heading
+  EXPECT_EQ(p.Screen().page(), 0);
+
+  // Exit at the printer prompt leaves through the menu with page 0 shown.
+  p.printerFault = [](int) { return errnum::kDeviceFault; };
+  p.PushKey(Key::Char('4'));
+  EXPECT_THROW(ExportMenu(p, [](const RuntimeError&) { throw RestartRequest{}; }),
+               RestartRequest);
+  EXPECT_EQ(p.Screen().page(), 0);
+  EXPECT_EQ(p.Screen().pageCells(0), mainPage);
+}
+
+TEST_F(ExportMenuTest, ExportFileErrorsAreRaised) {
+  p.FailWrites("full.dat", errnum::kDiskFull);
+  p.FailOpen("ro.dat", errnum::kPermissionDenied);
+  for (auto [name, number] : {std::pair{"full", errnum::kDiskFull},
+                              std::pair{"ro", errnum::kPermissionDenied}}) {
+    SCOPED_TRACE(name);
+    p.PushKey(Key::Char('1'));
+    TypeName(name);
+    try {
+      ExportMenu(p, nullptr);
+      ADD_FAILURE() << "no error raised";
+    } catch (const RuntimeError& e) {
+      EXPECT_EQ(e.number(), number);
+    }
+    EXPECT_EQ(p.Screen().page(), 0);
+  }
+}
+
+}  // namespace
+}  // namespace est
