@@ -1,0 +1,97 @@
+// The built est1040 in tmux: the operator's first journey through the title,
+// the main form and the exit, and the terminal given back on every way out.
+#include <signal.h>
+
+#include "tmux_harness.h"
+
+namespace est::term {
+namespace {
+
+class MainProgram : public ::testing::Test {
+ protected:
+  void SetUp() override { EST_REQUIRE_TMUX(); }
+
+  // From start to the main form, editing the first field.
+  void StartAtMainForm() {
+    t_ = std::make_unique<TmuxSession>(ProgramPath());
+    ASSERT_TRUE(t_->WaitForText("< Press any key to continue >", 24, 20)) << t_->ScreenText();
+    ASSERT_TRUE(t_->Key("Space"));
+    ASSERT_TRUE(t_->WaitForText("Wages on  W-2 #1", 2, 4)) << t_->ScreenText();
+    ASSERT_TRUE(t_->WaitSettled());
+  }
+
+  // Enter walks the fields; stop at the first W-2's wages (row 2, typed from
+  // column 25 on).
+  void GoToFirstWages() {
+    for (int i = 0; i < 12; ++i) {
+      auto c = t_->CursorState();
+      if (c.row == 2 && c.col >= 24 && c.col <= 33) return;
+      ASSERT_TRUE(t_->Key("Enter"));
+    }
+    FAIL() << "never reached the first wages field\n" << t_->ScreenText();
+  }
+
+  void ExpectRestored(int rc) {
+    auto status = t_->WaitForExit();
+    ASSERT_TRUE(status.has_value()) << t_->ScreenText();
+    EXPECT_EQ(*status, rc) << t_->StdErr();
+    EXPECT_FALSE(t_->SttyBefore().empty());
+    EXPECT_EQ(t_->SttyBefore(), t_->SttyAfter());
+  }
+
+  std::unique_ptr<TmuxSession> t_;
+};
+
+TEST_F(MainProgram, TitleFormAmountFilingStatusAndFarewell) {
+  t_ = std::make_unique<TmuxSession>(ProgramPath());
+  ASSERT_TRUE(t_->WaitForText(" Tenmarck's", 4, 30)) << t_->ScreenText();
+  ASSERT_TRUE(t_->WaitForText("< Press any key to continue >", 24, 20)) << t_->ScreenText();
+  EXPECT_EQ(t_->Text(7, 5, 45), " * Easily calculate the EIC and estimated tax");
+  EXPECT_EQ(t_->Text(8, 5, 43), " * Capture potential client names & numbers");
+  ASSERT_TRUE(t_->Key("a"));
+
+  // The main form, its labels and frames in place.
+  ASSERT_TRUE(t_->WaitForText("Wages on  W-2 #1", 2, 4)) << t_->ScreenText();
+  EXPECT_EQ(t_->Text(1, 27, 16), "  Wages   Fed WH");
+  EXPECT_EQ(t_->Text(1, 52, 27), " This is an ESTIMATE only! ");
+  EXPECT_EQ(t_->Text(8, 4, 19), "Other Earned Income");
+  EXPECT_EQ(t_->Text(13, 47, 34), "╔════════════════════════════════╗");
+  EXPECT_EQ(t_->Text(24, 2, 16), "F1-Filing Status");
+  EXPECT_EQ(t_->Text(25, 2, 14), "F6-Erase Field");
+  EXPECT_EQ(t_->Text(2, 24, 10), "      0.00");
+  EXPECT_EQ(t_->Text(8, 71, 8), "Single  ");
+
+  GoToFirstWages();
+  ASSERT_TRUE(t_->Type("18000"));
+  ASSERT_TRUE(t_->Key("Enter"));
+  ASSERT_TRUE(t_->WaitForText(" 18,000.00", 2, 24)) << t_->ScreenText();
+
+  ASSERT_TRUE(t_->Key("F1"));
+  ASSERT_TRUE(t_->WaitForText("MF/Joint", 8, 71)) << t_->ScreenText();
+
+  ASSERT_TRUE(t_->Key("Escape"));
+  ASSERT_TRUE(t_->WaitForText("Continue  or", 22, 11)) << t_->ScreenText();
+  ASSERT_TRUE(t_->Key("X"));
+  ExpectRestored(0);
+
+  // The farewell stays on the screen above the shell's prompt.
+  ASSERT_TRUE(t_->WaitForText("Thanks for choosing TENMARCK for your tax software!", 5, 18)) << t_->ScreenText();
+  for (int r = 1; r <= 4; ++r) EXPECT_EQ(t_->Row(r), std::string(80, ' ')) << "row " << r;
+  for (int r = 6; r <= 25; ++r) EXPECT_EQ(t_->Row(r), std::string(80, ' ')) << "row " << r;
+}
+
+class MainProgramSignals : public MainProgram, public ::testing::WithParamInterface<int> {};
+
+TEST_P(MainProgramSignals, EndTheProgramWithTheTerminalRestored) {
+  StartAtMainForm();
+  GoToFirstWages();
+  ASSERT_TRUE(t_->Type("12"));
+  ASSERT_TRUE(t_->Signal(GetParam()));
+  ExpectRestored(128 + GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, MainProgramSignals, ::testing::Values(SIGTERM, SIGHUP),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+}  // namespace
+}  // namespace est::term
