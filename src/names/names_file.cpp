@@ -1,7 +1,9 @@
 #include "names/names_file.h"
 
-#include <cstring>
+#include <cstdint>
 #include <limits>
+
+#include "textout/byte_scan.h"
 
 namespace est {
 
@@ -17,12 +19,23 @@ bool ParseWhole(std::string_view text, int32_t& out) {
     ++i;
   }
   if (i == end) return false;
+  if (end - i <= 9) {
+    // Nine digits or fewer cannot overflow: no limit to watch.
+    int32_t small = 0;
+    for (; i < end; ++i) {
+      const unsigned digit = static_cast<unsigned char>(text[i]) - unsigned{'0'};
+      if (digit > 9) return false;
+      small = small * 10 + static_cast<int32_t>(digit);
+    }
+    out = negative ? -small : small;
+    return true;
+  }
   int64_t value = 0;
   constexpr int64_t kLimit = int64_t{std::numeric_limits<int32_t>::max()} + 1;
   for (; i < end; ++i) {
-    char c = text[i];
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + (c - '0');
+    const unsigned digit = static_cast<unsigned char>(text[i]) - unsigned{'0'};
+    if (digit > 9) return false;
+    value = value * 10 + digit;
     if (value > kLimit) return false;
   }
   if (negative) value = -value;
@@ -44,17 +57,15 @@ bool ParseNameLine(std::string_view line, NameRecord& out) {
       // Look for the closing quote: one followed by a comma or the line end.
       size_t j = i + 1;
       for (;;) {
-        const void* q = j < n ? std::memchr(line.data() + j, '"', n - j) : nullptr;
-        if (q == nullptr) return false;
-        j = static_cast<size_t>(static_cast<const char*>(q) - line.data());
+        j = scan::Find(line, j, '"');
+        if (j == n) return false;
         if (j + 1 == n || line[j + 1] == ',') break;
         ++j;
       }
       text = line.substr(i + 1, j - i - 1);
       i = j + 1;
     } else {
-      size_t j = line.find(',', i);
-      if (j == std::string_view::npos) j = n;
+      const size_t j = scan::Find(line, i, ',');
       text = line.substr(i, j - i);
       i = j;
     }
@@ -73,8 +84,9 @@ bool ParseNameLine(std::string_view line, NameRecord& out) {
 
 bool NamesReader::HasRecord() {
   while (!pending_) {
-    if (!source_.ReadLine(line_)) return false;
-    if (ParseNameLine(line_, record_)) pending_ = true;
+    std::string_view line;
+    if (!source_.ReadLineView(line_, line)) return false;
+    if (ParseNameLine(line, record_)) pending_ = true;
   }
   return true;
 }

@@ -28,6 +28,14 @@ class LineSource {
   virtual ~LineSource() = default;
   // False at the end of the file. A last line without its line end is read.
   virtual bool ReadLine(std::string& line) = 0;
+  // The same next line, as a view that stays valid until the next read from
+  // this source. A source with a buffer of its own hands out the line where
+  // it lies; `scratch` holds it otherwise.
+  virtual bool ReadLineView(std::string& scratch, std::string_view& line) {
+    if (!ReadLine(scratch)) return false;
+    line = scratch;
+    return true;
+  }
   virtual bool AtEnd() = 0;
 };
 

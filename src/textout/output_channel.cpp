@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "textout/byte_scan.h"
+
 namespace est {
 namespace {
 
 constexpr int kPrinterWidth = 80;
 constexpr int kZoneWidth = 14;
+constexpr size_t kZone = kZoneWidth;
 constexpr std::string_view kBlanks = "              ";  // one zone
 
 void AppendTwoDigits(std::string& out, int v) {
@@ -27,29 +30,6 @@ void AppendWhole(std::string& out, int32_t v) {
   } while (m != 0);
   if (v < 0) out.push_back('-');
   while (len > 0) out.push_back(tmp[--len]);
-}
-
-// The end of the run of characters of code 32 and above that starts at i,
-// looking no further than end; eight bytes at a time where it can.
-size_t PrintableRun(const char* p, size_t i, size_t end) {
-  constexpr uint64_t kOnes = 0x0101010101010101ull;
-  constexpr uint64_t kHigh = 0x8080808080808080ull;
-  // Nonzero when a byte of w is below 32 (bytes of 128 and above never are).
-  auto control = [](uint64_t w) { return ((w - 32 * kOnes) & ~w & kHigh) != 0; };
-  if (end - i >= 8) {
-    uint64_t w;
-    while (i + 8 <= end) {
-      std::memcpy(&w, p + i, 8);
-      if (control(w)) break;
-      i += 8;
-    }
-    if (i + 8 > end) {  // the last bytes, read as the word that ends at end
-      std::memcpy(&w, p + end - 8, 8);
-      if (!control(w)) return end;
-    }
-  }
-  while (i < end && static_cast<unsigned char>(p[i]) >= 32) ++i;
-  return i;
 }
 
 int PrintableCount(std::string_view text) {
@@ -95,9 +75,30 @@ std::string RecordLine(std::initializer_list<FormItem> items) {
   return out;
 }
 
-OutputChannel::OutputChannel(ByteSink& sink, Kind kind) : sink_(sink), kind_(kind) {
-  line_.reserve(kPrinterWidth + 4);
+OutputChannel::LineBuffer::LineBuffer() : data_(new char[256]), capacity_(256) {}
+
+char* OutputChannel::LineBuffer::Room(size_t more) {
+  if (capacity_ - size_ < more) {
+    size_t capacity = std::max(capacity_ * 2, size_ + more);
+    std::unique_ptr<char[]> data(new char[capacity]);
+    std::memcpy(data.get(), data_.get(), size_);
+    data_ = std::move(data);
+    capacity_ = capacity;
+  }
+  return data_.get() + size_;
 }
+
+void OutputChannel::LineBuffer::Append(std::string_view text) {
+  std::memcpy(Room(text.size()), text.data(), text.size());
+  size_ += text.size();
+}
+
+void OutputChannel::LineBuffer::Push(char c) {
+  *Room(1) = c;
+  ++size_;
+}
+
+OutputChannel::OutputChannel(ByteSink& sink, Kind kind) : sink_(sink), kind_(kind) {}
 
 void OutputChannel::Raw(std::string_view text) {
   // Runs of printable characters are appended whole (a long export is mostly
@@ -105,8 +106,8 @@ void OutputChannel::Raw(std::string_view text) {
   const size_t n = text.size();
   size_t i = 0;
   if (kind_ == Kind::kFile) {
-    i = PrintableRun(text.data(), 0, n);
-    line_.append(text.data(), i);
+    i = scan::PrintableRun(text.data(), 0, n);
+    line_.Append(text.substr(0, i));
     column_ += static_cast<int>(i);
   }
   while (i < n) {
@@ -115,8 +116,8 @@ void OutputChannel::Raw(std::string_view text) {
       size_t room = column_ < kPrinterWidth ? static_cast<size_t>(kPrinterWidth - column_) : 1;
       end = std::min(n, i + room);
     }
-    size_t j = PrintableRun(text.data(), i, end);
-    line_.append(text.data() + i, j - i);
+    size_t j = scan::PrintableRun(text.data(), i, end);
+    line_.Append(text.substr(i, j - i));
     column_ += static_cast<int>(j - i);
     i = j;
     // The printer starts a new line as soon as column 80 is filled.
@@ -125,7 +126,7 @@ void OutputChannel::Raw(std::string_view text) {
       continue;
     }
     if (i < n && static_cast<unsigned char>(text[i]) < 32) {
-      line_.push_back(text[i]);
+      line_.Push(text[i]);
       if (text[i] == '\r') column_ = 0;
       ++i;
     }
@@ -134,11 +135,11 @@ void OutputChannel::Raw(std::string_view text) {
 
 void OutputChannel::Emit() {
   try {
-    sink_.Write(line_);
-    line_.clear();
+    sink_.Write(line_.View());
+    line_.Clear();
   } catch (const RuntimeError& e) {
     // The line is lost whatever the handler decides; the channel stays usable.
-    line_.clear();
+    line_.Clear();
     column_ = 0;
     if (!onFault_) throw;
     onFault_(e);
@@ -152,7 +153,10 @@ void OutputChannel::Text(std::string_view text) {
   Raw(text);
 }
 
-void OutputChannel::Number(int32_t v) { Text(PlainNumber(v)); }
+void OutputChannel::Number(int32_t v) {
+  char text[kPlainNumberMax];
+  Text(std::string_view(text, PutPlainNumber(v, text)));
+}
 
 void OutputChannel::Picture(std::string_view picture,
                             std::initializer_list<PictureValue> values) {
@@ -167,17 +171,60 @@ void OutputChannel::TabTo(int n) {
 }
 
 void OutputChannel::LineEnd() {
-  line_.append(kLineEnd);
+  line_.Append(kLineEnd);
   column_ = 0;
   Emit();
 }
 
 void OutputChannel::FormFeedLine() {
-  line_.push_back('\f');
+  line_.Push('\f');
   LineEnd();
 }
 
+// A file has no width to watch: when no text holds a control character
+// (one that takes no column), every item's column follows from the lengths
+// alone and the whole line, line end included, is written straight into the
+// buffer, checked as it is copied. False, with the line as it was, when a
+// text holds one.
+bool OutputChannel::FileZoneLine(std::initializer_list<FormItem> items) {
+  size_t room = kLineEnd.size();
+  for (const FormItem& item : items) {
+    const auto* text = std::get_if<std::string_view>(&item);
+    room += (text != nullptr ? text->size() : kPlainNumberMax) + kZoneWidth;
+  }
+  char* const start = line_.Room(room);
+  char* p = start;
+  // Where the item starts within its zone: after the first item's blanks,
+  // every item starts a zone, so the blanks after an item follow from its
+  // own length (and do not wait on the items before it).
+  size_t offset = static_cast<size_t>(column_ % kZoneWidth);
+  size_t left = items.size();
+  for (const FormItem& item : items) {
+    size_t n;
+    if (const auto* text = std::get_if<std::string_view>(&item)) {
+      if (!scan::CopyPrintable(*text, p)) return false;
+      n = text->size();
+    } else {
+      n = PutPlainNumber(*std::get_if<int32_t>(&item), p);
+    }
+    p += n;
+    if (--left == 0) break;
+    // A whole zone of blanks is copied (a fixed-size copy); those up to the
+    // next zone are kept.
+    std::memcpy(p, kBlanks.data(), kZone);
+    p += kZone - (offset + n) % kZone;
+    offset = 0;
+  }
+  std::memcpy(p, kLineEnd.data(), kLineEnd.size());
+  p += kLineEnd.size();
+  line_.Commit(static_cast<size_t>(p - start));
+  column_ = 0;
+  Emit();
+  return true;
+}
+
 void OutputChannel::ZoneLine(std::initializer_list<FormItem> items) {
+  if (kind_ == Kind::kFile && FileZoneLine(items)) return;
   size_t left = items.size();
   for (const FormItem& item : items) {
     if (const auto* text = std::get_if<std::string_view>(&item))
@@ -186,18 +233,13 @@ void OutputChannel::ZoneLine(std::initializer_list<FormItem> items) {
       Number(std::get<int32_t>(item));
     if (--left == 0) break;
     const size_t blanks = static_cast<size_t>(kZoneWidth - column_ % kZoneWidth);
-    if (kind_ == Kind::kFile) {  // no width to watch: the blanks go straight in
-      line_.append(blanks, ' ');
-      column_ += static_cast<int>(blanks);
-    } else {
-      Raw(kBlanks.substr(0, blanks));
-    }
+    Raw(kBlanks.substr(0, blanks));
   }
   LineEnd();
 }
 
 void OutputChannel::Flush() {
-  if (!line_.empty()) Emit();
+  if (!line_.Empty()) Emit();
 }
 
 }  // namespace est

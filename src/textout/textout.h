@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -29,6 +30,11 @@ std::string PictureFormat(std::string_view picture, std::initializer_list<Pictur
 
 // Sign position, digits, one trailing blank: " 2 ", "-15 ", " 0 ".
 std::string PlainNumber(int32_t v);
+// The longest plain number: sign position, ten digits, the blank.
+inline constexpr size_t kPlainNumberMax = 12;
+// The plain number form written at `out` (room for kPlainNumberMax bytes);
+// gives its length.
+size_t PutPlainNumber(int32_t v, char* out);
 
 // "MM-DD-YYYY".
 std::string DateText(const Date& d);
@@ -78,13 +84,34 @@ class OutputChannel {
   void Flush();
 
  private:
+  // The current line: a plain growable buffer, so that a whole zone line can
+  // be written into it through one pointer.
+  class LineBuffer {
+   public:
+    LineBuffer();
+    // Room for `more` bytes after the end; Commit keeps those written.
+    char* Room(size_t more);
+    void Commit(size_t n) { size_ += n; }
+    void Append(std::string_view text);
+    void Push(char c);
+    std::string_view View() const { return {data_.get(), size_}; }
+    bool Empty() const { return size_ == 0; }
+    void Clear() { size_ = 0; }
+
+   private:
+    std::unique_ptr<char[]> data_;
+    size_t size_ = 0;
+    size_t capacity_ = 0;
+  };
+
   void Raw(std::string_view text);  // appends, applying the column-80 rule
+  bool FileZoneLine(std::initializer_list<FormItem> items);
   void Emit();
 
   ByteSink& sink_;
   Kind kind_;
   StepFaultHandler onFault_;
-  std::string line_;
+  LineBuffer line_;
   int column_ = 0;
 };
 

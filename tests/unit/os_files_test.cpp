@@ -101,6 +101,25 @@ TEST_F(OsFilesTest, ReadsLinesLongerThanOneBlock) {
   EXPECT_EQ(ReadAll(Path("big.txt")), (std::vector<std::string>{big, "b"}));
 }
 
+// Lines handed out where they lie in the read block: a first line that ends
+// just before, across and just after the ends of blocks of the sizes a reader
+// uses, its CR LF split between two reads, read through both interfaces.
+TEST_F(OsFilesTest, LinesAcrossBlockEndsReadTheSameThroughBothInterfaces) {
+  for (size_t first : {65535u, 65536u, 131071u, 262142u, 262143u, 262144u, 262145u, 600000u}) {
+    SCOPED_TRACE(first);
+    const std::string big(first, 'a');
+    Spit(Path("in.txt"), big + "\r\nnext\r\n\nlast\r");
+    const std::vector<std::string> expected = {big, "next", "", "last\r"};
+    EXPECT_EQ(ReadAll(Path("in.txt")), expected);
+    auto src = files_.OpenRead(Path("in.txt"));
+    std::vector<std::string> viewed;
+    std::string scratch;
+    std::string_view line;
+    while (src->ReadLineView(scratch, line)) viewed.emplace_back(line);
+    EXPECT_EQ(viewed, expected);
+  }
+}
+
 TEST_F(OsFilesTest, OpenFailuresCarryTheirNumbers) {
   EXPECT_EQ(ErrorOf([&] { files_.OpenRead(Path("absent.msg")); }), 53);
   EXPECT_EQ(ErrorOf([&] { files_.OpenRead(dir_); }), 75);

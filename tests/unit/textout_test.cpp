@@ -119,6 +119,10 @@ TEST(PlainNumber, SignPositionDigitsAndTrailingBlank) {
   EXPECT_EQ(PlainNumber(-1234), "-1234 ");
   EXPECT_EQ(PlainNumber(INT32_MIN), "-2147483648 ");
   EXPECT_EQ(PlainNumber(INT32_MAX), " 2147483647 ");
+  EXPECT_EQ(PlainNumber(99), " 99 ");
+  EXPECT_EQ(PlainNumber(100), " 100 ");
+  EXPECT_EQ(PlainNumber(-999999999), "-999999999 ");
+  EXPECT_EQ(PlainNumber(1000000000), " 1000000000 ");
 }
 
 TEST(DateText, TwoDigitMonthAndDayFourDigitYear) {
@@ -241,6 +245,20 @@ TEST(OutputChannel, ZoneLineFillsToTheNextZone) {
   EXPECT_EQ(line.substr(112, 11), ssn);
   EXPECT_EQ(line.substr(126, 14), " 31250        ");
   EXPECT_EQ(line.substr(140), "-40 \r\n");
+}
+
+TEST(OutputChannel, ZoneLineCountsColumnsFromTheLineStartAndSkipsControlCharacters) {
+  // After "ab" a first item of two columns ends at column 4: ten blanks. A
+  // tab takes no column, so both lines are laid out alike.
+  for (std::string_view first : {"xy", "x\ty"}) {
+    RecordingSink sink;
+    OutputChannel out(sink, OutputChannel::Kind::kFile);
+    out.Text("ab");
+    out.ZoneLine({first, 5, std::string_view("z")});
+    EXPECT_EQ(sink.All(), "ab" + std::string(first) + std::string(10, ' ') + " 5 " +
+                              std::string(11, ' ') + "z\r\n");
+    EXPECT_EQ(out.column(), 0);
+  }
 }
 
 TEST(OutputChannel, FaultHandlerThatReturnsDropsTheLineAndGoesOn) {

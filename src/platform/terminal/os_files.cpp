@@ -117,63 +117,106 @@ int OpenOrFail(const std::string& name, int flags, const char* what) {
   return fd;
 }
 
-// A file read in blocks and handed out line by line, so that memory does not
-// grow with the file.
+// A file read in large blocks and handed out line by line, so that memory
+// does not grow with the file. A line is handed out where it lies in the
+// block: the unread tail is moved to the front before the next read, so only
+// a line longer than the whole block is ever copied.
 class FileLines : public LineSource {
  public:
-  FileLines(std::string name, int fd) : name_(std::move(name)), fd_(fd) {}
+  FileLines(std::string name, int fd) : name_(std::move(name)), fd_(fd), buf_(new char[kBlock]) {}
   ~FileLines() override { ::close(fd_); }
 
   bool ReadLine(std::string& line) override {
-    line.clear();
-    bool any = false;
+    std::string_view view;
+    if (!ReadLineView(line, view)) return false;
+    if (view.data() == line.data())
+      line.resize(view.size());  // assembled in `line`: drop a CR cut off the view
+    else
+      line.assign(view);
+    return true;
+  }
+
+  bool ReadLineView(std::string& scratch, std::string_view& line) override {
+    scratch.clear();  // holds only a line longer than the block
+    size_t scan = pos_;
     for (;;) {
-      if (pos_ >= len_ && !Fill()) return any;
-      any = true;
-      const char* start = buf_ + pos_;
-      const void* lf = std::memchr(start, '\n', len_ - pos_);
+      const void* lf = scan < len_ ? std::memchr(buf_.get() + scan, '\n', len_ - scan) : nullptr;
       if (lf != nullptr) {
-        size_t n = static_cast<const char*>(lf) - start;
-        line.append(start, n);
-        pos_ += n + 1;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const size_t end = static_cast<size_t>(static_cast<const char*>(lf) - buf_.get());
+        std::string_view text(buf_.get() + pos_, end - pos_);
+        pos_ = end + 1;
+        if (!scratch.empty()) {
+          scratch.append(text);
+          text = scratch;
+        }
+        if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+        line = text;
         return true;
       }
-      line.append(start, len_ - pos_);
-      pos_ = len_;
+      // No line end in what is held: make room and read on.
+      if (pos_ == 0 && len_ == kBlock) {
+        scratch.append(buf_.get(), len_);
+        len_ = 0;
+      } else if (pos_ > 0) {
+        std::memmove(buf_.get(), buf_.get() + pos_, len_ - pos_);
+        len_ -= pos_;
+        pos_ = 0;
+      }
+      scan = len_;
+      if (!Fill()) {
+        // The end of the file: a last line without its line end.
+        if (len_ == 0 && scratch.empty()) return false;
+        if (scratch.empty()) {
+          line = std::string_view(buf_.get(), len_);
+        } else {
+          scratch.append(buf_.get(), len_);
+          line = scratch;
+        }
+        pos_ = len_;
+        return true;
+      }
     }
   }
 
-  bool AtEnd() override { return pos_ >= len_ && !Fill(); }
+  bool AtEnd() override {
+    if (pos_ < len_) return false;
+    pos_ = len_ = 0;
+    return !Fill();
+  }
 
  private:
-  // False at the end of the file.
+  static constexpr size_t kBlock = size_t{1} << 18;
+
+  // Reads more after what is held (from the front of the block); false at
+  // the end of the file.
   bool Fill() {
     if (eof_) return false;
     ssize_t n;
     do {
-      n = ::read(fd_, buf_, sizeof buf_);
+      n = ::read(fd_, buf_.get() + len_, kBlock - len_);
     } while (n < 0 && errno == EINTR);
     if (n < 0) Fail(name_, "cannot be read", errno);
-    pos_ = 0;
-    len_ = static_cast<size_t>(n);
     if (n == 0) eof_ = true;
+    len_ += static_cast<size_t>(n);
     return n > 0;
   }
 
   std::string name_;
   int fd_;
-  char buf_[65536];
-  size_t pos_ = 0;
-  size_t len_ = 0;
+  std::unique_ptr<char[]> buf_;
+  size_t pos_ = 0;  // the first byte not handed out
+  size_t len_ = 0;  // the bytes held
   bool eof_ = false;
 };
 
-// A file or standard output, written in large blocks. Close reports a write
-// the block held back; callers close every sink they open.
+// A file or standard output, written in large blocks: one write(2) per full
+// block, and bytes that would not fit in an empty block written directly.
+// Close reports a write the block held back; callers close every sink they
+// open.
 class BufferedSink : public ByteSink {
  public:
-  BufferedSink(std::string name, int fd, bool owned) : name_(std::move(name)), fd_(fd), owned_(owned) {}
+  BufferedSink(std::string name, int fd, bool owned, size_t block)
+      : name_(std::move(name)), fd_(fd), owned_(owned), block_(block), buf_(new char[block]) {}
   ~BufferedSink() override {
     try {
       Close();
@@ -183,8 +226,15 @@ class BufferedSink : public ByteSink {
 
   void Write(std::string_view bytes) override {
     if (fd_ < 0) throw RuntimeError(errnum::kBadFileNameOrNumber, name_ + " is closed");
-    buf_.append(bytes);
-    if (buf_.size() >= kBlock) Flush();
+    if (bytes.size() > block_ - used_) {
+      Flush();
+      if (bytes.size() >= block_) {
+        if (!WriteAll(fd_, bytes)) Fail(name_, "cannot be written", errno);
+        return;
+      }
+    }
+    std::memcpy(buf_.get() + used_, bytes.data(), bytes.size());
+    used_ += bytes.size();
   }
 
   void Close() override {
@@ -202,19 +252,20 @@ class BufferedSink : public ByteSink {
   }
 
  private:
-  static constexpr size_t kBlock = 1 << 16;
   void Flush() {
-    if (buf_.empty()) return;
-    bool ok = WriteAll(fd_, buf_);
+    if (used_ == 0) return;
+    bool ok = WriteAll(fd_, std::string_view(buf_.get(), used_));
     int err = errno;
-    buf_.clear();
+    used_ = 0;
     if (!ok) Fail(name_, "cannot be written", err);
   }
 
   std::string name_;
   int fd_;
   bool owned_;
-  std::string buf_;
+  size_t block_;
+  std::unique_ptr<char[]> buf_;
+  size_t used_ = 0;
 };
 
 // SIGPIPE ignored for as long as it lives, so that writing to a print
@@ -369,7 +420,7 @@ std::unique_ptr<LineSource> OsFiles::OpenRead(const std::string& name) {
 
 std::unique_ptr<ByteSink> OsFiles::OpenWrite(const std::string& name) {
   int fd = OpenOrFail(name, O_WRONLY | O_CREAT | O_TRUNC, "cannot be created");
-  return std::make_unique<BufferedSink>(name, fd, true);
+  return std::make_unique<BufferedSink>(name, fd, true, size_t{1} << 16);
 }
 
 void OsFiles::AppendRecord(const std::string& name, std::string_view bytes) {
@@ -415,6 +466,10 @@ Date OsFiles::Today() {
   return Date{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
 }
 
-std::unique_ptr<ByteSink> StdoutSink() { return std::make_unique<BufferedSink>("standard output", 1, false); }
+// Standard output takes the long exports of the command-line tools: a large
+// block keeps the number of writes, and their cost, small.
+std::unique_ptr<ByteSink> StdoutSink() {
+  return std::make_unique<BufferedSink>("standard output", 1, false, size_t{1} << 18);
+}
 
 }  // namespace est
