@@ -1,126 +1,191 @@
 #include "app/csv_reader.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace est {
 
 namespace {
-constexpr size_t kBlockBytes = 1 << 16;
-}
+// The characters that end or disturb a plain value: separator, line ends, quote.
+constexpr auto kSpecial = [] {
+  std::array<bool, 256> special{};
+  special[','] = special['\n'] = special['\r'] = special['"'] = true;
+  return special;
+}();
+}  // namespace
 
-CsvReader::CsvReader(std::istream& in, size_t maxFieldBytes, size_t maxFields)
-    : in_(in), maxFieldBytes_(maxFieldBytes), maxFields_(maxFields), block_(kBlockBytes) {
-  fields_.resize(maxFields_);
-}
+CsvReader::CsvReader(std::istream& in, size_t maxRecordBytes, size_t maxFields)
+    : in_(in),
+      maxFields_(maxFields),
+      block_(maxRecordBytes),
+      fields_(maxFields),
+      unescaped_(maxFields) {}
 
-bool CsvReader::Fill() {
-  if (!in_) return false;
-  in_.read(block_.data(), static_cast<std::streamsize>(block_.size()));
+bool CsvReader::Refill() {
+  if (inputEnded_) return false;
+  if (pos_ > 0) {
+    std::memmove(block_.data(), block_.data() + pos_, end_ - pos_);
+    end_ -= pos_;
+    pos_ = 0;
+  }
+  if (end_ == block_.size()) return false;
+  in_.read(block_.data() + end_, static_cast<std::streamsize>(block_.size() - end_));
   const auto n = static_cast<size_t>(in_.gcount());
-  p_ = block_.data();
-  end_ = p_ + n;
-  if (first_) {
-    first_ = false;
+  end_ += n;
+  // read() only comes back short at the end of the input (or on a failure).
+  if (!in_) inputEnded_ = true;
+  if (!started_) {
+    started_ = true;
     // A byte order mark that some spreadsheets put first.
-    if (n >= 3 && std::memcmp(p_, "\xEF\xBB\xBF", 3) == 0) p_ += 3;
+    if (end_ >= 3 && std::memcmp(block_.data(), "\xEF\xBB\xBF", 3) == 0) pos_ = 3;
   }
-  return p_ != end_;
+  return true;
 }
 
-void CsvReader::Append(Field* f, const char* from, const char* to) {
-  if (!f || from == to) return;
-  const size_t room = maxFieldBytes_ - std::min(maxFieldBytes_, f->text.size());
-  const size_t n = static_cast<size_t>(to - from);
-  if (n > room) {
-    f->text.append(from, room);
-    Fail(f, "value too long");
-  } else {
-    f->text.append(from, n);
-  }
-}
-
-void CsvReader::Fail(Field* f, const char* why) {
-  if (f && !f->error) f->error = why;
-}
-
-bool CsvReader::Next() {
-  // Skip empty lines; stop at the first character of a record.
-  for (;;) {
-    if (AtEnd()) return false;
-    if (*p_ == '\n') {
-      ++p_;
-      ++line_;
-    } else if (*p_ == '\r') {
-      ++p_;
-      if (!AtEnd() && *p_ == '\n') ++p_;
-      ++line_;
-    } else {
-      break;
-    }
-  }
-  recordLine_ = line_;
+bool CsvReader::ParseRecord(bool atEnd) {
+  const char* buf = block_.data();
+  const size_t end = end_;
+  size_t i = pos_;
+  long lines = 0;
   kept_ = 0;
   count_ = 0;
   for (;;) {  // one field per pass
     Field* f = nullptr;
     if (count_ < maxFields_) {
       f = &fields_[kept_++];
-      f->text.clear();
       f->error = nullptr;
     }
     ++count_;
-    if (!AtEnd() && *p_ == '"') {
-      ++p_;
-      for (;;) {  // inside the quotes
-        if (AtEnd()) {
-          Fail(f, "quoted value not closed before the end of the input");
-          return true;
+    const char* error = nullptr;
+    std::string_view text;
+    if (i < end && buf[i] == '"') {
+      const size_t start = ++i;
+      bool doubled = false;
+      for (;;) {
+        const void* q = std::memchr(buf + i, '"', end - i);
+        if (!q) {
+          if (!atEnd) return false;
+          error = "quoted value not closed before the end of the input";
+          i = end;
+          break;
         }
-        const char* q = p_;
-        while (q != end_ && *q != '"' && *q != '\n') ++q;
-        Append(f, p_, q);
-        p_ = q;
-        if (p_ == end_) continue;
-        if (*p_ == '\n') {
-          Append(f, p_, p_ + 1);
-          ++p_;
-          ++line_;
+        const size_t at = static_cast<size_t>(static_cast<const char*>(q) - buf);
+        if (at + 1 == end && !atEnd) return false;  // doubled or closing: not known yet
+        if (at + 1 < end && buf[at + 1] == '"') {
+          doubled = true;
+          i = at + 2;
           continue;
         }
-        ++p_;  // a quote: doubled, or the closing one
-        if (!AtEnd() && *p_ == '"') {
-          Append(f, p_, p_ + 1);
-          ++p_;
-          continue;
-        }
+        i = at + 1;
         break;
       }
+      const size_t stop = error ? i : i - 1;
+      lines += std::count(buf + start, buf + stop, '\n');
+      text = std::string_view(buf + start, stop - start);
+      if (doubled && f) {
+        std::string& plain = unescaped_[kept_ - 1];
+        plain.clear();
+        for (size_t k = start; k < stop; ++k) {
+          plain.push_back(buf[k]);
+          if (buf[k] == '"') ++k;  // the second of a pair
+        }
+        text = plain;
+      }
       // After the closing quote only a separator may follow.
-      while (!AtEnd() && *p_ != ',' && *p_ != '\n' && *p_ != '\r') {
-        Fail(f, "text after the closing quote");
-        ++p_;
+      while (i < end && buf[i] != ',' && buf[i] != '\n' && buf[i] != '\r') {
+        if (!error) error = "text after the closing quote";
+        ++i;
       }
     } else {
-      for (;;) {
-        if (AtEnd()) break;
-        const char* q = p_;
-        while (q != end_ && *q != ',' && *q != '\n' && *q != '\r' && *q != '"') ++q;
-        Append(f, p_, q);
-        p_ = q;
-        if (p_ == end_) continue;
-        if (*p_ != '"') break;
-        Fail(f, "quote inside an unquoted value");
-        ++p_;
+      const size_t start = i;
+      while (i < end && !kSpecial[static_cast<unsigned char>(buf[i])]) ++i;
+      // A quote inside the value is noted and passed over.
+      while (i < end && buf[i] == '"') {
+        error = "quote inside an unquoted value";
+        ++i;
+        while (i < end && !kSpecial[static_cast<unsigned char>(buf[i])]) ++i;
+      }
+      text = std::string_view(buf + start, i - start);
+    }
+    if (i == end && !atEnd) return false;
+    if (f) {
+      f->text = text;
+      f->error = error;
+    }
+    if (i == end) break;
+    const char c = buf[i++];
+    if (c == ',') continue;
+    if (c == '\r') {
+      if (i < end && buf[i] == '\n')
+        ++i;
+      else if (i == end)
+        pendingCr_ = true;  // a LF first in the next block belongs to this line end
+    }
+    ++lines;
+    break;
+  }
+  pos_ = i;
+  line_ += lines;
+  return true;
+}
+
+void CsvReader::SkipLongRecord() {
+  bool quoted = false;
+  for (;;) {
+    const char* buf = block_.data();
+    for (size_t i = pos_; i < end_; ++i) {
+      const char c = buf[i];
+      if (c == '"') quoted = !quoted;  // a doubled quote toggles twice
+      if (c == '\n') ++line_;
+      if (!quoted && (c == '\n' || c == '\r')) {
+        if (c == '\r') {
+          ++line_;
+          pendingCr_ = true;
+        }
+        pos_ = i + 1;
+        return;
       }
     }
-    // The separator that ends the field.
-    if (AtEnd()) return true;
-    const char c = *p_++;
-    if (c == ',') continue;
-    if (c == '\r' && !AtEnd() && *p_ == '\n') ++p_;
-    ++line_;
-    return true;
+    pos_ = end_;
+    if (!Refill()) return;
+  }
+}
+
+bool CsvReader::Next() {
+  recordError_ = nullptr;
+  kept_ = 0;
+  count_ = 0;
+  // Skip empty lines; stop at the first character of a record.
+  for (;;) {
+    if (pos_ == end_ && !Refill()) return false;
+    if (pos_ == end_) continue;  // an empty read before the end is noted
+    const char c = block_[pos_];
+    if (c == '\n') {
+      ++pos_;
+      if (!pendingCr_) ++line_;
+      pendingCr_ = false;
+    } else if (c == '\r') {
+      ++pos_;
+      ++line_;
+      pendingCr_ = true;
+    } else {
+      break;
+    }
+  }
+  pendingCr_ = false;
+  recordLine_ = line_;
+  for (;;) {
+    if (ParseRecord(inputEnded_)) return true;
+    if (!Refill()) {
+      if (inputEnded_) return ParseRecord(true);
+      // The record fills the whole block.
+      kept_ = 0;
+      count_ = 0;
+      recordError_ = "record too long";
+      SkipLongRecord();
+      return true;
+    }
   }
 }
 

@@ -1,10 +1,12 @@
 // A streaming reader of comma-separated records (RFC 4180, lines ended by
-// CR LF or LF): quoted values with doubled quotes and embedded line ends,
-// read block by block so that memory stays the same however long the input.
+// CR LF or LF): quoted values with doubled quotes and embedded line ends.
+// The input is read block by block and each record is parsed where it lies
+// in the block, so memory stays the same however long the input is.
 #pragma once
 #include <cstddef>
 #include <istream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace est {
@@ -12,14 +14,16 @@ namespace est {
 class CsvReader {
  public:
   struct Field {
-    std::string text;
+    // Valid until the next call of Next().
+    std::string_view text;
     // Why the value could not be read as written (nullptr when it could).
     const char* error = nullptr;
   };
 
-  // Values longer than maxFieldBytes and fields past maxFields are not kept;
-  // the first is marked as an error, the second only counted.
-  explicit CsvReader(std::istream& in, size_t maxFieldBytes = 4096, size_t maxFields = 64);
+  // A record longer than maxRecordBytes is skipped with recordError() set;
+  // fields past maxFields are counted but not kept.
+  explicit CsvReader(std::istream& in, size_t maxRecordBytes = size_t{1} << 20,
+                     size_t maxFields = 64);
 
   // Reads the next record; false at the end of the input. Empty lines are
   // skipped.
@@ -31,27 +35,36 @@ class CsvReader {
   const Field& operator[](size_t i) const { return fields_[i]; }
   // The line (from 1) on which the last record began.
   long line() const { return recordLine_; }
+  // Set when the whole record was refused (too long); its fields are empty.
+  const char* recordError() const { return recordError_; }
   // True when the input stream failed (as opposed to ending).
   bool readFailed() const { return in_.bad(); }
 
  private:
-  bool Fill();  // refills the block when it is used up; false at the end
-  bool AtEnd() { return p_ == end_ && !Fill(); }
-  void Append(Field* f, const char* from, const char* to);
-  void Fail(Field* f, const char* why);
+  // Parses the record at pos_; false when the block ends before it does and
+  // more input may follow.
+  bool ParseRecord(bool atEnd);
+  // Moves the unread part to the front of the block and reads more after it.
+  // False when nothing more can be read: the input has ended or the block is
+  // full.
+  bool Refill();
+  void SkipLongRecord();
 
   std::istream& in_;
-  size_t maxFieldBytes_;
   size_t maxFields_;
   std::vector<char> block_;
-  const char* p_ = nullptr;
-  const char* end_ = nullptr;
+  size_t pos_ = 0;
+  size_t end_ = 0;
+  bool inputEnded_ = false;
+  bool started_ = false;
+  bool pendingCr_ = false;  // the last record ended with CR at the block's end
   std::vector<Field> fields_;
+  std::vector<std::string> unescaped_;  // quoted values with doubled quotes
   size_t kept_ = 0;
   size_t count_ = 0;
   long line_ = 1;
   long recordLine_ = 0;
-  bool first_ = true;
+  const char* recordError_ = nullptr;
 };
 
 }  // namespace est

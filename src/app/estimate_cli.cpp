@@ -4,6 +4,7 @@
 // grow with the input.
 #include "app/estimate_cli.h"
 
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -80,126 +81,239 @@ constexpr std::string_view kResultHeader =
     "Allowable48,Allowable49,Allowable50,Allowable51,TotalAllowable,ScheduleAClaimedTotal,"
     "FloorLeft\n";
 
-void Put(std::string& out, int32_t v) {
-  char buf[16];
-  char* end = std::to_chars(buf, buf + sizeof buf, v).ptr;
-  out.append(buf, end);
-  out.push_back(',');
-}
+// Result rows are built in one fixed buffer and written out block by block.
+class RowWriter {
+ public:
+  explicit RowWriter(std::ostream& out) : out_(out), buf_(kBytes) {}
 
-// The shortest decimal that reads back as the same binary32.
-void Put(std::string& out, float v) {
-  char buf[32];
-  char* end = std::to_chars(buf, buf + sizeof buf, v).ptr;
-  out.append(buf, end);
-  out.push_back(',');
-}
-
-void PutQuoted(std::string& out, std::string_view text) {
-  out.push_back('"');
-  for (char c : text) {
-    if (c == '"') out.push_back('"');
-    out.push_back(c);
+  // Room for `n` more bytes at p(); false when `n` is more than a block.
+  bool Room(size_t n) {
+    if (used_ + n > buf_.size()) Flush();
+    return n <= buf_.size();
   }
-  out.push_back('"');
+  char* p() { return buf_.data() + used_; }
+  void Advance(char* to) { used_ = static_cast<size_t>(to - buf_.data()); }
+  void Append(std::string_view text) {
+    if (Room(text.size())) {
+      std::memcpy(p(), text.data(), text.size());
+      used_ += text.size();
+    } else {
+      out_.write(text.data(), static_cast<std::streamsize>(text.size()));
+    }
+  }
+  void Flush() {
+    out_.write(buf_.data(), static_cast<std::streamsize>(used_));
+    used_ = 0;
+  }
+
+ private:
+  static constexpr size_t kBytes = size_t{1} << 16;
+  std::ostream& out_;
+  std::vector<char> buf_;
+  size_t used_ = 0;
+};
+
+// Two digits at a time from a table: most figures are short or zero.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+inline char* PutInt(char* p, int32_t v) {
+  uint32_t u = static_cast<uint32_t>(v);
+  if (v < 0) {
+    *p++ = '-';
+    u = 0u - u;
+  }
+  if (u < 10) {
+    p[0] = static_cast<char>('0' + u);
+    p[1] = ',';
+    return p + 2;
+  }
+  // The number of digits from the bit length: 1233 / 4096 is just above
+  // log10(2), and one comparison corrects the estimate.
+  static constexpr uint32_t kPowers[] = {1,      10,      100,      1000,      10000,
+                                         100000, 1000000, 10000000, 100000000, 1000000000};
+  const int guess = ((32 - __builtin_clz(u)) * 1233) >> 12;
+  const int n = guess + 1 - (u < kPowers[guess] ? 1 : 0);
+  char* d = p + n;
+  while (u >= 100) {
+    d -= 2;
+    std::memcpy(d, kDigitPairs + (u % 100) * 2, 2);
+    u /= 100;
+  }
+  if (u >= 10) {
+    std::memcpy(d - 2, kDigitPairs + u * 2, 2);
+  } else {
+    d[-1] = static_cast<char>('0' + u);
+  }
+  p += n;
+  *p++ = ',';
+  return p;
 }
 
-// A text exactly as given, quoted only when it has to be.
-void PutText(std::string& out, std::string_view text) {
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos)
-    out.append(text);
-  else
-    PutQuoted(out, text);
-  out.push_back(',');
+// The shortest decimal that reads back as the same binary32. The rates take
+// few distinct values from row to row, so the texts of recent ones are kept.
+class RateText {
+ public:
+  char* Put(char* p, float v) {
+    uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    Entry& e = cache_[(bits * 2654435761u) >> 28];
+    if (!e.valid || e.bits != bits) {
+      e.length =
+          static_cast<uint8_t>(std::to_chars(e.text, e.text + sizeof e.text, v).ptr - e.text);
+      e.bits = bits;
+      e.valid = true;
+    }
+    std::memcpy(p, e.text, sizeof e.text);  // fixed size: no library call
+    p += e.length;
+    *p++ = ',';
+    return p;
+  }
+
+ private:
+  struct Entry {
+    uint32_t bits = 0;
+    bool valid = false;
+    uint8_t length = 0;
+    char text[24];
+  };
+  std::array<Entry, 16> cache_{};
+};
+
+// A text exactly as given, quoted (with doubled quotes) only when it has to
+// be, then the separator.
+void PutText(RowWriter& w, std::string_view text) {
+  bool plain = true;
+  for (char c : text) plain = plain && c != ',' && c != '"' && c != '\r' && c != '\n';
+  if (plain) {
+    w.Append(text);
+  } else {
+    w.Append("\"");
+    for (size_t at = 0;;) {
+      const size_t quote = text.find('"', at);
+      w.Append(text.substr(at, quote == std::string_view::npos ? quote : quote + 1 - at));
+      if (quote == std::string_view::npos) break;
+      w.Append("\"");
+      at = quote + 1;
+    }
+    w.Append("\"");
+  }
+  w.Append(",");
 }
 
-void PutResults(std::string& out, const ClientRecord& rec) {
+// Every result of one estimate, in the order of the header.
+void PutResults(RowWriter& w, const ClientRecord& rec, RateText& careRate, RateText& rate) {
+  constexpr size_t kLongestRow = 1024;
+  w.Room(kLongestRow);
+  char* p = w.p();
   const EstimateResults& r = rec.results;
-  Put(out, r.TotalEarnedIncome);
-  Put(out, r.TaxpayerEarned);
-  Put(out, r.SpouseEarned);
-  Put(out, r.TotalTaxPaid);
-  Put(out, r.TotalIncome);
-  Put(out, r.EicBase);
-  Put(out, r.EicBasic);
-  Put(out, r.EicYoungChild);
-  Put(out, r.EicHealth);
-  Put(out, r.EarnedIncomeCredit);
-  Put(out, r.CareExpenses);
-  Put(out, r.CareEarnedIncome);
-  Put(out, r.CareCredit);
-  Put(out, r.CareRate);
-  Put(out, r.ExemptionTotal);
-  Put(out, r.StandardDeduction);
-  Put(out, r.Deduction);
-  PutQuoted(out, rec.statusText);
-  out.push_back(',');
-  Put(out, r.DeductionPlusExemptions);
-  Put(out, r.TaxableIncome);
-  Put(out, r.SeBase);
-  Put(out, r.SelfEmploymentTax);
-  Put(out, r.TotalTaxDue);
-  Put(out, r.Refund);
-  Put(out, r.BalanceDue);
-  Put(out, r.NetBalance);
-  Put(out, r.WithholdingRate);
-  for (int k = kFirstScheduleA; k <= TotalAllowable; ++k) Put(out, rec.allowable[k]);
-  Put(out, rec.fieldValue[TotalAllowable]);
-  Put(out, r.FloorLeft);
-  out.back() = '\n';
+  p = PutInt(p, r.TotalEarnedIncome);
+  p = PutInt(p, r.TaxpayerEarned);
+  p = PutInt(p, r.SpouseEarned);
+  p = PutInt(p, r.TotalTaxPaid);
+  p = PutInt(p, r.TotalIncome);
+  p = PutInt(p, r.EicBase);
+  p = PutInt(p, r.EicBasic);
+  p = PutInt(p, r.EicYoungChild);
+  p = PutInt(p, r.EicHealth);
+  p = PutInt(p, r.EarnedIncomeCredit);
+  p = PutInt(p, r.CareExpenses);
+  p = PutInt(p, r.CareEarnedIncome);
+  p = PutInt(p, r.CareCredit);
+  p = careRate.Put(p, r.CareRate);
+  p = PutInt(p, r.ExemptionTotal);
+  p = PutInt(p, r.StandardDeduction);
+  p = PutInt(p, r.Deduction);
+  // The label is eight characters without quotes or commas.
+  const std::string_view label = std::string_view(rec.statusText).substr(0, 8);
+  *p++ = '"';
+  p = std::copy(label.begin(), label.end(), p);
+  *p++ = '"';
+  *p++ = ',';
+  p = PutInt(p, r.DeductionPlusExemptions);
+  p = PutInt(p, r.TaxableIncome);
+  p = PutInt(p, r.SeBase);
+  p = PutInt(p, r.SelfEmploymentTax);
+  p = PutInt(p, r.TotalTaxDue);
+  p = PutInt(p, r.Refund);
+  p = PutInt(p, r.BalanceDue);
+  p = PutInt(p, r.NetBalance);
+  p = rate.Put(p, r.WithholdingRate);
+  for (int k = kFirstScheduleA; k <= TotalAllowable; ++k) p = PutInt(p, rec.allowable[k]);
+  p = PutInt(p, rec.fieldValue[TotalAllowable]);
+  p = PutInt(p, r.FloorLeft);
+  p[-1] = '\n';
+  w.Advance(p);
 }
 
 // A whole number: an optional "-" and digits. Past nine digits the value
 // stops growing; it is out of every range by then.
-const char* ReadNumber(std::string_view text, int32_t& value) {
-  size_t i = 0;
-  bool negative = false;
-  if (!text.empty() && text[0] == '-') {
-    negative = true;
-    i = 1;
+bool ReadNumber(std::string_view text, int32_t& value) {
+  const char* p = text.data();
+  const char* end = p + text.size();
+  const bool negative = *p == '-';
+  if (negative) ++p;
+  if (p == end) return false;
+  if (end - p > 9) {
+    for (const char* q = p; q != end; ++q)
+      if (static_cast<unsigned char>(*q - '0') > 9) return false;
+    value = negative ? -1000000000 : 1000000000;
+    return true;
   }
-  if (i == text.size()) return "not a whole number";
-  int64_t v = 0;
-  for (; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c < '0' || c > '9') return "not a whole number";
-    if (v < 100000000) v = v * 10 + (c - '0');
+  int32_t v = 0;
+  for (; p != end; ++p) {
+    const unsigned digit = static_cast<unsigned char>(*p - '0');
+    if (digit > 9) return false;
+    v = v * 10 + static_cast<int32_t>(digit);
   }
-  value = static_cast<int32_t>(negative ? -v : v);
-  return nullptr;
+  value = negative ? -v : v;
+  return true;
 }
 
-// One upper-case letter out of `allowed` (lower case accepted).
-const char* ReadCode(std::string_view text, std::string_view allowed, const char* why,
+// A one-letter code, written in place: the common case needs no library call.
+inline void SetCode(std::string& text, char c) {
+  if (text.size() == 1)
+    text[0] = c;
+  else
+    text.assign(1, c);
+}
+
+// One upper-case letter out of `allowed` (lower case accepted); an empty
+// value stores the start code.
+const char* ReadCode(std::string_view text, char start, std::string_view allowed, const char* why,
                      std::string& code) {
+  if (text.empty()) {
+    SetCode(code, start);
+    return nullptr;
+  }
   if (text.size() != 1) return why;
   char c = text[0];
   if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   if (allowed.find(c) == std::string_view::npos) return why;
-  code.assign(1, c);
+  SetCode(code, c);
   return nullptr;
 }
 
 class EstimateBatch {
  public:
   EstimateBatch(std::istream& in, std::ostream& out, std::ostream& err)
-      : reader_(in), out_(out), err_(err) {
+      : reader_(in), out_(out), err_(err), writer_(out) {
     InitialiseRecord(rec_);
-    buffer_.reserve(kFlushBytes + 4096);
   }
 
   int Run() {
     if (!reader_.Next()) {
-      buffer_.append(kResultHeader);
+      writer_.Append(kResultHeader);
       return Finish(0);
     }
     if (!ReadHeader()) return 2;
-    if (hasCaseId_) buffer_.append("CaseId,");
-    buffer_.append(kResultHeader);
+    if (hasCaseId_) writer_.Append("CaseId,");
+    writer_.Append(kResultHeader);
     int status = 0;
     while (reader_.Next()) {
       if (!EstimateRow()) status = 1;
-      if (buffer_.size() >= kFlushBytes) Flush();
     }
     if (reader_.readFailed()) {
       err_ << "est1040 estimate: the input could not be read to its end\n";
@@ -209,8 +323,6 @@ class EstimateBatch {
   }
 
  private:
-  static constexpr size_t kFlushBytes = 1 << 16;
-
   bool ReadHeader() {
     bool seen[kLastScheduleA + 1] = {};
     bool ok = true;
@@ -226,6 +338,7 @@ class EstimateBatch {
         continue;
       }
       seen[col.field] = true;
+      if (col.field >= kFirstScheduleA) claimedLines_.push_back(col.field - kFirstScheduleA + 1);
       if (col.kind == Kind::kCaseId) {
         hasCaseId_ = true;
         caseIdColumn_ = i;
@@ -247,18 +360,12 @@ class EstimateBatch {
     return true;
   }
 
-  void ResetRecord() {
-    // The start values of everything the estimate reads.
-    rec_.fieldValue.fill(0);
-    rec_.allowable.fill(0);
-    rec_.results = EstimateResults{};
-    rec_.fieldText[FilingStatus].assign(1, 'S');
-    for (int k : kOwnerFlags) rec_.fieldText[k].assign(1, 'T');
-    rec_.fieldText[ChildBorn1993].assign(1, 'N');
-  }
-
   // Returns false when the row was skipped.
   bool EstimateRow() {
+    if (reader_.recordError()) {
+      err_ << "line " << reader_.line() << ": " << reader_.recordError() << '\n';
+      return false;
+    }
     if (reader_.fieldCount() != columns_.size()) {
       // A quote left open explains a short row better than the count does.
       for (size_t i = 0; i < reader_.size() && i < columns_.size(); ++i)
@@ -270,45 +377,50 @@ class EstimateBatch {
            << columns_.size() << '\n';
       return false;
     }
-    ResetRecord();
+    // A fresh record for every row: only the fields that have a column can
+    // differ from their start values, so those are set back first; the
+    // results start again from zero; every allowable amount and the claimed
+    // total are rewritten by the line rule and the pass.
+    rec_.results = EstimateResults{};
     bool ok = true;
     for (size_t i = 0; i < columns_.size(); ++i) {
       const Column& col = columns_[i];
       const CsvReader::Field& f = reader_[i];
-      const char* why = f.error;
-      if (!why && !f.text.empty()) why = Take(col, f.text);
+      const char* why = f.error ? f.error : Take(col, f.text);
       if (why) {
         err_ << "line " << reader_.line() << ", column " << col.name << ": " << why << '\n';
         ok = false;
       }
     }
     if (!ok) return false;
-    // Each claim through the line rule, as the Schedule A page takes it; the
-    // pass then recomputes the floored lines and the totals.
-    for (int line = 1; line <= 11; ++line) ApplyScheduleALine(rec_, line);
+    // Each claimed line through the line rule, as the Schedule A page takes
+    // it (a line without a column is never taken and stays 0); the pass then
+    // recomputes the floored lines and the totals.
+    for (int line : claimedLines_) ApplyScheduleALine(rec_, line);
     ComputeEstimate(rec_);
-    if (hasCaseId_) PutText(buffer_, reader_[caseIdColumn_].text);
-    PutResults(buffer_, rec_);
+    if (hasCaseId_) PutText(writer_, reader_[caseIdColumn_].text);
+    PutResults(writer_, rec_, careRateText_, rateText_);
     return true;
   }
 
-  // Stores one value; an empty value keeps the start value.
+  // Stores one value; an empty one stores the field's start value.
   const char* Take(const Column& col, std::string_view text) {
     switch (col.kind) {
       case Kind::kCaseId:
       case Kind::kText:
         return nullptr;  // copied or not used by the estimate
       case Kind::kStatus:
-        return ReadCode(text, "SMPHQ", "not one of S M P H Q", rec_.fieldText[col.field]);
+        return ReadCode(text, 'S', "SMPHQ", "not one of S M P H Q", rec_.fieldText[col.field]);
       case Kind::kOwner:
-        return ReadCode(text, "TS", "not T or S", rec_.fieldText[col.field]);
+        return ReadCode(text, 'T', "TS", "not T or S", rec_.fieldText[col.field]);
       case Kind::kYesNo:
-        return ReadCode(text, "YN", "not Y or N", rec_.fieldText[col.field]);
+        return ReadCode(text, 'N', "YN", "not Y or N", rec_.fieldText[col.field]);
       case Kind::kNumber: {
         int32_t v = 0;
-        const char* why = ReadNumber(text, v);
-        if (why) return why;
-        if (v < col.lo || v > col.hi) return RangeText(col);
+        if (!text.empty()) {
+          if (!ReadNumber(text, v)) return "not a whole number";
+          if (v < col.lo || v > col.hi) return RangeText(col);
+        }
         rec_.fieldValue[col.field] = v;
         return nullptr;
       }
@@ -331,13 +443,8 @@ class EstimateBatch {
     }
   }
 
-  void Flush() {
-    out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
-    buffer_.clear();
-  }
-
   int Finish(int status) {
-    Flush();
+    writer_.Flush();
     out_.flush();
     if (!out_) {
       err_ << "est1040 estimate: the output could not be written\n";
@@ -351,10 +458,12 @@ class EstimateBatch {
   std::ostream& err_;
   ClientRecord rec_;
   std::vector<Column> columns_;
+  std::vector<int> claimedLines_;
   std::vector<std::string> names_;
   bool hasCaseId_ = false;
   size_t caseIdColumn_ = 0;
-  std::string buffer_;
+  RowWriter writer_;
+  RateText careRateText_, rateText_;
 };
 
 }  // namespace

@@ -1,12 +1,14 @@
 // The estimate pass: income totals, earned income credit, care credit,
 // exemptions, the deduction, taxable income, self-employment tax, income tax,
 // balance and withholding rate, computed from the record without I/O.
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <string_view>
 
 #include "estimate/estimate.h"
 #include "estimate/rounding.h"
+#include "estimate/schedule_a_rules.h"
 
 namespace est {
 
@@ -41,8 +43,7 @@ int16_t EicPartAmount(const EicPart& part, int16_t base) {
   return Low16(Floor(part.fallFrom - over * static_cast<double>(part.fall)));
 }
 
-void ComputeEarnedIncomeCredit(ClientRecord& rec) {
-  EstimateResults& r = rec.results;
+void ComputeEarnedIncomeCredit(const ClientRecord& rec, EstimateResults& r) {
   const int32_t children = rec.fieldValue[EicChildren];
   if (r.TotalEarnedIncome <= 0 || r.TotalEarnedIncome > kEicIncomeLimit || r.TotalIncome <= 0 ||
       r.TotalIncome > kEicIncomeLimit || children < 1 || children > 2) {
@@ -115,10 +116,25 @@ constexpr FilingStatusRow kStatusRows[] = {
 // The code is always one of the five; anything else is read as single so
 // that the pass still yields an estimate.
 const FilingStatusRow& StatusRow(const std::string& code) {
-  if (code.size() == 1)
-    for (const auto& row : kStatusRows)
-      if (row.code == code[0]) return row;
-  return kStatusRows[0];
+  static constexpr auto kIndex = [] {
+    std::array<uint8_t, 256> index{};
+    for (uint8_t i = 0; i < std::size(kStatusRows); ++i)
+      index[static_cast<unsigned char>(kStatusRows[i].code)] = i;
+    return index;
+  }();
+  const unsigned char c = code.size() == 1 ? static_cast<unsigned char>(code[0]) : 0;
+  return kStatusRows[kIndex[c]];
+}
+
+// The record's labels of the five codes, looked up once.
+std::string_view LabelOf(const FilingStatusRow& row) {
+  static const auto kLabels = [] {
+    std::array<std::string_view, std::size(kStatusRows)> labels;
+    for (size_t i = 0; i < labels.size(); ++i)
+      labels[i] = StatusLabel(std::string_view(&kStatusRows[i].code, 1));
+    return labels;
+  }();
+  return kLabels[static_cast<size_t>(&row - kStatusRows)];
 }
 
 int32_t ScheduleTax(const Schedule& schedule, int32_t taxable) {
@@ -152,14 +168,12 @@ constexpr float kSeMedicareRate = 0.029f;
 constexpr int32_t kSeWageBase = 57600;
 constexpr int32_t kSeMinimum = 400;
 
-bool Is(const std::string& text, char c) {
-  return text.size() == 1 && text[0] == c;
-}
-
 }  // namespace
 
 void ComputeEstimate(ClientRecord& rec) {
-  EstimateResults& r = rec.results;
+  // Worked on a local copy, which the compiler can keep out of memory: the
+  // record's own figures would have to be reread after every store.
+  EstimateResults r = rec.results;
   const auto& v = rec.fieldValue;
 
   // Income totals.
@@ -167,11 +181,11 @@ void ComputeEstimate(ClientRecord& rec) {
   for (int i = 0; i < 7; ++i) {
     const int32_t amount = v[kEarnings[i]];
     earned += amount;
+    // Without branches: the flags vary from client to client.
     const std::string& owner = rec.fieldText[kOwnerFlags[i]];
-    if (Is(owner, 'T'))
-      taxpayer += amount;
-    else if (Is(owner, 'S'))
-      spouse += amount;
+    const char flag = owner.size() == 1 ? owner[0] : '\0';
+    taxpayer += flag == 'T' ? amount : 0;
+    spouse += flag == 'S' ? amount : 0;
   }
   r.TotalEarnedIncome = earned >= 99999 ? 99999 : earned;
   r.TaxpayerEarned = taxpayer;
@@ -181,7 +195,7 @@ void ComputeEstimate(ClientRecord& rec) {
   r.TotalTaxPaid = paid;
   r.TotalIncome = earned + v[UnearnedIncome] + v[GainInterestDividends] + v[IraDistributions];
 
-  ComputeEarnedIncomeCredit(rec);
+  ComputeEarnedIncomeCredit(rec, r);
 
   // Child and dependent care credit.
   const std::string& status = rec.fieldText[FilingStatus];
@@ -205,13 +219,12 @@ void ComputeEstimate(ClientRecord& rec) {
   const int16_t exemptions = Low16(2350 * count);
   r.ExemptionTotal = Low16(exemptions + 700 * v[Blind65Count]);
 
-  ComputeScheduleA(rec);
+  const int32_t totalAllowable = schedule_a::Totals(rec, r.TotalIncome, r.FloorLeft);
 
   // Deduction: itemized only when it beats the standard deduction.
   r.StandardDeduction = row.standardDeduction;
   r.Deduction = r.StandardDeduction;
-  rec.statusText = StatusLabel(status);  // eight characters: no allocation
-  if (rec.allowable[TotalAllowable] > r.Deduction) r.Deduction = rec.allowable[TotalAllowable];
+  if (totalAllowable > r.Deduction) r.Deduction = totalAllowable;
 
   r.DeductionPlusExemptions = r.ExemptionTotal + r.Deduction;
   if (r.DeductionPlusExemptions < 0) r.DeductionPlusExemptions = 0;
@@ -252,6 +265,12 @@ void ComputeEstimate(ClientRecord& rec) {
     r.WithholdingRate = 0.0f;
   }
   if (r.WithholdingRate > 9999.0f) r.WithholdingRate = 9999.0f;
+
+  rec.results = r;
+  // Eight characters fit the string's own buffer: no allocation.
+  const bool known = status.size() == 1 && status[0] == row.code;
+  const std::string_view label = known ? LabelOf(row) : std::string_view{};
+  if (rec.statusText != label) rec.statusText.assign(label);
 }
 
 }  // namespace est

@@ -298,12 +298,15 @@ TEST(EstimateCommand, LongInputStreamsAcrossBlocks) {
   const std::string longId(3000, 'x');
   for (int i = 0; i < 200; ++i)
     input += "\"" + longId + std::to_string(i) + "\"," + std::to_string(10000 + i) + ",1500\r\n";
-  input += std::string(5000, 'y') + ",1,1\n";  // longer than any value may be
+  // A record longer than the reader holds is skipped whole, quoted line
+  // ends and all, and the next one is read.
+  input += "\"" + std::string(1 << 20, 'y') + "\n\"\"\",1,1\n\"last\",1,1\n";
   Outcome r = Estimate(input);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "line 202, column CaseId: value too long\n");
+  EXPECT_EQ(r.err, "line 202: record too long\n");
   std::vector<std::string> lines = Lines(r.out);
-  ASSERT_EQ(lines.size(), 201u);
+  ASSERT_EQ(lines.size(), 202u);
+  EXPECT_EQ(lines[201].substr(0, 9), "last,1,1,");
   for (int i = 0; i < 200; ++i) {
     const std::string& line = lines[1 + i];
     ASSERT_EQ(line.substr(0, 3000), longId);
