@@ -119,6 +119,7 @@ void ScriptedPlatform::FileWrite(const std::string& name, std::string_view bytes
 
 std::unique_ptr<ByteSink> ScriptedPlatform::OpenPrinter() {
   ++jobs_;
+  if (openPrinter) return openPrinter();
   return std::make_unique<PrinterSink>(*this);
 }
 

@@ -48,6 +48,9 @@ class ScriptedPlatform : public Platform {
   // whether it fails: the error number, or 0 to let it through.
   std::function<int(int write)> printerFault;
   int printerWrites() const { return printerWrites_; }
+  // When set, print jobs go to the sink this makes (a real printer, say)
+  // instead of being captured.
+  std::function<std::unique_ptr<ByteSink>()> openPrinter;
 
   // --- Platform ---
   TextScreen& Screen() override { return screen_; }

@@ -92,6 +92,7 @@ void OnNotice(int sig) {
   int saved = errno;
   char c = static_cast<char>(sig);
   if (gRestore.selfPipe[1] >= 0 && ::write(gRestore.selfPipe[1], &c, 1) < 0) {
+    // A full pipe already holds a notice for the main path.
   }
   errno = saved;
 }
@@ -158,7 +159,9 @@ class TerminalPlatform : public Platform {
   TerminalPlatform() {
     for (auto& row : pairs_)
       for (short& p : row) p = -1;
-    std::setlocale(LC_ALL, "");
+    // The character set only: ncursesw needs it to speak UTF-8, while the
+    // number formats of the program must not follow the operator's locale.
+    std::setlocale(LC_CTYPE, "");
     if (::tcgetattr(STDIN_FILENO, &gRestore.shellMode) == 0) gRestore.saved = true;
     SaveDispositions();
     screen_ = newterm(nullptr, stdout, stdin);
@@ -319,9 +322,16 @@ class TerminalPlatform : public Platform {
     const Glyph& g = glyphs_[byte];
     wchar_t wc = g.wc;
     if (g.acs != 0) {
-      static const char kLines[] = "qxlkmjtuwvn";
-      const char* at = std::strchr(kLines, g.acs);
-      wc = at == nullptr ? L'#' : (at - kLines < 2 ? (at == kLines ? L'-' : L'|') : L'+');
+      // Plain text has no line-drawing set: lines as - and |, corners and
+      // crossings as +, anything else as #.
+      if (g.acs == 'q')
+        wc = L'-';
+      else if (g.acs == 'x')
+        wc = L'|';
+      else if (std::strchr("lkmjtuwvn", g.acs) != nullptr)
+        wc = L'+';
+      else
+        wc = L'#';
     }
     char mb[MB_LEN_MAX];
     std::mbstate_t st{};

@@ -1,0 +1,96 @@
+// The printer off line as the operator meets it: EST1040_PRINTER names a file
+// in a folder that does not exist, so every line fails with a device fault
+// until the folder appears.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app_harness.h"
+#include "platform/terminal/os_files.h"
+
+namespace est::apptest {
+namespace {
+
+namespace fs = std::filesystem;
+
+class RealPrinter : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/est1040-printer-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    target_ = dir_ / "spool" / "printer.txt";
+    setenv("EST1040_PRINTER", target_.c_str(), 1);
+    r.p.openPrinter = [this] { return files_.OpenPrinter(); };
+    r.p.files()["custom.msg"] = "Prepared by A. Preparer\r\nCall us\r\nThank you\r\n";
+    r.p.onPause = [this](int seconds) {
+      if (seconds == 2 && r.Text(22, 10, 16) == " Printer Offline") ++offlineNotices;
+    };
+  }
+  void TearDown() override {
+    unsetenv("EST1040_PRINTER");
+    fs::remove_all(dir_);
+  }
+  std::string Printed() {
+    std::ifstream in(target_, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  AppRun r;
+  OsFiles files_;
+  fs::path dir_;
+  fs::path target_;
+  int offlineNotices = 0;
+};
+
+TEST_F(RealPrinter, ContinueMeetsEveryFailingLineAndAPrinterThatComesBackTakesTheRest) {
+  r.Type("SMITH");
+  r.Keys({Fn(7)});
+  // Two failing lines answered with C; the printer comes back while the
+  // second prompt waits, so the third line and all after it print.
+  int prompts = 0;
+  r.onWait = [&] {
+    if (r.Text(22, 10, 16) == " Continue  or   " && ++prompts == 2)
+      fs::create_directories(target_.parent_path());
+  };
+  r.Type("cC");
+  EXPECT_TRUE(r.Run());
+  EXPECT_EQ(offlineNotices, 2);
+  EXPECT_EQ(prompts, 2);
+  // Lines 1 and 2 were lost; the job goes on from line 3 (empty) to the
+  // form feed.
+  const std::string printed = Printed();
+  EXPECT_EQ(printed.substr(0, 11), "\r\n    SMITH");
+  EXPECT_EQ(printed.substr(printed.size() - 3), "\f\r\n");
+  struct stat st {};
+  ASSERT_EQ(::stat(target_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  // The prompt is blanked and the form goes on at the field of F7.
+  EXPECT_EQ(r.Text(22, 10, 16), std::string(16, ' '));
+  EXPECT_EQ(r.now().field, field::ClientName);
+}
+
+TEST_F(RealPrinter, ExitGoesBackToFieldOneWithTheClientIntact) {
+  r.Type("SMITH");
+  r.TabTo(field::W2Wages1);
+  r.Type("5000");
+  r.Keys({kEnter, Fn(7)});
+  r.Type("x");
+  EXPECT_TRUE(r.Run());
+  EXPECT_EQ(offlineNotices, 1);
+  EXPECT_FALSE(fs::exists(target_));
+  EXPECT_EQ(r.now().field, field::ClientName);
+  EXPECT_EQ(r.rec().fieldValue[field::W2Wages1], 5000);
+  EXPECT_EQ(r.Text(2, 24, 10), "  5,000.00");
+  EXPECT_EQ(r.Text(2, 55, 5), "SMITH");
+}
+
+}  // namespace
+}  // namespace est::apptest
