@@ -35,16 +35,19 @@ TEST(EstimateTerminal, WagesAndWithholdingFillTheResultsBox) {
   EXPECT_EQ(t.Text(11, 38, 8), "WARNING!");
   EXPECT_EQ(t.Text(22, 48, 26), " Using STANDARD Deduction ");
 
-  // The warning blinks, in the red family like the figures of the box.
-  // (Light and plain red are not told apart here: the pane reader keeps the
-  // brightness of a 90-97 colour across a later 30-37 one.)
+  // The warning blinks in light red; the refund is light red, the tax due red.
   auto cells = t.Cells();
   const CellInfo& warning = cells[11 - 1][38 - 1];
   EXPECT_TRUE(warning.blink);
   EXPECT_EQ(warning.fg, 1);
-  EXPECT_EQ(cells[21 - 1][75 - 1].fg, 1);  // refund
-  EXPECT_EQ(cells[15 - 1][75 - 1].fg, 1);  // tax due
-  EXPECT_FALSE(cells[15 - 1][75 - 1].blink);
+  EXPECT_TRUE(warning.bright);
+  const CellInfo& refund = cells[21 - 1][75 - 1];
+  EXPECT_EQ(refund.fg, 1);
+  EXPECT_TRUE(refund.bright);
+  const CellInfo& taxDue = cells[15 - 1][75 - 1];
+  EXPECT_EQ(taxDue.fg, 1);
+  EXPECT_FALSE(taxDue.bright);
+  EXPECT_FALSE(taxDue.blink);
 
   ASSERT_TRUE(t.Key("Escape"));
   ASSERT_TRUE(t.Key("x"));
