@@ -45,6 +45,13 @@ int RunInteractive() {
                stderr);
     return 2;
   }
+  if (!StandardOutputIsTerminal()) {
+    // The screen would go into the file while the keys still come from the
+    // terminal: the operator would type blind.
+    std::fputs("est1040: standard output is not a terminal; the interactive estimator needs one\n",
+               stderr);
+    return 2;
+  }
   std::unique_ptr<Platform> platform;
   try {
     platform = OpenTerminalPlatform();
