@@ -308,7 +308,7 @@ class TerminalPlatform : public Platform {
     const int page = screen_model_.page();
     auto plainBlank = [&](int r, int c) {
       const Cell& cell = screen_model_.at(page, r, c);
-      return cell.ch == ' ' && cell.attr == MakeAttr(7, 0);
+      return cell.ch == ' ' && AttrBg(cell.attr) == 0;  // a blank on black shows nothing
     };
     int lastRow = screen_model_.row();
     int lastWidth = screen_model_.col() - 1;
