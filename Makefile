@@ -1,5 +1,6 @@
 # Thin front end over the CMake presets.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+MAKEFLAGS += --no-print-directory
 
 .PHONY: all build run test bench fuzz deps clean
 

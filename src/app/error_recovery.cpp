@@ -88,6 +88,9 @@ void ShowErrorCode(Platform& p, const RuntimeError& e, bool withDetail) {
               EST_SUPPORT_PHONE);
   if (withDetail) s.WriteLine(e.detail().substr(0, kDetailWidth));
   p.Pause(10);
+  // The key that cut the wait short only dismisses the message; left queued,
+  // it would be typed into the form that comes back (or run as a command).
+  p.PollKey();
 }
 
 }  // namespace est

@@ -33,7 +33,7 @@ Recovery AskPrinterOffline(Platform& p);
 
 // The cleared screen with "Error Code : " and the number, the support
 // telephone number and, when given, a second line saying what failed; then
-// a 10-second pause that a key ends.
+// a 10-second pause that a key ends (that key is dropped).
 void ShowErrorCode(Platform& p, const RuntimeError& e, bool withDetail);
 
 }  // namespace est

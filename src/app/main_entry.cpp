@@ -1,6 +1,7 @@
 #include "app/main_entry.h"
 
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -44,7 +45,21 @@ int RunInteractive() {
                stderr);
     return 2;
   }
-  std::unique_ptr<Platform> platform = OpenTerminalPlatform();
+  if (!StandardOutputIsTerminal()) {
+    // The screen would go into the file while the keys still come from the
+    // terminal: the operator would type blind.
+    std::fputs("est1040: standard output is not a terminal; the interactive estimator needs one\n",
+               stderr);
+    return 2;
+  }
+  std::unique_ptr<Platform> platform;
+  try {
+    platform = OpenTerminalPlatform();
+  } catch (const std::runtime_error& e) {
+    // An unusable TERM, say: nothing was drawn, so a plain message will do.
+    std::fprintf(stderr, "est1040: %s\n", e.what());
+    return 2;
+  }
   App app(*platform);
   return app.Run();
 }

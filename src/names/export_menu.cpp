@@ -27,11 +27,6 @@ class MenuPage {
   TextScreen& screen_;
 };
 
-void WriteAt(TextScreen& s, int row, int col, std::string_view text) {
-  s.Locate(row, col);
-  s.Write(text);
-}
-
 // A line typed at the cursor and ended by Enter: printable characters are
 // echoed, Backspace takes back the last one, and the line never runs past the
 // end of the row. Every other key is refused with the tone.
@@ -86,28 +81,28 @@ std::unique_ptr<ByteSink> OpenExportFile(Platform& p) {
   std::string name;
   for (;;) {
     s.Clear();
-    WriteAt(s, 5, 20, "What filename? (8 characters max.) :");
+    s.WriteAt(5, 20, "What filename? (8 characters max.) :");
     s.Write("? ");
     name = ReadTypedLine(p);
     if (name.empty()) continue;
     if (name.size() > kNameLength) name.resize(kNameLength);
     std::string_view refusal = RefusalOf(name);
     if (refusal.empty()) break;
-    WriteAt(s, 8, 20, refusal);
+    s.WriteAt(8, 20, refusal);
     p.Bell();
     p.Pause(2);
   }
   std::unique_ptr<ByteSink> file = p.OpenWrite(name + ".dat");
   s.SetColor(0, 4);
-  WriteAt(s, 22, 10, "  Writing  ");
-  WriteAt(s, 23, 10, std::string(11, ' '));
+  s.WriteAt(22, 10, "  Writing  ");
+  s.WriteAt(23, 10, std::string(11, ' '));
   s.SetColor(7, 0);
   return file;
 }
 
 void ShowPrinting(TextScreen& s) {
   s.Clear();
-  WriteAt(s, 5, 15, " Printing. One moment, please....");
+  s.WriteAt(5, 15, " Printing. One moment, please....");
 }
 
 }  // namespace
@@ -119,12 +114,12 @@ void ExportMenu(Platform& p, const OutputChannel::StepFaultHandler& onPrinterFau
   TextScreen& s = p.Screen();
   MenuPage page(s);
 
-  WriteAt(s, 5, 20, "Enter the number of the Export function");
-  WriteAt(s, 7, 25, "1 - Export to file / No quotes or commas");
-  WriteAt(s, 8, 25, "2 - Export to file / 1 Field per Line");
-  WriteAt(s, 9, 25, "3 - Report to printer");
-  WriteAt(s, 10, 25, "4 - Labels (3 across and 10 down) 3 lines each");
-  WriteAt(s, 12, 25, "5 - Exit");
+  s.WriteAt(5, 20, "Enter the number of the Export function");
+  s.WriteAt(7, 25, "1 - Export to file / No quotes or commas");
+  s.WriteAt(8, 25, "2 - Export to file / 1 Field per Line");
+  s.WriteAt(9, 25, "3 - Report to printer");
+  s.WriteAt(10, 25, "4 - Labels (3 across and 10 down) 3 lines each");
+  s.WriteAt(12, 25, "5 - Exit");
 
   const Key k = p.ReadKey();
   const int choice = !k.extended && k.code >= '0' && k.code <= '9' ? k.code - '0' : 0;

@@ -56,6 +56,11 @@ class TextScreen {
   // Write, then a line end: column 1 of the next row, scrolling the page up
   // when the line end is written on row 25.
   void WriteLine(std::string_view text = {});
+  // Locate, then Write.
+  void WriteAt(int row, int col, std::string_view text) {
+    Locate(row, col);
+    Write(text);
+  }
 
   const Cell& at(int page, int row, int col) const { return pages_[page][row - 1][col - 1]; }
   const Page& pageCells(int page) const { return pages_[page]; }

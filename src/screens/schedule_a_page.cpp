@@ -32,19 +32,14 @@ constexpr bool IsLine(int i) {
   return i >= 1 && i <= 11;
 }
 
-void WriteAt(TextScreen& s, int row, int col, std::string_view text) {
-  s.Locate(row, col);
-  s.Write(text);
-}
-
 void WriteAmount(TextScreen& s, int row, int col, int32_t amount) {
-  WriteAt(s, row, col, PictureFormat(kAmountPicture, {amount}));
+  s.WriteAt(row, col, PictureFormat(kAmountPicture, {amount}));
 }
 
 void WriteLabel(TextScreen& s, int line) {
-  WriteAt(s, RowOf(line), 5, kLabels[line - 1]);
+  s.WriteAt(RowOf(line), 5, kLabels[line - 1]);
   // The typed whole dollars stand in front of the cents.
-  WriteAt(s, RowOf(line), 41, ".00");
+  s.WriteAt(RowOf(line), 41, ".00");
 }
 
 void WriteLineAmounts(TextScreen& s, const ClientRecord& rec, int line) {
@@ -69,19 +64,19 @@ void DrawScheduleAScreen(TextScreen& s, const ClientRecord& rec) {
   s.SetColor(6, 0);
   // 76 characters ending in column 80, written without a line end so that
   // the page does not scroll.
-  WriteAt(s, 24, 5, "Reminder! This is an ESTIMATE only! Other factors will affect actual Refund.");
+  s.WriteAt(24, 5, "Reminder! This is an ESTIMATE only! Other factors will affect actual Refund.");
   s.SetColor(7, 0);
-  WriteAt(s, 2, 30, "       Claimed       Allowable");
+  s.WriteAt(2, 30, "       Claimed       Allowable");
   for (int line = 1; line <= 8; ++line) WriteLabel(s, line);
   const std::string rule(56, '-');
-  WriteAt(s, 14, 5, rule);
-  WriteAt(s, kTotalsRow, 5, "TOTAL ALLOWABLE DEDUCTIONS ");
-  WriteAt(s, 16, 5, rule);
+  s.WriteAt(14, 5, rule);
+  s.WriteAt(kTotalsRow, 5, "TOTAL ALLOWABLE DEDUCTIONS ");
+  s.WriteAt(16, 5, rule);
   for (int line = 9; line <= 11; ++line) WriteLabel(s, line);
   for (int line = 1; line <= 11; ++line) WriteLineAmounts(s, rec, line);
   WriteTotals(s, rec);
   s.SetColor(0, 2);
-  WriteAt(s, 20, 15, " Press <F5> to return to main screen ");
+  s.WriteAt(20, 15, " Press <F5> to return to main screen ");
   s.SetColor(7, 0);
 }
 

@@ -204,6 +204,19 @@ INSTANTIATE_TEST_SUITE_P(
                      {Fn(8), Key::Char('3')}, errnum::kDeviceTimeout, "printer"}),
     [](const auto& info) { return info.param.name; });
 
+// The key that cuts the error screen short only dismisses it: typed into
+// the name that the form reopens on, it would overwrite the client's name.
+TEST(CommandFaults, TheKeyThatEndsTheErrorScreenIsNotTypedIntoTheForm) {
+  for (Key dismiss : {Key::Char(' '), Key::Char('Z'), Fn(9)}) {
+    AppRun r;
+    KeyAClient(r);
+    r.Keys({Fn(8), dismiss, kEnter});  // no names file yet
+    r.Run();
+    EXPECT_EQ(r.now().field, 2);
+    ExpectClientIntact(r);
+  }
+}
+
 // An illegal function call is injected where the editor reads a key.
 void FailOnceOnPage(AppRun& r, int page) {
   auto fired = std::make_shared<bool>(false);

@@ -2,6 +2,8 @@
 // the main form and the exit, and the terminal given back on every way out.
 #include <signal.h>
 
+#include <algorithm>
+
 #include "tmux_harness.h"
 
 namespace est::term {
@@ -82,12 +84,24 @@ TEST_F(MainProgram, TitleFormAmountFilingStatusAndFarewell) {
 
 class MainProgramSignals : public MainProgram, public ::testing::WithParamInterface<int> {};
 
-TEST_P(MainProgramSignals, EndTheProgramWithTheTerminalRestored) {
+// A client saved twice, then the signal while a third field is half typed:
+// the terminal comes back and the names file holds two whole records.
+TEST_P(MainProgramSignals, EndTheProgramWithTheTerminalRestoredAndTheNamesFileWhole) {
   StartAtMainForm();
+  ASSERT_TRUE(t_->Type("SMITH"));
+  ASSERT_TRUE(t_->Key("F10"));
+  ASSERT_TRUE(t_->Key("F10"));
   GoToFirstWages();
   ASSERT_TRUE(t_->Type("12"));
   ASSERT_TRUE(t_->Signal(GetParam()));
   ExpectRestored(128 + GetParam());
+  const std::string names = t_->ReadFile("taxnames.dat");
+  const std::string record = names.substr(0, names.size() / 2);
+  ASSERT_EQ(names.size() % 2, 0u) << names;
+  EXPECT_EQ(names, record + record);
+  EXPECT_EQ(record.substr(0, 7), "\"SMITH ");
+  EXPECT_EQ(record.substr(record.size() - 2), "\r\n");
+  EXPECT_EQ(std::count(record.begin(), record.end(), '\n'), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, MainProgramSignals, ::testing::Values(SIGTERM, SIGHUP),

@@ -379,6 +379,8 @@ std::vector<std::vector<CellInfo>> TmuxSession::Cells() {
   std::string out = Tmux("capture-pane -p -e -t t");
   std::vector<std::vector<CellInfo>> cells(options_.rows, std::vector<CellInfo>(options_.cols));
   CellInfo cur;
+  bool bold = false;      // SGR 1, until 22 or 0
+  bool brightFg = false;  // SGR 90-97 (or 38;5;8-15), until another foreground
   bool acs = false;
   int row = 0, col = 0;
   std::u32string text = DecodeUtf8(out);
@@ -421,38 +423,44 @@ std::vector<std::vector<CellInfo>> TmuxSession::Cells() {
           int v = ps[q];
           if (v == 0) {
             cur = CellInfo{};
+            bold = brightFg = false;
           } else if (v == 1) {
-            cur.bright = true;
+            bold = true;
           } else if (v == 22) {
-            cur.bright = false;
+            bold = false;
           } else if (v == 5) {
             cur.blink = true;
           } else if (v == 25) {
             cur.blink = false;
           } else if (v >= 30 && v <= 37) {
             cur.fg = v - 30;
+            brightFg = false;
           } else if (v == 39) {
             cur.fg = -1;
+            brightFg = false;
           } else if (v >= 40 && v <= 47) {
             cur.bg = v - 40;
           } else if (v == 49) {
             cur.bg = -1;
           } else if (v >= 90 && v <= 97) {
             cur.fg = v - 90;
-            cur.bright = true;
+            brightFg = true;
           } else if (v >= 100 && v <= 107) {
             cur.bg = v - 100;
           } else if ((v == 38 || v == 48) && q + 2 < ps.size() && ps[q + 1] == 5) {
             int n = ps[q + 2];
             if (v == 38) {
               cur.fg = n >= 8 && n < 16 ? n - 8 : n;
-              if (n >= 8 && n < 16) cur.bright = true;
+              brightFg = n >= 8 && n < 16;
             } else {
               cur.bg = n >= 8 && n < 16 ? n - 8 : n;
             }
             q += 2;
           }
         }
+        // Bold and a bright colour both read as bright; a plain colour after
+        // a bright one ends only the latter.
+        cur.bright = bold || brightFg;
       }
       i = j;
       continue;

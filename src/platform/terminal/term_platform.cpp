@@ -38,6 +38,7 @@
 namespace est {
 
 bool StandardInputIsTerminal() { return ::isatty(STDIN_FILENO) == 1; }
+bool StandardOutputIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
 
 namespace {
 
@@ -92,6 +93,7 @@ void OnNotice(int sig) {
   int saved = errno;
   char c = static_cast<char>(sig);
   if (gRestore.selfPipe[1] >= 0 && ::write(gRestore.selfPipe[1], &c, 1) < 0) {
+    // A full pipe already holds a notice for the main path.
   }
   errno = saved;
 }
@@ -158,7 +160,9 @@ class TerminalPlatform : public Platform {
   TerminalPlatform() {
     for (auto& row : pairs_)
       for (short& p : row) p = -1;
-    std::setlocale(LC_ALL, "");
+    // The character set only: ncursesw needs it to speak UTF-8, while the
+    // number formats of the program must not follow the operator's locale.
+    std::setlocale(LC_CTYPE, "");
     if (::tcgetattr(STDIN_FILENO, &gRestore.shellMode) == 0) gRestore.saved = true;
     SaveDispositions();
     screen_ = newterm(nullptr, stdout, stdin);
@@ -297,31 +301,74 @@ class TerminalPlatform : public Platform {
 
   // After endwin on a terminal with an alternate screen, the operator is back
   // on the screen the shell had; the last page the program showed (the
-  // farewell, an error code) is written there as plain text, down to the
-  // cursor, so that it stays readable above the shell's prompt.
+  // farewell, an error code, the form after the prompt's S, E or Q) is
+  // written there again, in its colours, down to the cursor or to the last
+  // row that holds something, so that it stays readable above the prompt.
   void ReprintLastPage() {
     const int page = screen_model_.page();
-    const int lastRow = screen_model_.row();
+    auto plainBlank = [&](int r, int c) {
+      const Cell& cell = screen_model_.at(page, r, c);
+      return cell.ch == ' ' && AttrBg(cell.attr) == 0;  // a blank on black shows nothing
+    };
+    int lastRow = screen_model_.row();
+    int lastWidth = screen_model_.col() - 1;
+    for (int r = TextScreen::kRows; r > lastRow; --r) {
+      bool blank = true;
+      for (int c = 1; c <= TextScreen::kCols && blank; ++c) blank = plainBlank(r, c);
+      if (!blank) {
+        lastRow = r;
+        lastWidth = TextScreen::kCols;
+        break;
+      }
+    }
     std::string out;
     for (int r = 1; r <= lastRow; ++r) {
-      int width = r < lastRow ? TextScreen::kCols : screen_model_.col() - 1;
+      int width = r < lastRow ? TextScreen::kCols : lastWidth;
       if (r == lastRow && width <= 0) break;
-      std::string row;
-      for (int c = 1; c <= width; ++c) AppendPlain(row, screen_model_.at(page, r, c).ch);
-      while (!row.empty() && row.back() == ' ') row.pop_back();
-      out += row;
+      while (width > 0 && plainBlank(r, width)) --width;
+      int shown = -1;  // the attribute the terminal is drawing in, -1 its default
+      for (int c = 1; c <= width; ++c) {
+        const Cell& cell = screen_model_.at(page, r, c);
+        if (colors_ >= 8 && cell.attr != shown) {
+          AppendSgr(out, cell.attr);
+          shown = cell.attr;
+        }
+        AppendPlain(out, cell.ch);
+      }
+      if (shown >= 0) out += "\x1b[0m";
       out += "\r\n";
     }
     std::fwrite(out.data(), 1, out.size(), stdout);
+  }
+
+  // The select-graphic-rendition bytes of a PC attribute, as the page drew it.
+  void AppendSgr(std::string& out, uint8_t attr) {
+    const int fg = AttrFg(attr);
+    out += "\x1b[0";
+    if ((fg & 8) && colors_ < 16) out += ";1";
+    if (fg & 16) out += ";5";
+    const int fgAnsi = AnsiOf(fg & 7);
+    out += ((fg & 8) && colors_ >= 16) ? ";9" : ";3";
+    out += static_cast<char>('0' + fgAnsi);
+    out += ";4";
+    out += static_cast<char>('0' + AnsiOf(AttrBg(attr)));
+    out += 'm';
   }
 
   void AppendPlain(std::string& out, uint8_t byte) {
     const Glyph& g = glyphs_[byte];
     wchar_t wc = g.wc;
     if (g.acs != 0) {
-      static const char kLines[] = "qxlkmjtuwvn";
-      const char* at = std::strchr(kLines, g.acs);
-      wc = at == nullptr ? L'#' : (at - kLines < 2 ? (at == kLines ? L'-' : L'|') : L'+');
+      // Plain text has no line-drawing set: lines as - and |, corners and
+      // crossings as +, anything else as #.
+      if (g.acs == 'q')
+        wc = L'-';
+      else if (g.acs == 'x')
+        wc = L'|';
+      else if (std::strchr("lkmjtuwvn", g.acs) != nullptr)
+        wc = L'+';
+      else
+        wc = L'#';
     }
     char mb[MB_LEN_MAX];
     std::mbstate_t st{};

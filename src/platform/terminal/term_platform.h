@@ -9,6 +9,7 @@
 namespace est {
 
 bool StandardInputIsTerminal();
+bool StandardOutputIsTerminal();
 
 // Takes over the terminal. The terminal is given back as it was when the
 // platform is destroyed, and also when a signal (SIGTERM, SIGHUP, SIGINT) or

@@ -1,0 +1,61 @@
+// The built est1040 in tmux: wages and withholding typed on the first W-2,
+// and the results box read back from the terminal.
+#include "tmux_harness.h"
+
+namespace est::term {
+namespace {
+
+TEST(EstimateTerminal, WagesAndWithholdingFillTheResultsBox) {
+  EST_REQUIRE_TMUX();
+  TmuxSession t(ProgramPath());
+  ASSERT_TRUE(t.WaitForText("< Press any key to continue >", 24, 20)) << t.ScreenText();
+  ASSERT_TRUE(t.Key("Space"));
+  ASSERT_TRUE(t.WaitForText("Wages on  W-2 #1", 2, 4)) << t.ScreenText();
+  ASSERT_TRUE(t.WaitSettled());
+  // Enter walks the fields up to the first wages (row 2, typed from column 25).
+  for (int i = 0; i < 12; ++i) {
+    auto c = t.CursorState();
+    if (c.row == 2 && c.col >= 24 && c.col <= 33) break;
+    ASSERT_TRUE(t.Key("Enter"));
+  }
+  ASSERT_EQ(t.CursorState().row, 2) << t.ScreenText();
+  ASSERT_TRUE(t.Type("20000"));
+  ASSERT_TRUE(t.Key("Enter"));
+  ASSERT_TRUE(t.Type("4000"));
+  ASSERT_TRUE(t.Key("Enter"));
+
+  ASSERT_TRUE(t.WaitForText("  4,000.00", 14, 70)) << t.ScreenText();
+  EXPECT_EQ(t.Text(10, 24, 10), " 20,000.00");
+  EXPECT_EQ(t.Text(15, 70, 10), "  2,093.00");  // tax on 13,950
+  EXPECT_EQ(t.Text(16, 70, 10), "      0.00");
+  EXPECT_EQ(t.Text(17, 70, 10), "      0.00");
+  EXPECT_EQ(t.Text(19, 70, 10), "      0.00");
+  EXPECT_EQ(t.Text(21, 70, 10), "  1,907.00");
+  EXPECT_EQ(t.Text(10, 36, 10), "   20.0 % ");
+  EXPECT_EQ(t.Text(11, 38, 8), "WARNING!");
+  EXPECT_EQ(t.Text(22, 48, 26), " Using STANDARD Deduction ");
+
+  // The warning blinks in light red; the refund is light red, the tax due red.
+  auto cells = t.Cells();
+  const CellInfo& warning = cells[11 - 1][38 - 1];
+  EXPECT_TRUE(warning.blink);
+  EXPECT_EQ(warning.fg, 1);
+  EXPECT_TRUE(warning.bright);
+  const CellInfo& refund = cells[21 - 1][75 - 1];
+  EXPECT_EQ(refund.fg, 1);
+  EXPECT_TRUE(refund.bright);
+  const CellInfo& taxDue = cells[15 - 1][75 - 1];
+  EXPECT_EQ(taxDue.fg, 1);
+  EXPECT_FALSE(taxDue.bright);
+  EXPECT_FALSE(taxDue.blink);
+
+  ASSERT_TRUE(t.Key("Escape"));
+  ASSERT_TRUE(t.Key("x"));
+  auto rc = t.WaitForExit();
+  ASSERT_TRUE(rc.has_value()) << t.ScreenText();
+  EXPECT_EQ(*rc, 0);
+  EXPECT_EQ(t.SttyBefore(), t.SttyAfter());
+}
+
+}  // namespace
+}  // namespace est::term
