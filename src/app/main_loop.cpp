@@ -156,11 +156,11 @@ App::After App::Pass() {
   // Positions that are not edited keep the previous action code, so a
   // movement key carries on over them in its own direction.
   if (IsEditedMainField(k)) {
-    const FieldSpec& spec = Spec(k);
+    const FieldSpec& entry = FormField(k);
     const std::string before = rec_.fieldText[k];
     const bool abandoned = Abandonable([&] {
-      EditField(p_, rec_, loop_, loop_.rawText, rec_.fieldText[k], spec.tmpl, spec.kind,
-                spec.options, 0, static_cast<int16_t>(spec.row), static_cast<int16_t>(spec.col),
+      EditField(p_, rec_, loop_, loop_.rawText, rec_.fieldText[k], entry.tmpl, entry.kind,
+                entry.options, 0, static_cast<int16_t>(entry.row), static_cast<int16_t>(entry.col),
                 loop_.action);
     });
     // An edit that was cut short leaves the field as it was.

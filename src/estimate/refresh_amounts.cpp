@@ -14,31 +14,31 @@ void DefaultWhenEmpty(std::string& text, const char* value) {
 }
 
 void ShowField(TextScreen& s, ClientRecord& rec, int k) {
-  const FieldSpec& spec = Spec(k);
+  const FieldSpec& entry = FormField(k);
   std::string& text = rec.fieldText[k];
-  switch (spec.shown) {
+  switch (entry.shown) {
     case ShownAs::kText:
       if (field::IsOwnerFlag(k)) DefaultWhenEmpty(text, "T");
       if (k == field::ChildBorn1993) DefaultWhenEmpty(text, "N");
-      s.Locate(spec.shownRow, spec.shownCol);
+      s.Locate(entry.shownRow, entry.shownCol);
       s.WriteLine(text);
       if (k <= field::ClientSsn) rec.identityCopy[k] = text;
       break;
     case ShownAs::kStatus:
       // The label of the previous pass; the caller shows the new one.
       s.SetColor(14, 0);
-      s.Locate(spec.shownRow, spec.shownCol);
+      s.Locate(entry.shownRow, entry.shownCol);
       s.WriteLine(rec.statusText);
       s.SetColor(7, 0);
       break;
     case ShownAs::kCount:
       TakeNumberFromText(rec, k);
-      s.Locate(spec.shownRow, spec.shownCol);
+      s.Locate(entry.shownRow, entry.shownCol);
       s.WriteLine(PictureFormat("#", {rec.fieldValue[k]}));
       break;
     case ShownAs::kAmount:
       TakeNumberFromText(rec, k);
-      s.Locate(spec.shownRow, spec.shownCol);
+      s.Locate(entry.shownRow, entry.shownCol);
       s.WriteLine(PictureFormat("###,###.##", {rec.fieldValue[k]}));
       break;
   }

@@ -166,7 +166,7 @@ bool field::IsOwnerFlag(int k) {
 
 std::string_view field::Name(int k) { return (k >= 0 && k <= 52) ? kNames[k] : std::string_view{}; }
 
-const FieldSpec& Spec(int k) { return kTable[(k >= 1 && k <= 51) ? k : 0]; }
+const FieldSpec& FormField(int k) { return kTable[(k >= 1 && k <= 51) ? k : 0]; }
 
 bool IsEditedMainField(int k) { return (k >= 1 && k <= 5) || (k >= 7 && k <= 37); }
 
@@ -181,7 +181,7 @@ void RememberAfterEdit(ClientRecord& rec, int k) {
   std::string& text = rec.fieldText[k];
   std::string& remembered = rec.rememberedText[k];
   if (k <= 5) {
-    if (text == Spec(k).tmpl)
+    if (text == FormField(k).tmpl)
       text = remembered;
     else
       remembered = text;

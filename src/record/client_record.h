@@ -98,7 +98,7 @@ struct FieldSpec {
   int shownCol = 0;
   std::string_view label;  // as drawn, without trailing blanks
 };
-const FieldSpec& Spec(int k);  // 1..51
+const FieldSpec& FormField(int k);  // 1..51
 bool IsEditedMainField(int k);  // 1-5, 7-37
 
 struct ClientRecord {

@@ -87,10 +87,10 @@ TEST_P(Movement, LandsOnTheNextEditedField) {
   ASSERT_GE(r.waits.size(), 2u);
   EXPECT_EQ(r.waits[r.waits.size() - 2].field, c.from);
   EXPECT_EQ(r.now().field, c.to);
-  const FieldSpec& spec = Spec(c.to);
-  EXPECT_EQ(r.now().row, spec.row);
+  const FieldSpec& entry = FormField(c.to);
+  EXPECT_EQ(r.now().row, entry.row);
   // The cursor is on the field's first position that takes a character.
-  EXPECT_EQ(r.now().col, spec.col + static_cast<int>(spec.tmpl.find(' ')));
+  EXPECT_EQ(r.now().col, entry.col + static_cast<int>(entry.tmpl.find(' ')));
 }
 
 INSTANTIATE_TEST_SUITE_P(

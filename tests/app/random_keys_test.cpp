@@ -106,12 +106,12 @@ TEST(RandomKeys, HundredThousandKeysThroughTheWholeProgram) {
       if (!prompt) {
         const int k = loop.currentField;
         ASSERT_TRUE(IsEditedMainField(k)) << k << " after " << events;
-        const FieldSpec& spec = Spec(k);
-        const int pos = s.col() - spec.col + 1;
-        ASSERT_EQ(s.row(), spec.row) << field::Name(k) << " after " << events;
+        const FieldSpec& entry = FormField(k);
+        const int pos = s.col() - entry.col + 1;
+        ASSERT_EQ(s.row(), entry.row) << field::Name(k) << " after " << events;
         ASSERT_GE(pos, 1) << field::Name(k);
-        ASSERT_LE(pos, static_cast<int>(spec.tmpl.size())) << field::Name(k);
-        ASSERT_EQ(spec.tmpl[pos - 1], ' ') << field::Name(k) << " position " << pos;
+        ASSERT_LE(pos, static_cast<int>(entry.tmpl.size())) << field::Name(k);
+        ASSERT_EQ(entry.tmpl[pos - 1], ' ') << field::Name(k) << " position " << pos;
         ++editorWaits;
       }
     }

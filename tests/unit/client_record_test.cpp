@@ -199,7 +199,7 @@ TEST(FieldTable, UnusualRows) {
       {51, 13, 35, "_     ", "N2", "", ShownAs::kAmount, 13, 34},
   };
   for (const auto& c : cases) {
-    const FieldSpec& s = Spec(c.k);
+    const FieldSpec& s = FormField(c.k);
     EXPECT_EQ(s.number, c.k);
     EXPECT_EQ(s.row, c.row) << c.k;
     EXPECT_EQ(s.col, c.col) << c.k;
