@@ -1,7 +1,9 @@
 #include "names/names_file.h"
 
+#include <bit>
 #include <cstdint>
 #include <limits>
+#include <memory>
 
 #include "textout/byte_scan.h"
 
@@ -47,39 +49,35 @@ bool ParseWhole(std::string_view text, int32_t& out) {
 }  // namespace
 
 bool ParseNameLine(std::string_view line, NameRecord& out) {
-  std::string_view* texts[] = {&out.name, &out.address, &out.cityStateZip, &out.phone,
-                          &out.ssn,  nullptr,      nullptr,           &out.date};
+  const char* const p = line.data();
   const size_t n = line.size();
   size_t i = 0;
-  for (int item = 0; item < 8; ++item) {
-    std::string_view text;
-    if (i < n && line[i] == '"') {
-      // Look for the closing quote: one followed by a comma or the line end.
+  // One item from i, leaving i on the comma after it or at the line end.
+  auto item = [&](std::string_view& text) __attribute__((always_inline)) {
+    if (i < n && p[i] == '"') {
+      // The closing quote: one followed by a comma or the line end.
       size_t j = i + 1;
       for (;;) {
         j = scan::Find(line, j, '"');
         if (j == n) return false;
-        if (j + 1 == n || line[j + 1] == ',') break;
+        if (j + 1 == n || p[j + 1] == ',') break;
         ++j;
       }
-      text = line.substr(i + 1, j - i - 1);
+      text = std::string_view(p + i + 1, j - i - 1);
       i = j + 1;
     } else {
       const size_t j = scan::Find(line, i, ',');
-      text = line.substr(i, j - i);
+      text = std::string_view(p + i, j - i);
       i = j;
     }
-    if (item == 5 || item == 6) {
-      if (!ParseWhole(text, item == 5 ? out.totalIncome : out.netBalance)) return false;
-    } else {
-      *texts[item] = text;
-    }
-    // After an item: the line end (the last item) or the comma before the next.
-    if (item == 7) return i == n;
-    if (i == n) return false;
-    ++i;  // the comma
-  }
-  return false;
+    return true;
+  };
+  auto comma = [&] __attribute__((always_inline)) { return i++ < n; };
+  std::string_view income, balance;
+  return item(out.name) && comma() && item(out.address) && comma() && item(out.cityStateZip) &&
+         comma() && item(out.phone) && comma() && item(out.ssn) && comma() && item(income) &&
+         ParseWhole(income, out.totalIncome) && comma() && item(balance) &&
+         ParseWhole(balance, out.netBalance) && comma() && item(out.date) && i == n;
 }
 
 bool NamesReader::HasRecord() {

@@ -1,5 +1,6 @@
 // The date text, the record form and the output channel with its column,
-// printer width, tab, zones and line-at-a-time hand-over to the sink.
+// printer width, tab, zones and hand-over to the sink (a line at a time to
+// the printer, in batches to a file).
 #include "textout/textout.h"
 
 #include <algorithm>
@@ -75,7 +76,8 @@ std::string RecordLine(std::initializer_list<FormItem> items) {
   return out;
 }
 
-OutputChannel::LineBuffer::LineBuffer() : data_(new char[256]), capacity_(256) {}
+OutputChannel::LineBuffer::LineBuffer(size_t capacity)
+    : data_(new char[capacity]), capacity_(capacity) {}
 
 char* OutputChannel::LineBuffer::Room(size_t more) {
   if (capacity_ - size_ < more) {
@@ -98,7 +100,9 @@ void OutputChannel::LineBuffer::Push(char c) {
   ++size_;
 }
 
-OutputChannel::OutputChannel(ByteSink& sink, Kind kind) : sink_(sink), kind_(kind) {}
+// A file's buffer holds a whole batch and the line that fills it.
+OutputChannel::OutputChannel(ByteSink& sink, Kind kind)
+    : sink_(sink), kind_(kind), line_(kind == Kind::kFile ? kFileBatch + 4096 : 256) {}
 
 void OutputChannel::Raw(std::string_view text) {
   // Runs of printable characters are appended whole (a long export is mostly
@@ -133,12 +137,17 @@ void OutputChannel::Raw(std::string_view text) {
   }
 }
 
+void OutputChannel::LineDone() {
+  if (kind_ == Kind::kPrinter || line_.Size() >= kFileBatch) Emit();
+}
+
 void OutputChannel::Emit() {
   try {
     sink_.Write(line_.View());
     line_.Clear();
   } catch (const RuntimeError& e) {
-    // The line is lost whatever the handler decides; the channel stays usable.
+    // The line (a file's batch) is lost whatever the handler decides; the
+    // channel stays usable.
     line_.Clear();
     column_ = 0;
     if (!onFault_) throw;
@@ -173,7 +182,7 @@ void OutputChannel::TabTo(int n) {
 void OutputChannel::LineEnd() {
   line_.Append(kLineEnd);
   column_ = 0;
-  Emit();
+  LineDone();
 }
 
 void OutputChannel::FormFeedLine() {
@@ -219,7 +228,7 @@ bool OutputChannel::FileZoneLine(std::initializer_list<FormItem> items) {
   p += kLineEnd.size();
   line_.Commit(static_cast<size_t>(p - start));
   column_ = 0;
-  Emit();
+  LineDone();
   return true;
 }
 

@@ -47,12 +47,16 @@ std::string RecordLine(std::initializer_list<FormItem> items);
 
 inline constexpr std::string_view kLineEnd = "\r\n";
 
-// Text written to a printer or a file, line by line: the current line is
-// kept until its line end and then handed to the sink as one write, the
-// output step at which a device fault is met.
+// Text written to a printer or a file, line by line. On the printer the
+// current line is kept until its line end and then handed to the sink as one
+// write, the output step at which a device fault is met. A file takes whole
+// lines in batches of at least kFileBatch bytes (the last at Flush), so that
+// a long export costs few writes and no second copy; a failed batch write
+// is raised from the step that made it.
 class OutputChannel {
  public:
   enum class Kind { kFile, kPrinter };
+  static constexpr size_t kFileBatch = size_t{1} << 18;
   // Called with the error of a failed step. Returning skips the step (its
   // line is lost) and output goes on; throwing ends the output. The default
   // rethrows.
@@ -80,15 +84,17 @@ class OutputChannel {
 
   // Characters (codes 32 and above) since the last line end.
   int column() const { return column_; }
-  // Hands over a line that has no line end yet (the end of a job).
+  // Hands over what is held: a file's unwritten lines, a line that has no
+  // line end yet (the end of a job).
   void Flush();
 
  private:
-  // The current line: a plain growable buffer, so that a whole zone line can
-  // be written into it through one pointer.
+  // The current line (and for a file the lines of the batch before it): a
+  // plain growable buffer, so that a whole zone line can be written into it
+  // through one pointer.
   class LineBuffer {
    public:
-    LineBuffer();
+    explicit LineBuffer(size_t capacity);
     // Room for `more` bytes after the end; Commit keeps those written.
     char* Room(size_t more);
     void Commit(size_t n) { size_ += n; }
@@ -96,6 +102,7 @@ class OutputChannel {
     void Push(char c);
     std::string_view View() const { return {data_.get(), size_}; }
     bool Empty() const { return size_ == 0; }
+    size_t Size() const { return size_; }
     void Clear() { size_ = 0; }
 
    private:
@@ -106,6 +113,7 @@ class OutputChannel {
 
   void Raw(std::string_view text);  // appends, applying the column-80 rule
   bool FileZoneLine(std::initializer_list<FormItem> items);
+  void LineDone();  // after a line end: the printer's line, or a file's full batch
   void Emit();
 
   ByteSink& sink_;

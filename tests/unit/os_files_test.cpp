@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "platform/runtime_error.h"
 
@@ -101,22 +103,70 @@ TEST_F(OsFilesTest, ReadsLinesLongerThanOneBlock) {
   EXPECT_EQ(ReadAll(Path("big.txt")), (std::vector<std::string>{big, "b"}));
 }
 
-// Lines handed out where they lie in the read block: a first line that ends
-// just before, across and just after the ends of blocks of the sizes a reader
-// uses, its CR LF split between two reads, read through both interfaces.
-TEST_F(OsFilesTest, LinesAcrossBlockEndsReadTheSameThroughBothInterfaces) {
-  for (size_t first : {65535u, 65536u, 131071u, 262142u, 262143u, 262144u, 262145u, 600000u}) {
-    SCOPED_TRACE(first);
+// Lines handed out where they lie in what the reader holds: a first line
+// that ends just before, across and just after the ends of read blocks (a
+// pipe) and of mapped windows (a regular file, read through a window of one
+// page and of the usual size), its CR LF split between the two, read
+// through both interfaces.
+TEST_F(OsFilesTest, LinesAcrossBlockAndWindowEndsReadTheSameThroughBothInterfaces) {
+  for (size_t first : {4094u, 4095u, 4096u, 8191u, 65535u, 65536u, 131071u, 262142u, 262143u,
+                       262144u, 262145u, 600000u}) {
     const std::string big(first, 'a');
-    Spit(Path("in.txt"), big + "\r\nnext\r\n\nlast\r");
+    const std::string bytes = big + "\r\nnext\r\n\nlast\r";
     const std::vector<std::string> expected = {big, "next", "", "last\r"};
-    EXPECT_EQ(ReadAll(Path("in.txt")), expected);
-    auto src = files_.OpenRead(Path("in.txt"));
-    std::vector<std::string> viewed;
-    std::string scratch;
-    std::string_view line;
-    while (src->ReadLineView(scratch, line)) viewed.emplace_back(line);
-    EXPECT_EQ(viewed, expected);
+    Spit(Path("in.txt"), bytes);
+    for (int how = 0; how < 3; ++how) {
+      SCOPED_TRACE(std::to_string(first) + (how == 0 ? " piped" : how == 1 ? " one page" : " mapped"));
+      for (bool viewed : {false, true}) {
+        int fds[2] = {-1, -1};
+        std::thread feed;
+        std::unique_ptr<LineSource> src;
+        if (how == 0) {
+          ASSERT_EQ(::pipe(fds), 0);
+          feed = std::thread([&] {
+            EXPECT_EQ(::write(fds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+            ::close(fds[1]);
+          });
+          src = files_.OpenRead("/proc/self/fd/" + std::to_string(fds[0]));
+        } else {
+          src = files_.OpenRead(Path("in.txt"), how == 1 ? 4096 : OsFiles::kReadWindow);
+        }
+        std::vector<std::string> lines;
+        std::string text;
+        std::string_view line;
+        while (viewed ? src->ReadLineView(text, line) : src->ReadLine(text))
+          lines.emplace_back(viewed ? std::string(line) : text);
+        EXPECT_TRUE(src->AtEnd());
+        EXPECT_EQ(lines, expected) << (viewed ? "as views" : "as copies");
+        if (how == 0) {
+          feed.join();
+          ::close(fds[0]);
+        }
+      }
+    }
+  }
+}
+
+// A file that ends exactly at a window end, with and without its last line
+// end, and lines of several windows.
+TEST_F(OsFilesTest, MappedWindowsMoveOnAcrossLongLinesAndToTheFileEnd) {
+  const std::string page(4095, 'p'), longer(3 * 4096 + 7, 'l');
+  struct Case {
+    std::string bytes;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {page + "\n", {page}},
+      {page + "x", {page + "x"}},
+      {longer + "\r\n" + page + "\n" + longer, {longer, page, longer}},
+  };
+  for (const Case& c : cases) {
+    Spit(Path("in.txt"), c.bytes);
+    auto src = files_.OpenRead(Path("in.txt"), 4096);
+    std::vector<std::string> lines;
+    std::string line;
+    while (src->ReadLine(line)) lines.push_back(line);
+    EXPECT_EQ(lines, c.lines) << c.bytes.size() << " bytes";
+    EXPECT_TRUE(src->AtEnd());
   }
 }
 
@@ -290,11 +340,37 @@ TEST_F(OsFilesTest, PrintCommandThatIsGoneIsADeviceFaultNotACrash) {
 }
 
 TEST_F(OsFilesTest, StdoutSinkWritesToStandardOutput) {
+  // Short writes and writes of several blocks, in order, whole at Close.
+  std::string expected = "to standard output\n";
   testing::internal::CaptureStdout();
   auto out = StdoutSink();
   out->Write("to standard output\n");
+  for (char c : {'a', 'b', 'c'}) {
+    const std::string piece(300000, c);
+    out->Write(piece);
+    expected += piece;
+  }
   out->Close();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "to standard output\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), expected);
+}
+
+TEST_F(OsFilesTest, StdoutSinkThatCannotWriteRaisesDiskFull) {
+  // The blocks are written behind the caller: the failure is raised at a
+  // later Write or at Close, and is not lost.
+  std::fflush(stdout);
+  const int saved = ::dup(1);
+  const int full = ::open("/dev/full", O_WRONLY);
+  ASSERT_GE(full, 0);
+  ::dup2(full, 1);
+  ::close(full);
+  int number = ErrorOf([&] {
+    auto out = StdoutSink();
+    for (int i = 0; i < 8; ++i) out->Write(std::string(300000, 'x'));
+    out->Close();
+  });
+  ::dup2(saved, 1);
+  ::close(saved);
+  EXPECT_EQ(number, 61);
 }
 
 }  // namespace

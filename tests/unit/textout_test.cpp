@@ -172,9 +172,9 @@ TEST(OutputChannel, TabToWritesBlanksOrStartsANewLine) {
   }
 }
 
-TEST(OutputChannel, EachLineIsOneWriteEndedByCrLf) {
+TEST(OutputChannel, EachPrinterLineIsOneWriteEndedByCrLf) {
   RecordingSink sink;
-  OutputChannel out(sink, OutputChannel::Kind::kFile);
+  OutputChannel out(sink, OutputChannel::Kind::kPrinter);
   out.Text("Total ");
   out.Picture("###,###.##", {1234});
   out.Number(-5);
@@ -224,8 +224,56 @@ TEST(OutputChannel, FilesHaveNoWidth) {
   out.Text(std::string(100, 'a'));
   out.Text(std::string(10, 'b'));
   out.LineEnd();
+  out.Flush();
   EXPECT_EQ(sink.writes,
             (std::vector<std::string>{std::string(100, 'a') + std::string(10, 'b') + "\r\n"}));
+}
+
+// A file takes whole lines, zone lines and others alike, in writes of at
+// least a batch; the rest at Flush. A failed batch is raised from the line
+// end that filled it, and its lines are lost.
+TEST(OutputChannel, FilesTakeWholeLinesInBatches) {
+  RecordingSink sink;
+  OutputChannel out(sink, OutputChannel::Kind::kFile);
+  std::string all;
+  const std::string text(97, 't');
+  for (int i = 0; i < 6000; ++i) {
+    if (i % 2 == 0) {
+      out.ZoneLine({std::string_view(text), i});
+    } else {
+      out.Text(text);
+      out.LineEnd();
+    }
+    // 97 columns: one blank to the next zone, then the number.
+    all += text + (i % 2 == 0 ? "  " + std::to_string(i) + " \r\n" : "\r\n");
+  }
+  ASSERT_FALSE(sink.writes.empty());
+  for (const std::string& w : sink.writes) {
+    EXPECT_GE(w.size(), OutputChannel::kFileBatch);
+    EXPECT_EQ(w.substr(w.size() - 2), "\r\n");
+  }
+  out.Flush();
+  EXPECT_EQ(sink.All(), all);
+
+  RecordingSink failing;
+  failing.failOnCall = 1;
+  OutputChannel out2(failing, OutputChannel::Kind::kFile);
+  int lineEnds = 0;
+  try {
+    for (;; ++lineEnds) {
+      out2.Text(text);
+      out2.LineEnd();
+    }
+  } catch (const RuntimeError& e) {
+    EXPECT_EQ(e.number(), errnum::kDeviceFault);
+  }
+  // Raised at the line end that filled the batch (lines of 99 bytes).
+  EXPECT_LT(static_cast<size_t>(lineEnds) * 99, OutputChannel::kFileBatch);
+  EXPECT_GE(static_cast<size_t>(lineEnds + 1) * 99, OutputChannel::kFileBatch);
+  out2.Text("after");
+  out2.LineEnd();
+  out2.Flush();
+  EXPECT_EQ(failing.All(), "after\r\n");
 }
 
 TEST(OutputChannel, ZoneLineFillsToTheNextZone) {
@@ -234,6 +282,7 @@ TEST(OutputChannel, ZoneLineFillsToTheNextZone) {
   const std::string t25(25, 'n'), t14 = "(555) 123-4567", ssn = "123-45-6789";
   out.ZoneLine({std::string_view(t25), std::string_view(t25), std::string_view(t25),
                 std::string_view(t14), std::string_view(ssn), 31250, -40});
+  out.Flush();
   ASSERT_EQ(sink.writes.size(), 1u);
   const std::string& line = sink.writes[0];
   // Items begin at columns 1, 29, 57, 85, 113, 127 and 141; the telephone
@@ -255,6 +304,7 @@ TEST(OutputChannel, ZoneLineCountsColumnsFromTheLineStartAndSkipsControlCharacte
     OutputChannel out(sink, OutputChannel::Kind::kFile);
     out.Text("ab");
     out.ZoneLine({first, 5, std::string_view("z")});
+    out.Flush();
     EXPECT_EQ(sink.All(), "ab" + std::string(first) + std::string(10, ' ') + " 5 " +
                               std::string(11, ' ') + "z\r\n");
     EXPECT_EQ(out.column(), 0);

@@ -4,12 +4,17 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -117,14 +122,27 @@ int OpenOrFail(const std::string& name, int flags, const char* what) {
   return fd;
 }
 
-// A file read in large blocks and handed out line by line, so that memory
-// does not grow with the file. A line is handed out where it lies in the
-// block: the unread tail is moved to the front before the next read, so only
-// a line longer than the whole block is ever copied.
+// A file handed out line by line, each line where it lies in what is held,
+// so that memory does not grow with the file. A regular file is mapped a
+// window at a time (no copy into a buffer of our own); a pipe or a device
+// is read into a block. When no line end is left in what is held, the
+// window moves on to start at the page of the unread tail, or the tail is
+// moved to the front of the block and more read after it. Only a line
+// longer than the whole block is ever copied.
 class FileLines : public LineSource {
  public:
-  FileLines(std::string name, int fd) : name_(std::move(name)), fd_(fd), buf_(new char[kBlock]) {}
-  ~FileLines() override { ::close(fd_); }
+  // `mapSize`: the size of a regular file to map, or 0 to read in blocks.
+  FileLines(std::string name, int fd, size_t mapSize, size_t window)
+      : name_(std::move(name)), fd_(fd), window_(window), fileSize_(mapSize) {
+    if (fileSize_ == 0) {
+      block_.reset(new char[kBlock]);
+      data_ = block_.get();
+    }
+  }
+  ~FileLines() override {
+    Unmap();
+    ::close(fd_);
+  }
 
   bool ReadLine(std::string& line) override {
     std::string_view view;
@@ -138,12 +156,13 @@ class FileLines : public LineSource {
 
   bool ReadLineView(std::string& scratch, std::string_view& line) override {
     scratch.clear();  // holds only a line longer than the block
-    size_t scan = pos_;
+    size_t scanned = 0;  // bytes after pos_ known to hold no line end
     for (;;) {
-      const void* lf = scan < len_ ? std::memchr(buf_.get() + scan, '\n', len_ - scan) : nullptr;
+      const size_t from = pos_ + scanned;
+      const void* lf = from < len_ ? std::memchr(data_ + from, '\n', len_ - from) : nullptr;
       if (lf != nullptr) {
-        const size_t end = static_cast<size_t>(static_cast<const char*>(lf) - buf_.get());
-        std::string_view text(buf_.get() + pos_, end - pos_);
+        const size_t end = static_cast<size_t>(static_cast<const char*>(lf) - data_);
+        std::string_view text(data_ + pos_, end - pos_);
         pos_ = end + 1;
         if (!scratch.empty()) {
           scratch.append(text);
@@ -153,26 +172,17 @@ class FileLines : public LineSource {
         line = text;
         return true;
       }
-      // No line end in what is held: make room and read on.
-      if (pos_ == 0 && len_ == kBlock) {
-        scratch.append(buf_.get(), len_);
-        len_ = 0;
-      } else if (pos_ > 0) {
-        std::memmove(buf_.get(), buf_.get() + pos_, len_ - pos_);
-        len_ -= pos_;
-        pos_ = 0;
-      }
-      scan = len_;
-      if (!Fill()) {
+      scanned = len_ - pos_;
+      if (!More(scratch, scanned)) {
         // The end of the file: a last line without its line end.
-        if (len_ == 0 && scratch.empty()) return false;
-        if (scratch.empty()) {
-          line = std::string_view(buf_.get(), len_);
-        } else {
-          scratch.append(buf_.get(), len_);
-          line = scratch;
-        }
+        if (pos_ == len_ && scratch.empty()) return false;
+        std::string_view text(data_ + pos_, len_ - pos_);
         pos_ = len_;
+        if (!scratch.empty()) {
+          scratch.append(text);
+          text = scratch;
+        }
+        line = text;
         return true;
       }
     }
@@ -180,12 +190,29 @@ class FileLines : public LineSource {
 
   bool AtEnd() override {
     if (pos_ < len_) return false;
-    pos_ = len_ = 0;
-    return !Fill();
+    size_t scanned = 0;
+    std::string unused;
+    return !More(unused, scanned);
   }
 
  private:
   static constexpr size_t kBlock = size_t{1} << 18;
+
+  // Holds more after the unread tail (which may move; `scanned` of it are
+  // known to hold no line end); false at the end of the file.
+  bool More(std::string& scratch, size_t& scanned) {
+    if (block_ == nullptr) return MoveWindow();
+    if (pos_ == 0 && len_ == kBlock) {
+      scratch.append(data_, len_);
+      len_ = 0;
+      scanned = 0;
+    } else if (pos_ > 0) {
+      std::memmove(block_.get(), data_ + pos_, len_ - pos_);
+      len_ -= pos_;
+      pos_ = 0;
+    }
+    return Fill();
+  }
 
   // Reads more after what is held (from the front of the block); false at
   // the end of the file.
@@ -193,7 +220,7 @@ class FileLines : public LineSource {
     if (eof_) return false;
     ssize_t n;
     do {
-      n = ::read(fd_, buf_.get() + len_, kBlock - len_);
+      n = ::read(fd_, block_.get() + len_, kBlock - len_);
     } while (n < 0 && errno == EINTR);
     if (n < 0) Fail(name_, "cannot be read", errno);
     if (n == 0) eof_ = true;
@@ -201,9 +228,44 @@ class FileLines : public LineSource {
     return n > 0;
   }
 
+  // Maps the next window, from the page of the unread tail; a window is
+  // at least the tail and one more window long, so that a long line is
+  // never cut. Pages already passed are unmapped, which keeps the memory
+  // in use to about one window.
+  bool MoveWindow() {
+    const size_t tail = static_cast<size_t>(mapOffset_) + pos_;  // in the file
+    const size_t have = static_cast<size_t>(mapOffset_) + len_;
+    if (have >= fileSize_) return false;
+    static const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    const size_t start = tail / page * page;
+    const size_t length = std::min(fileSize_ - start, (have - start) + window_);
+    void* m = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd_, static_cast<off_t>(start));
+    if (m == MAP_FAILED) Fail(name_, "cannot be read", errno);
+    ::madvise(m, length, MADV_SEQUENTIAL);
+    Unmap();
+    map_ = m;
+    mapLength_ = length;
+    mapOffset_ = static_cast<off_t>(start);
+    data_ = static_cast<const char*>(m);
+    pos_ = tail - start;
+    len_ = length;
+    return true;
+  }
+
+  void Unmap() {
+    if (map_ != nullptr) ::munmap(map_, mapLength_);
+    map_ = nullptr;
+  }
+
   std::string name_;
   int fd_;
-  std::unique_ptr<char[]> buf_;
+  size_t window_;
+  size_t fileSize_;
+  std::unique_ptr<char[]> block_;  // when not mapped
+  void* map_ = nullptr;
+  size_t mapLength_ = 0;
+  off_t mapOffset_ = 0;  // of the window in the file
+  const char* data_ = nullptr;  // what is held: the block or the window
   size_t pos_ = 0;  // the first byte not handed out
   size_t len_ = 0;  // the bytes held
   bool eof_ = false;
@@ -266,6 +328,102 @@ class BufferedSink : public ByteSink {
   size_t block_;
   std::unique_ptr<char[]> buf_;
   size_t used_ = 0;
+};
+
+// Standard output written by a second thread, a block at a time: the
+// export goes on making the next block while the last one is written, so
+// the time of the writes is mostly hidden behind the work. The bytes are
+// copied in, so the caller's buffer is free again at once. A write that
+// fails is raised at the next Write or at Close; the blocks after it are
+// not written.
+class BackgroundSink : public ByteSink {
+ public:
+  BackgroundSink(std::string name, int fd, size_t block)
+      : name_(std::move(name)), fd_(fd), block_(block) {
+    filling_.reserve(block_);
+    writing_.reserve(block_);
+    writer_ = std::thread([this] { Run(); });
+  }
+  ~BackgroundSink() override {
+    try {
+      Close();
+    } catch (const RuntimeError&) {
+    }
+  }
+
+  void Write(std::string_view bytes) override {
+    if (closed_) throw RuntimeError(errnum::kBadFileNameOrNumber, name_ + " is closed");
+    RaiseFailure();
+    while (!bytes.empty()) {
+      const size_t take = std::min(bytes.size(), block_ - filling_.size());
+      filling_.append(bytes.data(), take);
+      bytes.remove_prefix(take);
+      if (filling_.size() == block_) HandOver();
+    }
+  }
+
+  void Close() override {
+    if (closed_) return;
+    closed_ = true;
+    if (!filling_.empty()) HandOver();
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      done_ = true;
+    }
+    changed_.notify_all();
+    writer_.join();
+    RaiseFailure();
+  }
+
+ private:
+  // Gives the filled block to the writer once it has finished the last.
+  void HandOver() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return !pending_; });
+    std::swap(filling_, writing_);
+    pending_ = true;
+    lock.unlock();
+    changed_.notify_all();
+    filling_.clear();
+  }
+
+  void Run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [this] { return pending_ || done_; });
+      if (!pending_) return;
+      const bool skip = error_ != 0;
+      lock.unlock();
+      int err = 0;
+      if (!skip && !WriteAll(fd_, writing_)) err = errno;
+      lock.lock();
+      if (err != 0) error_ = err;
+      pending_ = false;
+      changed_.notify_all();
+    }
+  }
+
+  void RaiseFailure() {
+    int err;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      err = error_;
+    }
+    if (err != 0) Fail(name_, "cannot be written", err);
+  }
+
+  std::string name_;
+  int fd_;
+  size_t block_;
+  bool closed_ = false;
+  std::string filling_;  // the main thread's
+  std::string writing_;  // the writer's while pending_
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool pending_ = false;
+  bool done_ = false;
+  int error_ = 0;
+  std::thread writer_;
 };
 
 // SIGPIPE ignored for as long as it lives, so that writing to a print
@@ -408,14 +566,15 @@ class PrinterSink : public ByteSink {
 
 }  // namespace
 
-std::unique_ptr<LineSource> OsFiles::OpenRead(const std::string& name) {
+std::unique_ptr<LineSource> OsFiles::OpenRead(const std::string& name, size_t window) {
   int fd = OpenOrFail(name, O_RDONLY, "cannot be opened");
   struct stat st {};
   if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     ::close(fd);
     Fail(name, "cannot be opened", EISDIR);
   }
-  return std::make_unique<FileLines>(name, fd);
+  const size_t mapSize = S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
+  return std::make_unique<FileLines>(name, fd, mapSize, window);
 }
 
 std::unique_ptr<ByteSink> OsFiles::OpenWrite(const std::string& name) {
@@ -469,7 +628,7 @@ Date OsFiles::Today() {
 // Standard output takes the long exports of the command-line tools: a large
 // block keeps the number of writes, and their cost, small.
 std::unique_ptr<ByteSink> StdoutSink() {
-  return std::make_unique<BufferedSink>("standard output", 1, false, size_t{1} << 18);
+  return std::make_unique<BackgroundSink>("standard output", 1, size_t{1} << 18);
 }
 
 }  // namespace est

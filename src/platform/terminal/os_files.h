@@ -14,7 +14,10 @@ int ErrorNumberOf(int err);
 
 class OsFiles {
  public:
-  std::unique_ptr<LineSource> OpenRead(const std::string& name);
+  // A regular file is read through a mapped window of `window` bytes that
+  // moves along it; a pipe or a device is read in blocks.
+  static constexpr size_t kReadWindow = size_t{1} << 22;
+  std::unique_ptr<LineSource> OpenRead(const std::string& name, size_t window = kReadWindow);
   std::unique_ptr<ByteSink> OpenWrite(const std::string& name);  // mode 0600
   void AppendRecord(const std::string& name, std::string_view bytes);
   // EST1040_PRINTER: unset, append to "printer.txt"; a path, that file or
