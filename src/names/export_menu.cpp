@@ -97,12 +97,15 @@ std::unique_ptr<ByteSink> OpenExportFile(Platform& p) {
   s.WriteAt(22, 10, "  Writing  ");
   s.WriteAt(23, 10, std::string(11, ' '));
   s.SetColor(7, 0);
+  p.ShowNow();  // the export itself waits for no key
   return file;
 }
 
-void ShowPrinting(TextScreen& s) {
+void ShowPrinting(Platform& p) {
+  TextScreen& s = p.Screen();
   s.Clear();
   s.WriteAt(5, 15, " Printing. One moment, please....");
+  p.ShowNow();  // printing waits for no key
 }
 
 }  // namespace
@@ -137,7 +140,7 @@ void ExportMenu(Platform& p, const OutputChannel::StepFaultHandler& onPrinterFau
     }
     case 3:
     case 4: {
-      ShowPrinting(s);
+      ShowPrinting(p);
       std::unique_ptr<ByteSink> printer = p.OpenPrinter();
       OutputChannel out(*printer, OutputChannel::Kind::kPrinter);
       if (onPrinterFault) out.SetStepFaultHandler(onPrinterFault);

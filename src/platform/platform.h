@@ -56,6 +56,9 @@ class Platform {
   virtual Key ReadKey() = 0;
   // A waiting key, or nothing; does not wait.
   virtual std::optional<Key> PollKey() = 0;
+  // Puts the shown page on the terminal now: for a message that must be seen
+  // while a long step runs without a key wait (exporting, printing).
+  virtual void ShowNow() {}
 
   virtual void Bell() = 0;
   // The 440 Hz tone of one clock tick (1/18.2 s): a refused key.

@@ -14,12 +14,23 @@ using names_test::WriteOver;
 const Key kEnter = Key::Char(keys::kEnter);
 const Key kBackspace = Key::Char(keys::kBackspace);
 
-// Keeps what row 8 of the menu page showed at each pause: the refusals.
+// Keeps what row 8 of the menu page showed at each pause (the refusals), and
+// what the terminal was given to show before a long step began.
 struct MenuPlatform : ScriptedPlatform {
   std::vector<std::string> shownAtPause;
+  struct Shown {
+    int page;
+    std::string row5, row22;
+    size_t printedBefore;
+  };
+  std::vector<Shown> shownNow;
   void Pause(int seconds) override {
     shownAtPause.push_back(Screen().RowText(1, 8));
     ScriptedPlatform::Pause(seconds);
+  }
+  void ShowNow() override {
+    shownNow.push_back({Screen().page(), Screen().RowText(1, 5), Screen().RowText(1, 22),
+                        printed().size()});
   }
 };
 
@@ -131,6 +142,29 @@ TEST_F(ExportMenuTest, PlainExportToTheNameCutToEightCharacters) {
   }
   EXPECT_EQ(s.fg(), 7);
   EXPECT_EQ(s.bg(), 0);
+}
+
+// The export and the printing run without a key wait, which is what puts the
+// page on a real terminal: the message that says they run is shown first.
+TEST_F(ExportMenuTest, WritingAndPrintingMessagesAreShownBeforeTheWorkStarts) {
+  p.PushKey(Key::Char('1'));
+  TypeName("shown");
+  Run({});
+  ASSERT_EQ(p.shownNow.size(), 1u);
+  EXPECT_EQ(p.shownNow[0].page, 1);
+  EXPECT_EQ(p.shownNow[0].row22.substr(9, 11), "  Writing  ");
+
+  for (char choice : {'3', '4'}) {
+    SCOPED_TRACE(choice);
+    p.shownNow.clear();
+    const size_t before = p.printed().size();
+    Run({Key::Char(static_cast<uint8_t>(choice))});
+    ASSERT_EQ(p.shownNow.size(), 1u);
+    EXPECT_EQ(p.shownNow[0].page, 1);
+    EXPECT_EQ(p.shownNow[0].row5.substr(14, 33), " Printing. One moment, please....");
+    EXPECT_EQ(p.shownNow[0].printedBefore, before);
+    EXPECT_GT(p.printed().size(), before);
+  }
 }
 
 TEST_F(ExportMenuTest, OneFieldPerLineExport) {

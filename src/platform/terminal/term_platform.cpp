@@ -264,6 +264,8 @@ class TerminalPlatform : public Platform {
     return k;
   }
 
+  void ShowNow() override { Render(); }
+
   void Bell() override { Beep(); }
   void Tone() override { Beep(); }
 
