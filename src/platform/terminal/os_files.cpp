@@ -19,6 +19,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <system_error>
 
 #include "platform/runtime_error.h"
 
@@ -628,7 +629,13 @@ Date OsFiles::Today() {
 // Standard output takes the long exports of the command-line tools: a large
 // block keeps the number of writes, and their cost, small.
 std::unique_ptr<ByteSink> StdoutSink() {
-  return std::make_unique<BackgroundSink>("standard output", 1, size_t{1} << 18);
+  constexpr size_t kBlock = size_t{1} << 18;
+  try {
+    return std::make_unique<BackgroundSink>("standard output", 1, kBlock);
+  } catch (const std::system_error&) {
+    // No second thread to be had: the writes are made in line instead.
+    return std::make_unique<BufferedSink>("standard output", 1, false, kBlock);
+  }
 }
 
 }  // namespace est
