@@ -1,5 +1,6 @@
-// Scanning short texts sixteen bytes at a time: finding a byte, and finding
-// or copying past control characters (codes below 32). Names-file lines and
+// Scanning short texts sixteen bytes at a time: finding a byte, marking
+// where a byte lies, and finding or copying past control characters (codes
+// below 32). Names-file lines and
 // export lines are made of short items, for which a library call per item
 // costs more than the scan itself. Without SSE2 the same answers come from
 // plain loops.
@@ -78,6 +79,38 @@ inline size_t PrintableRun(const char* p, size_t from, size_t end) {
 #endif
   while (i < end && static_cast<unsigned char>(p[i]) >= 32) ++i;
   return i;
+}
+
+// Where a byte lies in a text, as bits: bit k of word w of `marks` is set
+// when the byte at 64 * w + k is `c`. Takes (text.size() + 63) / 64 words;
+// bits past the end of the text are clear. Unlike a search, whose every step
+// waits on the one before, all the loads are independent of one another.
+inline void Mark(std::string_view text, char c, uint64_t* marks) {
+  const char* p = text.data();
+  const size_t n = text.size();
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i pattern = _mm_set1_epi8(c);
+  for (; i + 64 <= n; i += 64)
+    marks[i / 64] = uint64_t{detail::Matches(p + i, pattern)} |
+                    uint64_t{detail::Matches(p + i + 16, pattern)} << 16 |
+                    uint64_t{detail::Matches(p + i + 32, pattern)} << 32 |
+                    uint64_t{detail::Matches(p + i + 48, pattern)} << 48;
+  if (i < n && n >= 16) {
+    uint64_t m = 0;
+    size_t k = i;
+    for (; k + 16 <= n; k += 16) m |= uint64_t{detail::Matches(p + k, pattern)} << (k - i);
+    // The last bytes, as the sixteen that end the text, less those seen.
+    if (k < n) m |= uint64_t{detail::Matches(p + n - 16, pattern) >> (k - (n - 16))} << (k - i);
+    marks[i / 64] = m;
+    return;
+  }
+#endif
+  for (; i < n; i += 64) {
+    uint64_t m = 0;
+    for (size_t k = i; k < n && k < i + 64; ++k) m |= uint64_t{p[k] == c} << (k - i);
+    marks[i / 64] = m;
+  }
 }
 
 // Copies `text` to `out`, checking it on the way; false when it holds a

@@ -4,6 +4,7 @@
 #include "textout/textout.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "textout/byte_scan.h"
@@ -15,6 +16,13 @@ constexpr int kPrinterWidth = 80;
 constexpr int kZoneWidth = 14;
 constexpr size_t kZone = kZoneWidth;
 constexpr std::string_view kBlanks = "              ";  // one zone
+// The blanks from a column within a zone line's item to the next zone, for
+// the short items of a names export (a look-up, not a division).
+constexpr auto kToNextZone = [] {
+  std::array<unsigned char, 64> to{};
+  for (size_t c = 0; c < to.size(); ++c) to[c] = static_cast<unsigned char>(kZone - c % kZone);
+  return to;
+}();
 
 void AppendTwoDigits(std::string& out, int v) {
   out.push_back(static_cast<char>('0' + (v / 10) % 10));
@@ -76,18 +84,20 @@ std::string RecordLine(std::initializer_list<FormItem> items) {
   return out;
 }
 
-OutputChannel::LineBuffer::LineBuffer(size_t capacity)
-    : data_(new char[capacity]), capacity_(capacity) {}
-
 char* OutputChannel::LineBuffer::Room(size_t more) {
-  if (capacity_ - size_ < more) {
-    size_t capacity = std::max(capacity_ * 2, size_ + more);
-    std::unique_ptr<char[]> data(new char[capacity]);
-    std::memcpy(data.get(), data_.get(), size_);
-    data_ = std::move(data);
-    capacity_ = capacity;
+  if (data_.size() - size_ < more) {
+    // A buffer given back may be a little short of the usual size: made up
+    // to it, not doubled.
+    const size_t base = data_.size() < capacity_ ? capacity_ : data_.size() * 2;
+    data_.resize(std::max(base, size_ + more));
   }
-  return data_.get() + size_;
+  return data_.data() + size_;
+}
+
+std::string OutputChannel::LineBuffer::Release() {
+  data_.resize(size_);
+  size_ = 0;
+  return std::move(data_);
 }
 
 void OutputChannel::LineBuffer::Append(std::string_view text) {
@@ -143,8 +153,14 @@ void OutputChannel::LineDone() {
 
 void OutputChannel::Emit() {
   try {
-    sink_.Write(line_.View());
-    line_.Clear();
+    if (kind_ == Kind::kFile) {
+      // A batch is handed over whole, so that a sink that writes behind us
+      // need not copy it.
+      line_.Restore(sink_.Give(line_.Release()));
+    } else {
+      sink_.Write(line_.View());
+      line_.Clear();
+    }
   } catch (const RuntimeError& e) {
     // The line (a file's batch) is lost whatever the handler decides; the
     // channel stays usable.
@@ -221,7 +237,8 @@ bool OutputChannel::FileZoneLine(std::initializer_list<FormItem> items) {
     // A whole zone of blanks is copied (a fixed-size copy); those up to the
     // next zone are kept.
     std::memcpy(p, kBlanks.data(), kZone);
-    p += kZone - (offset + n) % kZone;
+    const size_t end = offset + n;
+    p += end < kToNextZone.size() ? kToNextZone[end] : kZone - end % kZone;
     offset = 0;
   }
   std::memcpy(p, kLineEnd.data(), kLineEnd.size());

@@ -94,21 +94,26 @@ class OutputChannel {
   // through one pointer.
   class LineBuffer {
    public:
-    explicit LineBuffer(size_t capacity);
+    // Made at the first use, `capacity` bytes long.
+    explicit LineBuffer(size_t capacity) : capacity_(capacity) {}
     // Room for `more` bytes after the end; Commit keeps those written.
     char* Room(size_t more);
     void Commit(size_t n) { size_ += n; }
     void Append(std::string_view text);
     void Push(char c);
-    std::string_view View() const { return {data_.get(), size_}; }
+    std::string_view View() const { return {data_.data(), size_}; }
     bool Empty() const { return size_ == 0; }
     size_t Size() const { return size_; }
     void Clear() { size_ = 0; }
+    // The bytes held, as a string to hand over, leaving none; Restore takes
+    // a buffer to fill next.
+    std::string Release();
+    void Restore(std::string buffer) { data_ = std::move(buffer); }
 
    private:
-    std::unique_ptr<char[]> data_;
+    std::string data_;  // all of it room; the first size_ bytes held
     size_t size_ = 0;
-    size_t capacity_ = 0;
+    size_t capacity_;
   };
 
   void Raw(std::string_view text);  // appends, applying the column-80 rule

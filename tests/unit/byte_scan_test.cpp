@@ -26,11 +26,44 @@ TEST(ByteScan, AgreesWithPlainLoopsAtEveryLengthAndPosition) {
           const size_t run = control && at >= from ? at : n;
           EXPECT_EQ(scan::PrintableRun(text.data(), from, n), run) << "from " << from;
         }
+        uint64_t marks[1] = {~uint64_t{0}};
+        scan::Mark(text, odd, marks);
+        uint64_t expected = 0;
+        for (size_t k = 0; k < n; ++k) expected |= uint64_t{text[k] == odd} << k;
+        if (n > 0) {
+          EXPECT_EQ(marks[0], expected);
+        }
         std::string copy(n, '-');
         EXPECT_EQ(scan::CopyPrintable(text, copy.data()), !control);
         if (!control) {
           EXPECT_EQ(copy, text);
         }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace est
+
+namespace est {
+namespace {
+
+// Marks over several words: every length up to four words, a byte at every
+// position, the words joined against a plain loop.
+TEST(ByteScan, MarksEveryByteOverSeveralWords) {
+  for (size_t n = 1; n <= 256; ++n) {
+    for (size_t at = 0; at < n; at += (n > 70 ? 5 : 1)) {
+      std::string text(n, 'a');
+      text[at] = '"';
+      text[n - 1] = '"';
+      uint64_t marks[4];
+      scan::Mark(text, '"', marks);
+      for (size_t k = 0; k < n; ++k)
+        ASSERT_EQ((marks[k / 64] >> (k % 64)) & 1, uint64_t{text[k] == '"'})
+            << "length " << n << ", byte " << k;
+      if (n % 64 != 0) {
+        EXPECT_EQ(marks[n / 64] >> (n % 64), 0u) << "length " << n;
       }
     }
   }

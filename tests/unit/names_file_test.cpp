@@ -165,6 +165,97 @@ TEST(NamesReader, AcceptsHandWrittenLinesItCanReadSafely) {
   EXPECT_EQ(back[1].date, "no line end");
 }
 
+// The reading rules written out plainly, one byte at a time: the model
+// the reader must agree with.
+bool ModelParse(const std::string& line, std::vector<std::string>& items) {
+  items.clear();
+  size_t i = 0;
+  const size_t n = line.size();
+  for (int item = 0; item < 8; ++item) {
+    if (i < n && line[i] == '"') {
+      size_t j = i + 1;
+      while (j < n && !(line[j] == '"' && (j + 1 == n || line[j + 1] == ','))) ++j;
+      if (j == n) return false;
+      items.push_back(line.substr(i + 1, j - i - 1));
+      i = j + 1;
+    } else {
+      size_t j = i;
+      while (j < n && line[j] != ',') ++j;
+      items.push_back(line.substr(i, j - i));
+      i = j;
+    }
+    if (item == 7) return i == n;
+    if (i == n) return false;
+    ++i;
+  }
+  return false;
+}
+
+// Lines laid out as the save writes them, and every line one step away from
+// them (a byte changed to a quote, a comma, a letter or a blank, taken out,
+// or swapped with the next), read as the model reads them: the saved layout is read from its
+// quotes at once, anything else item by item, by the same rules.
+TEST(NamesReader, LinesNearTheSavedLayoutReadAsThePlainRulesSay) {
+  ScriptedPlatform p;
+  SaveAll(p, {Typed("SMITH, JOHN", "1 MAIN ST", "AUSTIN, TX 78701", "(512) 555-0101",
+                    "111-22-3333", 31250, -412)});
+  const std::vector<std::string> saved = {p.files()["taxnames.dat"],
+                                          "\"A\",\"\",\"C\",\"\",\"E\",0,0,\"\""};
+  int records = 0;
+  for (std::string base : saved) {
+    while (!base.empty() && (base.back() == '\n' || base.back() == '\r')) base.pop_back();
+    std::vector<std::string> lines = {base};
+    for (size_t at = 0; at < base.size(); ++at) {
+      for (char c : {'"', ',', 'x', ' '}) {
+        std::string changed = base;
+        changed[at] = c;
+        lines.push_back(changed);
+      }
+      lines.push_back(base.substr(0, at) + base.substr(at + 1));
+      if (at + 1 < base.size()) {
+        std::string swapped = base;
+        std::swap(swapped[at], swapped[at + 1]);
+        lines.push_back(swapped);
+      }
+    }
+    for (const std::string& line : lines) {
+      SCOPED_TRACE(line);
+      std::vector<std::string> items;
+      NameRecord r;
+      const bool read = ParseNameLine(line, r);
+      bool expected = ModelParse(line, items);
+      int32_t income = 0, balance = 0;
+      // Whole numbers as the reader takes them: blanks around, an optional
+      // minus, digits, 32 bits.
+      auto whole = [](std::string t, int32_t& v) {
+        const size_t b = t.find_first_not_of(' '), e = t.find_last_not_of(' ');
+        if (b == std::string::npos) return false;
+        t = t.substr(b, e - b + 1);
+        const size_t digits = t[0] == '-' ? 1 : 0;
+        if (t.size() == digits || t.find_first_not_of("0123456789", digits) != std::string::npos)
+          return false;
+        const long long x = std::stoll(t.size() - digits > 12 ? "99999999999" : t);
+        if (x < INT32_MIN || x > INT32_MAX) return false;
+        v = static_cast<int32_t>(x);
+        return true;
+      };
+      if (expected) expected = whole(items[5], income) && whole(items[6], balance);
+      ASSERT_EQ(read, expected);
+      if (!read) continue;
+      ++records;
+      EXPECT_EQ(r.name, items[0]);
+      EXPECT_EQ(r.address, items[1]);
+      EXPECT_EQ(r.cityStateZip, items[2]);
+      EXPECT_EQ(r.phone, items[3]);
+      EXPECT_EQ(r.ssn, items[4]);
+      EXPECT_EQ(r.totalIncome, income);
+      EXPECT_EQ(r.netBalance, balance);
+      EXPECT_EQ(r.date, items[7]);
+    }
+  }
+  EXPECT_GT(records, 100);  // most changes inside a text still read
+}
+
 TEST(NamesReader, HasRecordLooksAheadPastLinesThatAreNot) {
   ScriptedPlatform p;
   p.files()["f"] = Lines({"\"A\",\"\",\"\",\"\",\"\",1,2,\"d\"", "", "junk"});

@@ -345,9 +345,13 @@ TEST_F(OsFilesTest, StdoutSinkWritesToStandardOutput) {
   testing::internal::CaptureStdout();
   auto out = StdoutSink();
   out->Write("to standard output\n");
-  for (char c : {'a', 'b', 'c'}) {
+  for (char c : {'a', 'b', 'c', 'd', 'e'}) {
+    // Buffers given whole and bytes written, mixed: all in order.
     const std::string piece(300000, c);
-    out->Write(piece);
+    if (c == 'b' || c == 'c')
+      out->Give(piece);
+    else
+      out->Write(piece);
     expected += piece;
   }
   out->Close();

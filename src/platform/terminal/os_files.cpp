@@ -336,13 +336,11 @@ class BufferedSink : public ByteSink {
 // the time of the writes is mostly hidden behind the work. The bytes are
 // copied in, so the caller's buffer is free again at once. A write that
 // fails is raised at the next Write or at Close; the blocks after it are
-// not written.
+// not written. A buffer given whole (Give) is written without a copy.
 class BackgroundSink : public ByteSink {
  public:
   BackgroundSink(std::string name, int fd, size_t block)
       : name_(std::move(name)), fd_(fd), block_(block) {
-    filling_.reserve(block_);
-    writing_.reserve(block_);
     writer_ = std::thread([this] { Run(); });
   }
   ~BackgroundSink() override {
@@ -355,12 +353,29 @@ class BackgroundSink : public ByteSink {
   void Write(std::string_view bytes) override {
     if (closed_) throw RuntimeError(errnum::kBadFileNameOrNumber, name_ + " is closed");
     RaiseFailure();
+    if (filling_.capacity() < block_) filling_.reserve(block_);
     while (!bytes.empty()) {
       const size_t take = std::min(bytes.size(), block_ - filling_.size());
       filling_.append(bytes.data(), take);
       bytes.remove_prefix(take);
       if (filling_.size() == block_) HandOver();
     }
+  }
+
+  // The bytes are written as they are, without a copy; the buffer given
+  // back is the one written before.
+  std::string Give(std::string bytes) override {
+    if (closed_) throw RuntimeError(errnum::kBadFileNameOrNumber, name_ + " is closed");
+    RaiseFailure();
+    if (bytes.empty()) return bytes;
+    if (!filling_.empty()) HandOver();
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return !pending_; });
+    std::swap(bytes, writing_);
+    pending_ = true;
+    lock.unlock();
+    changed_.notify_all();
+    return bytes;
   }
 
   void Close() override {
