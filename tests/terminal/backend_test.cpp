@@ -21,13 +21,7 @@ class Demo : public ::testing::Test {
     ASSERT_TRUE(t_->WaitForText("WAITING", 8, 1));
   }
   // The program ended with `rc` and gave the terminal back as it found it.
-  void ExpectRestored(int rc) {
-    auto status = t_->WaitForExit();
-    ASSERT_TRUE(status.has_value()) << t_->ScreenText();
-    EXPECT_EQ(*status, rc) << t_->StdErr();
-    EXPECT_FALSE(t_->SttyBefore().empty());
-    EXPECT_EQ(t_->SttyBefore(), t_->SttyAfter());
-  }
+  void ExpectRestored(int rc) { ExpectEndedRestored(*t_, rc); }
   std::unique_ptr<TmuxSession> t_;
 };
 

@@ -8,17 +8,8 @@ namespace {
 TEST(EstimateTerminal, WagesAndWithholdingFillTheResultsBox) {
   EST_REQUIRE_TMUX();
   TmuxSession t(ProgramPath());
-  ASSERT_TRUE(t.WaitForText("< Press any key to continue >", 24, 20)) << t.ScreenText();
-  ASSERT_TRUE(t.Key("Space"));
-  ASSERT_TRUE(t.WaitForText("Wages on  W-2 #1", 2, 4)) << t.ScreenText();
-  ASSERT_TRUE(t.WaitSettled());
-  // Enter walks the fields up to the first wages (row 2, typed from column 25).
-  for (int i = 0; i < 12; ++i) {
-    auto c = t.CursorState();
-    if (c.row == 2 && c.col >= 24 && c.col <= 33) break;
-    ASSERT_TRUE(t.Key("Enter"));
-  }
-  ASSERT_EQ(t.CursorState().row, 2) << t.ScreenText();
+  ASSERT_NO_FATAL_FAILURE(PassTitleScreen(t));
+  ASSERT_NO_FATAL_FAILURE(GoToFirstWages(t));
   ASSERT_TRUE(t.Type("20000"));
   ASSERT_TRUE(t.Key("Enter"));
   ASSERT_TRUE(t.Type("4000"));
@@ -49,12 +40,7 @@ TEST(EstimateTerminal, WagesAndWithholdingFillTheResultsBox) {
   EXPECT_FALSE(taxDue.bright);
   EXPECT_FALSE(taxDue.blink);
 
-  ASSERT_TRUE(t.Key("Escape"));
-  ASSERT_TRUE(t.Key("x"));
-  auto rc = t.WaitForExit();
-  ASSERT_TRUE(rc.has_value()) << t.ScreenText();
-  EXPECT_EQ(*rc, 0);
-  EXPECT_EQ(t.SttyBefore(), t.SttyAfter());
+  ExitThroughPrompt(t);
 }
 
 }  // namespace

@@ -16,29 +16,7 @@ class MainProgram : public ::testing::Test {
   // From start to the main form, editing the first field.
   void StartAtMainForm() {
     t_ = std::make_unique<TmuxSession>(ProgramPath());
-    ASSERT_TRUE(t_->WaitForText("< Press any key to continue >", 24, 20)) << t_->ScreenText();
-    ASSERT_TRUE(t_->Key("Space"));
-    ASSERT_TRUE(t_->WaitForText("Wages on  W-2 #1", 2, 4)) << t_->ScreenText();
-    ASSERT_TRUE(t_->WaitSettled());
-  }
-
-  // Enter walks the fields; stop at the first W-2's wages (row 2, typed from
-  // column 25 on).
-  void GoToFirstWages() {
-    for (int i = 0; i < 12; ++i) {
-      auto c = t_->CursorState();
-      if (c.row == 2 && c.col >= 24 && c.col <= 33) return;
-      ASSERT_TRUE(t_->Key("Enter"));
-    }
-    FAIL() << "never reached the first wages field\n" << t_->ScreenText();
-  }
-
-  void ExpectRestored(int rc) {
-    auto status = t_->WaitForExit();
-    ASSERT_TRUE(status.has_value()) << t_->ScreenText();
-    EXPECT_EQ(*status, rc) << t_->StdErr();
-    EXPECT_FALSE(t_->SttyBefore().empty());
-    EXPECT_EQ(t_->SttyBefore(), t_->SttyAfter());
+    ASSERT_NO_FATAL_FAILURE(PassTitleScreen(*t_));
   }
 
   std::unique_ptr<TmuxSession> t_;
@@ -63,7 +41,7 @@ TEST_F(MainProgram, TitleFormAmountFilingStatusAndFarewell) {
   EXPECT_EQ(t_->Text(2, 24, 10), "      0.00");
   EXPECT_EQ(t_->Text(8, 71, 8), "Single  ");
 
-  GoToFirstWages();
+  ASSERT_NO_FATAL_FAILURE(GoToFirstWages(*t_));
   ASSERT_TRUE(t_->Type("18000"));
   ASSERT_TRUE(t_->Key("Enter"));
   ASSERT_TRUE(t_->WaitForText(" 18,000.00", 2, 24)) << t_->ScreenText();
@@ -74,7 +52,7 @@ TEST_F(MainProgram, TitleFormAmountFilingStatusAndFarewell) {
   ASSERT_TRUE(t_->Key("Escape"));
   ASSERT_TRUE(t_->WaitForText("Continue  or", 22, 11)) << t_->ScreenText();
   ASSERT_TRUE(t_->Key("X"));
-  ExpectRestored(0);
+  ExpectEndedRestored(*t_, 0);
 
   // The farewell stays on the screen above the shell's prompt.
   ASSERT_TRUE(t_->WaitForText("Thanks for choosing TENMARCK for your tax software!", 5, 18)) << t_->ScreenText();
@@ -91,10 +69,10 @@ TEST_P(MainProgramSignals, EndTheProgramWithTheTerminalRestoredAndTheNamesFileWh
   ASSERT_TRUE(t_->Type("SMITH"));
   ASSERT_TRUE(t_->Key("F10"));
   ASSERT_TRUE(t_->Key("F10"));
-  GoToFirstWages();
+  ASSERT_NO_FATAL_FAILURE(GoToFirstWages(*t_));
   ASSERT_TRUE(t_->Type("12"));
   ASSERT_TRUE(t_->Signal(GetParam()));
-  ExpectRestored(128 + GetParam());
+  ExpectEndedRestored(*t_, 128 + GetParam());
   const std::string names = t_->ReadFile("taxnames.dat");
   const std::string record = names.substr(0, names.size() / 2);
   ASSERT_EQ(names.size() % 2, 0u) << names;

@@ -23,19 +23,9 @@ class NamesTerminal : public ::testing::Test {
     EST_REQUIRE_TMUX();
     ::unsetenv("EST1040_PRINTER");  // the default: printer.txt in the working directory
     t_ = std::make_unique<TmuxSession>(ProgramPath());
-    ASSERT_TRUE(t_->WaitForText("< Press any key to continue >")) << t_->ScreenText();
-    ASSERT_TRUE(t_->Key("Enter"));
-    ASSERT_TRUE(t_->WaitForGone("< Press any key to continue >")) << t_->ScreenText();
-    ASSERT_TRUE(t_->WaitSettled());
+    ASSERT_NO_FATAL_FAILURE(PassTitleScreen(*t_));
   }
-  void Leave() {
-    ASSERT_TRUE(t_->Key("Escape"));
-    ASSERT_TRUE(t_->Key("x"));
-    auto rc = t_->WaitForExit();
-    ASSERT_TRUE(rc.has_value()) << t_->ScreenText();
-    EXPECT_EQ(*rc, 0) << t_->StdErr();
-    EXPECT_EQ(t_->SttyBefore(), t_->SttyAfter());
-  }
+  void Leave() { ExitThroughPrompt(*t_); }
   std::string Path(const std::string& name) { return t_->WorkDir() + "/" + name; }
   std::unique_ptr<TmuxSession> t_;
 };

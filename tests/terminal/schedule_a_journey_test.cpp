@@ -9,9 +9,7 @@ namespace {
 TEST(ScheduleAJourney, MedicalAmountOverTheFloorSwitchesToItemized) {
   EST_REQUIRE_TMUX();
   TmuxSession t(ProgramPath());
-  ASSERT_TRUE(t.WaitForText("< Press any key to continue >")) << t.ScreenText();
-  t.Key("Enter");
-  ASSERT_TRUE(t.WaitForText("Wages on  W-2 #1", 2, 4)) << t.ScreenText();
+  ASSERT_NO_FATAL_FAILURE(PassTitleScreen(t));
 
   // Wages of 20,000 on the first W-2: the medical floor is 1,500.
   for (int i = 0; i < 6; ++i) t.Key("Tab");
@@ -49,13 +47,7 @@ TEST(ScheduleAJourney, MedicalAmountOverTheFloorSwitchesToItemized) {
   EXPECT_EQ(t.Text(2, 24, 10), " 20,000.00");
   EXPECT_EQ(t.Cells()[21][48].bg, 2);  // black on green
 
-  t.Key("Escape");
-  ASSERT_TRUE(t.WaitForText("ontinue", 22, 12)) << t.ScreenText();
-  t.Key("x");
-  auto rc = t.WaitForExit();
-  ASSERT_TRUE(rc.has_value()) << t.ScreenText();
-  EXPECT_EQ(*rc, 0);
-  EXPECT_EQ(t.SttyBefore(), t.SttyAfter());
+  ExitThroughPrompt(t);
 }
 
 }  // namespace

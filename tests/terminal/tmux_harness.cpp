@@ -553,4 +553,35 @@ bool TmuxSession::HasFile(const std::string& name) const {
 
 std::string TmuxSession::ReadFile(const std::string& name) const { return Slurp(work_ + "/" + name); }
 
+void PassTitleScreen(TmuxSession& t) {
+  ASSERT_TRUE(t.WaitForText("< Press any key to continue >", 24, 20)) << t.ScreenText();
+  ASSERT_TRUE(t.Key("Space"));
+  ASSERT_TRUE(t.WaitForText("Wages on  W-2 #1", 2, 4)) << t.ScreenText();
+  ASSERT_TRUE(t.WaitSettled());
+}
+
+void GoToFirstWages(TmuxSession& t) {
+  for (int i = 0; i < 12; ++i) {
+    auto c = t.CursorState();
+    if (c.row == 2 && c.col >= 24 && c.col <= 33) return;
+    ASSERT_TRUE(t.Key("Enter"));
+  }
+  FAIL() << "never reached the first wages field\n" << t.ScreenText();
+}
+
+void ExpectEndedRestored(TmuxSession& t, int rc) {
+  auto status = t.WaitForExit();
+  ASSERT_TRUE(status.has_value()) << t.ScreenText();
+  EXPECT_EQ(*status, rc) << t.StdErr();
+  EXPECT_FALSE(t.SttyBefore().empty());
+  EXPECT_EQ(t.SttyBefore(), t.SttyAfter());
+}
+
+void ExitThroughPrompt(TmuxSession& t) {
+  ASSERT_TRUE(t.Key("Escape"));
+  ASSERT_TRUE(t.WaitForText("ontinue", 22, 12)) << t.ScreenText();
+  ASSERT_TRUE(t.Key("x"));
+  ExpectEndedRestored(t, 0);
+}
+
 }  // namespace est::term

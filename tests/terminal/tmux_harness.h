@@ -160,6 +160,17 @@ class TmuxSession {
   bool started_ = false;
 };
 
+// Steps of est1040's own journeys, shared by its terminal tests. They use
+// gtest assertions: call them inside ASSERT_NO_FATAL_FAILURE.
+// From the title screen to the main form, settled on its first field.
+void PassTitleScreen(TmuxSession& t);
+// Enter, field by field, up to the first W-2's wages (row 2, from column 25).
+void GoToFirstWages(TmuxSession& t);
+// The program has ended with `rc`, the terminal's modes as they were.
+void ExpectEndedRestored(TmuxSession& t, int rc);
+// Esc and X at the exit prompt; the program ends with 0, modes restored.
+void ExitThroughPrompt(TmuxSession& t);
+
 // UTF-8 of one code point / a string of them.
 std::string Utf8(char32_t ch);
 std::string Utf8(const std::u32string& s);
