@@ -9,30 +9,11 @@
 #include <string_view>
 
 #include "names/names_file.h"
+#include "platform/memory_lines.h"
 #include "names/names_reports.h"
 #include "textout/textout.h"
 
 namespace est::names_fuzz {
-
-class BytesLines : public LineSource {
- public:
-  explicit BytesLines(std::string_view data) : data_(data) {}
-  bool ReadLine(std::string& line) override {
-    if (pos_ >= data_.size()) return false;
-    size_t end = data_.find('\n', pos_);
-    size_t next = end == std::string_view::npos ? data_.size() : end + 1;
-    if (end == std::string_view::npos) end = data_.size();
-    line.assign(data_.substr(pos_, end - pos_));
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    pos_ = next;
-    return true;
-  }
-  bool AtEnd() override { return pos_ >= data_.size(); }
-
- private:
-  std::string_view data_;
-  size_t pos_ = 0;
-};
 
 class StringSink : public ByteSink {
  public:
@@ -60,7 +41,7 @@ inline std::string Check(std::string_view data) {
   // text read never holds a double quote directly followed by a comma, the
   // one text the record form cannot carry.)
   {
-    BytesLines lines(data);
+    MemoryLines lines(data);
     NamesReader names(lines);
     while (const NameRecord* r = names.Next()) {
       std::string line = RecordLine({r->name, r->address, r->cityStateZip, r->phone, r->ssn,
@@ -87,7 +68,7 @@ inline std::string Check(std::string_view data) {
       {"labels", WriteLabels, OutputChannel::Kind::kPrinter},
   };
   for (const auto& w : writers) {
-    BytesLines lines(data);
+    MemoryLines lines(data);
     NamesReader names(lines);
     StringSink sink;
     OutputChannel out(sink, w.kind);

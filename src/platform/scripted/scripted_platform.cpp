@@ -2,30 +2,20 @@
 
 #include <algorithm>
 
+#include "platform/memory_lines.h"
 #include "platform/runtime_error.h"
 
 namespace est {
 
 namespace {
 
-class MemoryLines : public LineSource {
+// A file's bytes as they were when it was opened, read line by line.
+struct HeldBytes {
+  std::string bytes;
+};
+class HeldLines : private HeldBytes, public MemoryLines {
  public:
-  explicit MemoryLines(std::string data) : data_(std::move(data)) {}
-  bool ReadLine(std::string& line) override {
-    if (pos_ >= data_.size()) return false;
-    size_t end = data_.find('\n', pos_);
-    size_t next = end == std::string::npos ? data_.size() : end + 1;
-    if (end == std::string::npos) end = data_.size();
-    line.assign(data_, pos_, end - pos_);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    pos_ = next;
-    return true;
-  }
-  bool AtEnd() override { return pos_ >= data_.size(); }
-
- private:
-  std::string data_;
-  size_t pos_ = 0;
+  explicit HeldLines(std::string bytes) : HeldBytes{std::move(bytes)}, MemoryLines(HeldBytes::bytes) {}
 };
 
 class FileSink : public ByteSink {
@@ -92,7 +82,7 @@ std::unique_ptr<LineSource> ScriptedPlatform::OpenRead(const std::string& name) 
   CheckOpen(name);
   auto it = files_.find(name);
   if (it == files_.end()) throw RuntimeError(errnum::kFileNotFound, name + " not found");
-  return std::make_unique<MemoryLines>(it->second);
+  return std::make_unique<HeldLines>(it->second);
 }
 
 std::unique_ptr<ByteSink> ScriptedPlatform::OpenWrite(const std::string& name) {
