@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "names/names_file.h"
-#include "platform/memory_lines.h"
 #include "names/names_reports.h"
+#include "platform/memory_lines.h"
 #include "textout/textout.h"
 
 namespace est::names_fuzz {
@@ -50,9 +50,9 @@ inline std::string Check(std::string_view data) {
       NameRecord again;
       if (!ParseNameLine(line, again)) return "a written record did not read back: " + line;
       if (again.name != r->name || again.address != r->address ||
-          again.cityStateZip != r->cityStateZip || again.phone != r->phone ||
-          again.ssn != r->ssn || again.totalIncome != r->totalIncome ||
-          again.netBalance != r->netBalance || again.date != r->date)
+          again.cityStateZip != r->cityStateZip || again.phone != r->phone || again.ssn != r->ssn ||
+          again.totalIncome != r->totalIncome || again.netBalance != r->netBalance ||
+          again.date != r->date)
         return "a written record read back different: " + line;
     }
   }
@@ -75,7 +75,8 @@ inline std::string Check(std::string_view data) {
     w.write(names, out);
     FinishJob(out, sink, nullptr);
     if (w.kind == OutputChannel::Kind::kPrinter) {
-      if (LongestPrintedLine(sink.out) > 80) return std::string(w.what) + ": a line passes column 80";
+      if (LongestPrintedLine(sink.out) > 80)
+        return std::string(w.what) + ": a line passes column 80";
       if (sink.out.size() < 3 || sink.out.compare(sink.out.size() - 3, 3, "\f\r\n") != 0)
         return std::string(w.what) + ": does not end with the form feed line";
     }

@@ -40,9 +40,10 @@ constexpr const char* kHelp =
 
 int RunInteractive() {
   if (!StandardInputIsTerminal()) {
-    std::fputs("est1040: standard input is not a terminal; the interactive estimator needs one\n"
-               "(see est1040 --help for the command-line tools)\n",
-               stderr);
+    std::fputs(
+        "est1040: standard input is not a terminal; the interactive estimator needs one\n"
+        "(see est1040 --help for the command-line tools)\n",
+        stderr);
     return 2;
   }
   if (!StandardOutputIsTerminal()) {

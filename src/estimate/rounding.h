@@ -26,8 +26,6 @@ inline int32_t Floor(double x) {
 }
 
 // The low 16 bits of a 32-bit figure, as a signed 16-bit result.
-inline int16_t Low16(int32_t v) {
-  return static_cast<int16_t>(static_cast<uint16_t>(v));
-}
+inline int16_t Low16(int32_t v) { return static_cast<int16_t>(static_cast<uint16_t>(v)); }
 
 }  // namespace est

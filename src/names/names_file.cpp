@@ -85,7 +85,7 @@ bool ParseNameLine(std::string_view line, NameRecord& out) {
   // Any other line, item by item.
   size_t i = 0;
   // One item from i, leaving i on the comma after it or at the line end.
-  auto item = [&](std::string_view& text) __attribute__((always_inline)) {
+  auto item = [&](std::string_view & text) __attribute__((always_inline)) {
     if (i < n && p[i] == '"') {
       // The closing quote: one followed by a comma or the line end.
       size_t j = i + 1;

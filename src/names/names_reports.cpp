@@ -22,7 +22,8 @@ void WritePlainExport(NamesReader& names, OutputChannel& out) {
 
 void WriteLinesExport(NamesReader& names, OutputChannel& out) {
   while (const NameRecord* r = names.Next()) {
-    for (const std::string_view* text : {&r->name, &r->address, &r->cityStateZip, &r->phone, &r->ssn}) {
+    for (const std::string_view* text :
+         {&r->name, &r->address, &r->cityStateZip, &r->phone, &r->ssn}) {
       out.Text(*text);
       out.LineEnd();
     }
@@ -96,8 +97,7 @@ void WriteLabels(NamesReader& names, OutputChannel& out) {
   out.FormFeedLine();
 }
 
-void FinishJob(OutputChannel& out, ByteSink& sink,
-               const OutputChannel::StepFaultHandler& onFault) {
+void FinishJob(OutputChannel& out, ByteSink& sink, const OutputChannel::StepFaultHandler& onFault) {
   out.Flush();
   try {
     sink.Close();

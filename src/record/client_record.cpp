@@ -153,8 +153,8 @@ static_assert(std::size(kNames) == 53);
 constexpr struct {
   char code;
   std::string_view label;
-} kStatuses[] = {{'S', "Single  "}, {'M', "MF/Joint"}, {'P', "MF/Sep  "},
-                 {'H', "H/H     "}, {'Q', "Qual/Wid"}};
+} kStatuses[] = {
+    {'S', "Single  "}, {'M', "MF/Joint"}, {'P', "MF/Sep  "}, {'H', "H/H     "}, {'Q', "Qual/Wid"}};
 
 }  // namespace
 

@@ -74,9 +74,9 @@ inline constexpr int kOwnerFlags[] = {W2Owner1,        W2Owner2,      W2Owner3, 
 // Earning amounts and their withholding, row by row (rows 2 to 8 of the form).
 inline constexpr int kEarnings[] = {W2Wages1,   W2Wages2,       W2Wages3,   W2Wages4,
                                     OtherWages, BusinessIncome, OtherEarned};
-inline constexpr int kEarningsWithheld[] = {W2Withheld1,        W2Withheld2,      W2Withheld3,
-                                            W2Withheld4,        OtherWagesWithheld, BusinessWithheld,
-                                            OtherEarnedWithheld};
+inline constexpr int kEarningsWithheld[] = {
+    W2Withheld1,        W2Withheld2,      W2Withheld3,        W2Withheld4,
+    OtherWagesWithheld, BusinessWithheld, OtherEarnedWithheld};
 bool IsOwnerFlag(int k);
 // The record's member names of the fields, "" for 0 and above 52.
 std::string_view Name(int k);
@@ -99,7 +99,7 @@ struct FieldSpec {
   std::string_view label;  // as drawn, without trailing blanks
 };
 const FieldSpec& FormField(int k);  // 1..51
-bool IsEditedMainField(int k);  // 1-5, 7-37
+bool IsEditedMainField(int k);      // 1-5, 7-37
 
 struct ClientRecord {
   static constexpr int kSize = 53;  // indices 1..52 used

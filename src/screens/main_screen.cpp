@@ -8,15 +8,15 @@ namespace est {
 namespace {
 
 // Code page 437 line characters.
-constexpr char kVert = '\xB3';        // │
-constexpr char kTeeRight = '\xC3';    // ├
-constexpr char kHoriz = '\xC4';       // ─
-constexpr char kDblTopLeft = '\xC9';  // ╔
-constexpr char kDblHoriz = '\xCD';    // ═
-constexpr char kDblTopRight = '\xBB'; // ╗
-constexpr char kDblVert = '\xBA';     // ║
-constexpr char kDblBotLeft = '\xC8';  // ╚
-constexpr char kDblBotRight = '\xBC'; // ╝
+constexpr char kVert = '\xB3';         // │
+constexpr char kTeeRight = '\xC3';     // ├
+constexpr char kHoriz = '\xC4';        // ─
+constexpr char kDblTopLeft = '\xC9';   // ╔
+constexpr char kDblHoriz = '\xCD';     // ═
+constexpr char kDblTopRight = '\xBB';  // ╗
+constexpr char kDblVert = '\xBA';      // ║
+constexpr char kDblBotLeft = '\xC8';   // ╚
+constexpr char kDblBotRight = '\xBC';  // ╝
 
 constexpr std::string_view kKeyBar1 =
     " F1-Filing Status F2-Total Depds F3-Depds for EIC  F4-Dep for 2441  F5-Sched A ";

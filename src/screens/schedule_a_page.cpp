@@ -25,12 +25,8 @@ constexpr std::string_view kLabels[] = {
     "Other Exp Subj to 2% ", "Misc Deductions      ",
 };
 
-constexpr int RowOf(int line) {
-  return line + 2;
-}
-constexpr bool IsLine(int i) {
-  return i >= 1 && i <= 11;
-}
+constexpr int RowOf(int line) { return line + 2; }
+constexpr bool IsLine(int i) { return i >= 1 && i <= 11; }
 
 void WriteAmount(TextScreen& s, int row, int col, int32_t amount) {
   s.WriteAt(row, col, PictureFormat(kAmountPicture, {amount}));
@@ -54,9 +50,7 @@ void WriteTotals(TextScreen& s, const ClientRecord& rec) {
   WriteAmount(s, kTotalsRow, kAllowableColumn, rec.allowable[field::TotalAllowable]);
 }
 
-void SetEditColour(TextScreen& s) {
-  s.SetColor(0, 7);
-}
+void SetEditColour(TextScreen& s) { s.SetColor(0, 7); }
 
 }  // namespace
 

@@ -54,7 +54,8 @@ inline size_t Find(std::string_view text, size_t from, char c) {
 #if defined(__SSE2__)
   const __m128i pattern = _mm_set1_epi8(c);
   for (; i + 16 <= n; i += 16)
-    if (unsigned m = detail::Matches(p + i, pattern)) return i + static_cast<size_t>(std::countr_zero(m));
+    if (unsigned m = detail::Matches(p + i, pattern))
+      return i + static_cast<size_t>(std::countr_zero(m));
   if (i < n && n >= 16) {
     // The last bytes, as the sixteen that end the text, less those seen.
     const unsigned m = detail::Matches(p + n - 16, pattern) >> (i - (n - 16));

@@ -172,8 +172,7 @@ void OutputChannel::Emit() {
 }
 
 void OutputChannel::Text(std::string_view text) {
-  if (kind_ == Kind::kPrinter && column_ > 0 &&
-      column_ + PrintableCount(text) > kPrinterWidth)
+  if (kind_ == Kind::kPrinter && column_ > 0 && column_ + PrintableCount(text) > kPrinterWidth)
     LineEnd();
   Raw(text);
 }
@@ -183,8 +182,7 @@ void OutputChannel::Number(int32_t v) {
   Text(std::string_view(text, PutPlainNumber(v, text)));
 }
 
-void OutputChannel::Picture(std::string_view picture,
-                            std::initializer_list<PictureValue> values) {
+void OutputChannel::Picture(std::string_view picture, std::initializer_list<PictureValue> values) {
   Raw(PictureFormat(picture, values));
 }
 

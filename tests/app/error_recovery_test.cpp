@@ -159,8 +159,8 @@ TEST_P(CommandFaults, ShowTheErrorThenRestartWithTheRecordIntact) {
     pauseStart = r.p.now();
   };
   r.Run();
-  const std::string code = std::string(kErrorPrefix) + PlainNumber(c.number) +
-                           " Contact Tenmarck Customer Service ";
+  const std::string code =
+      std::string(kErrorPrefix) + PlainNumber(c.number) + " Contact Tenmarck Customer Service ";
   EXPECT_EQ(line1.substr(0, code.size()), code);
   EXPECT_NE(line1.substr(code.size(), 1), " ");  // the telephone number
   EXPECT_NE(line2.find(c.detail), std::string::npos) << line2;
@@ -173,35 +173,46 @@ TEST_P(CommandFaults, ShowTheErrorThenRestartWithTheRecordIntact) {
 INSTANTIATE_TEST_SUITE_P(
     F7F8F10, CommandFaults,
     ::testing::Values(
-        CommandFault{"NoMessageFile", [](AppRun& r) { r.p.files().erase("custom.msg"); },
-                     {Fn(7)}, errnum::kFileNotFound, "custom.msg"},
+        CommandFault{"NoMessageFile",
+                     [](AppRun& r) { r.p.files().erase("custom.msg"); },
+                     {Fn(7)},
+                     errnum::kFileNotFound,
+                     "custom.msg"},
         CommandFault{"TwoLineMessageFile",
                      [](AppRun& r) { r.p.files()["custom.msg"] = "one\r\ntwo\r\n"; },
-                     {Fn(7)}, errnum::kInputPastEnd, "custom.msg"},
+                     {Fn(7)},
+                     errnum::kInputPastEnd,
+                     "custom.msg"},
         CommandFault{"OutOfPaper",
                      [](AppRun& r) {
                        r.p.printerFault = [](int w) { return w == 4 ? errnum::kOutOfPaper : 0; };
                      },
-                     {Fn(7)}, errnum::kOutOfPaper, "printer"},
-        CommandFault{"NoNamesFile", [](AppRun&) {}, {Fn(8)}, errnum::kFileNotFound,
-                     "taxnames.dat"},
+                     {Fn(7)},
+                     errnum::kOutOfPaper,
+                     "printer"},
+        CommandFault{"NoNamesFile", [](AppRun&) {}, {Fn(8)}, errnum::kFileNotFound, "taxnames.dat"},
         CommandFault{"SaveToAFullDisk",
                      [](AppRun& r) { r.p.FailWrites("taxnames.dat", errnum::kDiskFull); },
-                     {Fn(10)}, errnum::kDiskFull, "taxnames.dat"},
-        CommandFault{"ExportThatCannotBeCreated",
-                     [](AppRun& r) {
-                       r.p.files()["taxnames.dat"] = "";
-                       r.p.FailOpen("out.dat", errnum::kPermissionDenied);
-                     },
-                     {Fn(8), Key::Char('1'), Key::Char('o'), Key::Char('u'), Key::Char('t'),
-                      kEnter},
-                     errnum::kPermissionDenied, "out.dat"},
+                     {Fn(10)},
+                     errnum::kDiskFull,
+                     "taxnames.dat"},
+        CommandFault{
+            "ExportThatCannotBeCreated",
+            [](AppRun& r) {
+              r.p.files()["taxnames.dat"] = "";
+              r.p.FailOpen("out.dat", errnum::kPermissionDenied);
+            },
+            {Fn(8), Key::Char('1'), Key::Char('o'), Key::Char('u'), Key::Char('t'), kEnter},
+            errnum::kPermissionDenied,
+            "out.dat"},
         CommandFault{"NamesReportOnADeadPrinter",
                      [](AppRun& r) {
                        r.p.files()["taxnames.dat"] = "";
                        r.p.printerFault = [](int) { return errnum::kDeviceTimeout; };
                      },
-                     {Fn(8), Key::Char('3')}, errnum::kDeviceTimeout, "printer"}),
+                     {Fn(8), Key::Char('3')},
+                     errnum::kDeviceTimeout,
+                     "printer"}),
     [](const auto& info) { return info.param.name; });
 
 // The key that cuts the error screen short only dismisses it: typed into

@@ -93,12 +93,13 @@ TEST_P(Movement, LandsOnTheNextEditedField) {
   EXPECT_EQ(r.now().col, entry.col + static_cast<int>(entry.tmpl.find(' ')));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    BothWays, Movement,
-    ::testing::Values(MoveCase{5, kEnter, 7}, MoveCase{5, kDown, 7}, MoveCase{5, kTab, 7},
-                      MoveCase{7, kUp, 5}, MoveCase{7, kShiftTab, 5}, MoveCase{37, kEnter, 1},
-                      MoveCase{1, kUp, 37}, MoveCase{1, kShiftTab, 37}, MoveCase{2, kUp, 1},
-                      MoveCase{8, kUp, 7}, MoveCase{9, kEnter, 10}, MoveCase{23, kTab, 24}));
+INSTANTIATE_TEST_SUITE_P(BothWays, Movement,
+                         ::testing::Values(MoveCase{5, kEnter, 7}, MoveCase{5, kDown, 7},
+                                           MoveCase{5, kTab, 7}, MoveCase{7, kUp, 5},
+                                           MoveCase{7, kShiftTab, 5}, MoveCase{37, kEnter, 1},
+                                           MoveCase{1, kUp, 37}, MoveCase{1, kShiftTab, 37},
+                                           MoveCase{2, kUp, 1}, MoveCase{8, kUp, 7},
+                                           MoveCase{9, kEnter, 10}, MoveCase{23, kTab, 24}));
 
 TEST(MainLoop, UpFromTheFirstFieldPassesTheCountersWithoutChangingThem) {
   AppRun r;

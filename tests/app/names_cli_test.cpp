@@ -11,8 +11,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/cli_tools.h"
 #include "../unit/names_test_support.h"
+#include "app/cli_tools.h"
 
 namespace est {
 namespace {
@@ -84,7 +84,8 @@ TEST_F(NamesCliTest, WritesWhatTheMenuWrites) {
       {{"export", "--file=" + file, "--lines"}, WriteOver(namesFile, WriteLinesExport)},
       {{"report", "--file", file},
        WriteOver(namesFile, WriteNamesReport, OutputChannel::Kind::kPrinter)},
-      {{"labels", "--file", file}, WriteOver(namesFile, WriteLabels, OutputChannel::Kind::kPrinter)},
+      {{"labels", "--file", file},
+       WriteOver(namesFile, WriteLabels, OutputChannel::Kind::kPrinter)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0]);

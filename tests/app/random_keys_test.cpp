@@ -43,8 +43,8 @@ class RandomKeys {
     if (roll < 60) return OneOf({kEnter, kTab, kDown});
     if (roll < 66) return OneOf({kUp, kShiftTab});
     if (roll < 75)
-      return OneOf({kBackspace, kHome, Key::Ext(keys::kEnd), Key::Ext(keys::kLeft),
-                    Key::Ext(keys::kRight)});
+      return OneOf(
+          {kBackspace, kHome, Key::Ext(keys::kEnd), Key::Ext(keys::kLeft), Key::Ext(keys::kRight)});
     if (roll < 90) return Fn(1 + Pick(10));
     if (roll < 93) return kEsc;
     if (roll < 97)
@@ -67,7 +67,9 @@ class RandomKeys {
   int Pick(int n) { return static_cast<int>(rng_() % static_cast<uint32_t>(n)); }
 
  private:
-  Key OneOf(std::initializer_list<Key> ks) { return *(ks.begin() + Pick(static_cast<int>(ks.size()))); }
+  Key OneOf(std::initializer_list<Key> ks) {
+    return *(ks.begin() + Pick(static_cast<int>(ks.size())));
+  }
   std::mt19937 rng_;
 };
 

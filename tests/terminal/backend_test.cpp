@@ -10,7 +10,9 @@
 namespace est::term {
 namespace {
 
-std::string KeyLine(int n, const std::string& code) { return "KEY " + std::to_string(n) + ": " + code; }
+std::string KeyLine(int n, const std::string& code) {
+  return "KEY " + std::to_string(n) + ": " + code;
+}
 
 class Demo : public ::testing::Test {
  protected:
@@ -81,11 +83,12 @@ TEST_P(DemoKeys, EveryKeyTheEditorKnowsUnderThisTerminalType) {
   o.term = GetParam();
   Start(o);
   static const KeyCase kKeys[] = {
-      {"Enter", "C13"}, {"Tab", "C9"},   {"BSpace", "C8"}, {"C-h", "C8"},   {"Escape", "C27"}, {"a", "C97"},
-      {"F1", "E59"},    {"F2", "E60"},   {"F3", "E61"},    {"F4", "E62"},   {"F5", "E63"},     {"F6", "E64"},
-      {"F7", "E65"},    {"F8", "E66"},   {"F9", "E67"},    {"F10", "E68"},  {"Up", "E72"},     {"Down", "E80"},
-      {"Left", "E75"},  {"Right", "E77"}, {"Home", "E71"}, {"End", "E79"},  {"BTab", "E15"},   {"IC", "E82"},
-      {"DC", "E83"},    {"PPage", "E73"}, {"NPage", "E81"}, {"F12", "E0"},  {"Escape", "C27"},
+      {"Enter", "C13"}, {"Tab", "C9"},    {"BSpace", "C8"}, {"C-h", "C8"},     {"Escape", "C27"},
+      {"a", "C97"},     {"F1", "E59"},    {"F2", "E60"},    {"F3", "E61"},     {"F4", "E62"},
+      {"F5", "E63"},    {"F6", "E64"},    {"F7", "E65"},    {"F8", "E66"},     {"F9", "E67"},
+      {"F10", "E68"},   {"Up", "E72"},    {"Down", "E80"},  {"Left", "E75"},   {"Right", "E77"},
+      {"Home", "E71"},  {"End", "E79"},   {"BTab", "E15"},  {"IC", "E82"},     {"DC", "E83"},
+      {"PPage", "E73"}, {"NPage", "E81"}, {"F12", "E0"},    {"Escape", "C27"},
   };
   int n = 0;
   for (const KeyCase& k : kKeys) {
@@ -96,7 +99,8 @@ TEST_P(DemoKeys, EveryKeyTheEditorKnowsUnderThisTerminalType) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Terms, DemoKeys,
-                         ::testing::Values("xterm-256color", "tmux-256color", "screen-256color", "linux"),
+                         ::testing::Values("xterm-256color", "tmux-256color", "screen-256color",
+                                           "linux"),
                          [](const auto& info) {
                            std::string n = info.param;
                            for (char& c : n)
@@ -109,7 +113,8 @@ TEST_F(Demo, TypedCharactersBecomeCodePage437AndUnknownSequencesOneRefusedKey) {
   struct {
     const char* text;
     const char* code;
-  } typed[] = {{"¡", "C173"}, {"¿", "C168"}, {"é", "C130"}, {"€", "E0"}, {"7", "C55"}, {"\"", "C34"}};
+  } typed[] = {{"¡", "C173"}, {"¿", "C168"}, {"é", "C130"},
+               {"€", "E0"},   {"7", "C55"},  {"\"", "C34"}};
   int n = 0;
   for (const auto& k : typed) {
     ASSERT_TRUE(t_->Type(k.text));

@@ -45,7 +45,8 @@ int main() {
     s.Write("WAITING  ");
     Key k = platform->ReadKey();
     ++count;
-    std::string line = "KEY " + std::to_string(count) + ": " + (k.extended ? "E" : "C") + std::to_string(k.code);
+    std::string line =
+        "KEY " + std::to_string(count) + ": " + (k.extended ? "E" : "C") + std::to_string(k.code);
     line.resize(30, ' ');
     s.Locate(10, 1);
     s.Write(line);

@@ -55,7 +55,8 @@ TEST_F(MainProgram, TitleFormAmountFilingStatusAndFarewell) {
   ExpectEndedRestored(*t_, 0);
 
   // The farewell stays on the screen above the shell's prompt.
-  ASSERT_TRUE(t_->WaitForText("Thanks for choosing TENMARCK for your tax software!", 5, 18)) << t_->ScreenText();
+  ASSERT_TRUE(t_->WaitForText("Thanks for choosing TENMARCK for your tax software!", 5, 18))
+      << t_->ScreenText();
   for (int r = 1; r <= 4; ++r) EXPECT_EQ(t_->Row(r), std::string(80, ' ')) << "row " << r;
   for (int r = 6; r <= 25; ++r) EXPECT_EQ(t_->Row(r), std::string(80, ' ')) << "row " << r;
 }

@@ -39,7 +39,8 @@ TEST_F(NamesTerminal, SaveThenExportPlainToAFile) {
   EXPECT_EQ(t_->ScreenText(), form);  // the save shows nothing
 
   ASSERT_TRUE(t_->Key("F8"));
-  ASSERT_TRUE(t_->WaitForText("Enter the number of the Export function", 5, 20)) << t_->ScreenText();
+  ASSERT_TRUE(t_->WaitForText("Enter the number of the Export function", 5, 20))
+      << t_->ScreenText();
   EXPECT_EQ(t_->Text(7, 25, 40), "1 - Export to file / No quotes or commas");
   EXPECT_EQ(t_->Text(12, 25, 8), "5 - Exit");
   ASSERT_TRUE(t_->Key("1"));

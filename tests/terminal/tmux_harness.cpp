@@ -70,32 +70,58 @@ std::u32string DecodeUtf8(const std::string& s) {
 // The curses line-drawing letters as box characters.
 char32_t AcsToUnicode(char32_t c) {
   switch (c) {
-    case U'q': return U'─';
-    case U'x': return U'│';
-    case U'l': return U'┌';
-    case U'k': return U'┐';
-    case U'm': return U'└';
-    case U'j': return U'┘';
-    case U't': return U'├';
-    case U'u': return U'┤';
-    case U'w': return U'┬';
-    case U'v': return U'┴';
-    case U'n': return U'┼';
-    case U'a': return U'▒';
-    case U'0': return U'█';
-    case U'f': return U'°';
-    case U'g': return U'±';
-    case U'~': return U'·';
-    case U'`': return U'◆';
-    case U'y': return U'≤';
-    case U'z': return U'≥';
-    case U'{': return U'π';
-    case U'}': return U'£';
-    case U',': return U'←';
-    case U'+': return U'→';
-    case U'.': return U'↓';
-    case U'-': return U'↑';
-    default: return c;
+    case U'q':
+      return U'─';
+    case U'x':
+      return U'│';
+    case U'l':
+      return U'┌';
+    case U'k':
+      return U'┐';
+    case U'm':
+      return U'└';
+    case U'j':
+      return U'┘';
+    case U't':
+      return U'├';
+    case U'u':
+      return U'┤';
+    case U'w':
+      return U'┬';
+    case U'v':
+      return U'┴';
+    case U'n':
+      return U'┼';
+    case U'a':
+      return U'▒';
+    case U'0':
+      return U'█';
+    case U'f':
+      return U'°';
+    case U'g':
+      return U'±';
+    case U'~':
+      return U'·';
+    case U'`':
+      return U'◆';
+    case U'y':
+      return U'≤';
+    case U'z':
+      return U'≥';
+    case U'{':
+      return U'π';
+    case U'}':
+      return U'£';
+    case U',':
+      return U'←';
+    case U'+':
+      return U'→';
+    case U'.':
+      return U'↓';
+    case U'-':
+      return U'↑';
+    default:
+      return c;
   }
 }
 
@@ -214,18 +240,20 @@ TmuxSession::TmuxSession(const std::string& program, std::vector<std::string> ar
     run << cmd << "\n";
     run << "rc=$?\n";
     run << "stty -a > " << ShQuote(dir_ + "/after") << "\n";
-    run << "echo $rc > " << ShQuote(dir_ + "/rc.tmp") << " && mv " << ShQuote(dir_ + "/rc.tmp") << " "
-        << ShQuote(dir_ + "/rc") << "\n";
+    run << "echo $rc > " << ShQuote(dir_ + "/rc.tmp") << " && mv " << ShQuote(dir_ + "/rc.tmp")
+        << " " << ShQuote(dir_ + "/rc") << "\n";
     run << "exec sleep 1000\n";
   }
   std::ofstream(dir_ + "/run.sh") << run.str();
   // The status line would take a row; escape-time 0 so that tmux passes an
   // Esc on at once. window-size is set after new-session (see below).
-  std::ofstream(dir_ + "/tmux.conf") << "set -g status off\nset -s escape-time 0\nset -g history-limit 100\n";
+  std::ofstream(dir_ + "/tmux.conf")
+      << "set -g status off\nset -s escape-time 0\nset -g history-limit 100\n";
   exeName_ = exe;
 
-  Tmux("-f " + ShQuote(dir_ + "/tmux.conf") + " new-session -d -s t -x " + std::to_string(options_.cols) + " -y " +
-       std::to_string(options_.rows) + " " + ShQuote("/bin/sh " + ShQuote(dir_ + "/run.sh")));
+  Tmux("-f " + ShQuote(dir_ + "/tmux.conf") + " new-session -d -s t -x " +
+       std::to_string(options_.cols) + " -y " + std::to_string(options_.rows) + " " +
+       ShQuote("/bin/sh " + ShQuote(dir_ + "/run.sh")));
   // Setting window-size in the start-up file crashes tmux 3.3a.
   Tmux("set -g window-size manual");
   started_ = true;
@@ -237,8 +265,8 @@ TmuxSession::~TmuxSession() {
 }
 
 std::string TmuxSession::Tmux(const std::string& args) {
-  return RunCommand("env -u TMUX TMUX_TMPDIR=" + ShQuote(dir_) + " tmux -L " + ShQuote(socket_) + " " + args +
-                    " 2>&1");
+  return RunCommand("env -u TMUX TMUX_TMPDIR=" + ShQuote(dir_) + " tmux -L " + ShQuote(socket_) +
+                    " " + args + " 2>&1");
 }
 
 std::string TmuxSession::Slurp(const std::string& path) const {
@@ -247,7 +275,8 @@ std::string TmuxSession::Slurp(const std::string& path) const {
 }
 
 pid_t TmuxSession::ProgramPid() {
-  if (pid_ > 0 && ::kill(pid_, 0) == 0 && StateOf(pid_) != 'Z' && ExeOf(pid_) == exeName_) return pid_;
+  if (pid_ > 0 && ::kill(pid_, 0) == 0 && StateOf(pid_) != 'Z' && ExeOf(pid_) == exeName_)
+    return pid_;
   pid_ = 0;
   std::string sh = Slurp(dir_ + "/shpid");
   pid_t shpid = std::atoi(sh.c_str());
@@ -343,7 +372,8 @@ std::vector<std::u32string> TmuxSession::Screen() {
   std::vector<std::u32string> rows;
   std::istringstream in(out);
   std::string line;
-  while (std::getline(in, line) && static_cast<int>(rows.size()) < options_.rows) rows.push_back(DecodeUtf8(line));
+  while (std::getline(in, line) && static_cast<int>(rows.size()) < options_.rows)
+    rows.push_back(DecodeUtf8(line));
   while (static_cast<int>(rows.size()) < options_.rows) rows.emplace_back();
   for (auto& r : rows)
     if (static_cast<int>(r.size()) < options_.cols) r.resize(options_.cols, U' ');
@@ -412,7 +442,8 @@ std::vector<std::vector<CellInfo>> TmuxSession::Cells() {
       }
       size_t j = i + 2;
       std::string params;
-      while (j < text.size() && text[j] >= 0x20 && text[j] < 0x40) params += static_cast<char>(text[j++]);
+      while (j < text.size() && text[j] >= 0x20 && text[j] < 0x40)
+        params += static_cast<char>(text[j++]);
       if (j < text.size() && text[j] == U'm') {
         std::vector<int> ps;
         std::istringstream pin(params);
@@ -551,7 +582,9 @@ bool TmuxSession::HasFile(const std::string& name) const {
   return ::stat((work_ + "/" + name).c_str(), &st) == 0;
 }
 
-std::string TmuxSession::ReadFile(const std::string& name) const { return Slurp(work_ + "/" + name); }
+std::string TmuxSession::ReadFile(const std::string& name) const {
+  return Slurp(work_ + "/" + name);
+}
 
 void PassTitleScreen(TmuxSession& t) {
   ASSERT_TRUE(t.WaitForText("< Press any key to continue >", 24, 20)) << t.ScreenText();

@@ -60,8 +60,8 @@ bool TmuxAvailable();
 std::string ProgramPath();
 std::string DemoPath();
 
-#define EST_REQUIRE_TMUX()                                          \
-  do {                                                              \
+#define EST_REQUIRE_TMUX()                                                      \
+  do {                                                                          \
     if (!::est::term::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed"; \
   } while (0)
 
@@ -77,7 +77,7 @@ class TmuxSession {
  public:
   struct Options {
     std::string term = "tmux-256color";
-    std::string locale = "C.UTF-8";  // LC_ALL; empty leaves it unset
+    std::string locale = "C.UTF-8";          // LC_ALL; empty leaves it unset
     std::map<std::string, std::string> env;  // more variables for the program
     int cols = 80;
     int rows = 25;
@@ -120,7 +120,7 @@ class TmuxSession {
   bool WaitForGone(const std::string& text, int timeoutMs = 5000);
 
   // --- the process ---
-  pid_t ProgramPid();  // 0 when not (or no longer) running
+  pid_t ProgramPid();   // 0 when not (or no longer) running
   char ProgramState();  // from /proc: 'S' sleeping, 'T' stopped, 0 when gone
   bool Signal(int sig);
   // The exit status, once the program has ended (nothing on time-out).

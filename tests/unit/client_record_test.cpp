@@ -30,9 +30,18 @@ TEST(TextToNumber, ReadsLikeTheFormDoes) {
     std::string_view text;
     int32_t value;
   } cases[] = {
-      {"", 0},           {"      ", 0},        {"   500", 500},  {" 7  50", 750},
-      {"-2500 ", -2500}, {"  -123", -123},     {"- 5", -5},     {"5-3", 5},
-      {"12a3", 12},      {"(   )-   -    ", 0}, {"-", 0},        {"00000", 0},
+      {"", 0},
+      {"      ", 0},
+      {"   500", 500},
+      {" 7  50", 750},
+      {"-2500 ", -2500},
+      {"  -123", -123},
+      {"- 5", -5},
+      {"5-3", 5},
+      {"12a3", 12},
+      {"(   )-   -    ", 0},
+      {"-", 0},
+      {"00000", 0},
       {"99999999999", 2147483647},
   };
   for (const auto& c : cases) EXPECT_EQ(TextToNumber(c.text), c.value) << '"' << c.text << '"';
@@ -54,7 +63,7 @@ TEST(TextToNumber, OnlyANonZeroReadingReplacesTheNumber) {
 TEST(RememberAfterEdit, Rules) {
   const struct {
     int k;
-    std::string text, remembered;          // before
+    std::string text, remembered;  // before
     std::string textAfter, rememberedAfter;
   } cases[] = {
       // Identity fields: their blank template brings the remembered text back.
@@ -210,8 +219,7 @@ TEST(FieldTable, UnusualRows) {
     EXPECT_EQ(s.shownRow, c.shownRow) << c.k;
     EXPECT_EQ(s.shownCol, c.shownCol) << c.k;
   }
-  for (int k = 1; k <= 40; ++k)
-    EXPECT_EQ(IsEditedMainField(k), k != 6 && k < 38) << k;
+  for (int k = 1; k <= 40; ++k) EXPECT_EQ(IsEditedMainField(k), k != 6 && k < 38) << k;
 }
 
 }  // namespace

@@ -33,9 +33,7 @@ std::vector<Key> Script(std::initializer_list<Step> steps) {
 }
 const Key kEnterKey = Key::Char(kEnter);
 const Key kBs = Key::Char(kBackspace);
-Key X(uint8_t scan) {
-  return Key::Ext(scan);
-}
+Key X(uint8_t scan) { return Key::Ext(scan); }
 
 struct Outcome {
   std::string text, raw;

@@ -32,7 +32,8 @@ std::string Parse(const std::string& input, size_t blockBytes) {
 
 TEST(CsvReader, RecordsAndTheirLines) {
   const std::string input =
-      "\xEF\xBB\xBF" "a,b,c\r\n"
+      "\xEF\xBB\xBF"
+      "a,b,c\r\n"
       "\r\n"
       "\"q,1\",\"say \"\"hi\"\"\",\r\n"
       "\"two\r\nlines\",x\n"

@@ -88,8 +88,12 @@ struct Variation {
 const Variation kVariations[] = {
     {"identity, counts and estimated payments",
      [](ClientRecord& r) {
-       r.identityCopy = {"", "SMITH, JOHN              ", "12 ELM ST                ",
-                         "SPRINGFIELD, IL 62701    ", "(217) 555-0134", "123-45-6789"};
+       r.identityCopy = {"",
+                         "SMITH, JOHN              ",
+                         "12 ELM ST                ",
+                         "SPRINGFIELD, IL 62701    ",
+                         "(217) 555-0134",
+                         "123-45-6789"};
        r.statusText = "MF/Joint";
        r.fieldValue[field::TotalDependents] = 3;
        r.fieldValue[field::EicChildren] = 2;
@@ -220,7 +224,8 @@ TEST(PrintEstimateReport, PrinterFaultGoesToTheHandlerAndPrintingGoesOn) {
   p.files()["custom.msg"] = kCustom;
   p.printerFault = [](int write) { return write == 4 || write == 5 ? errnum::kDeviceFault : 0; };
   std::vector<int> faults;
-  PrintEstimateReport(p, FreshClient(), [&](const RuntimeError& e) { faults.push_back(e.number()); });
+  PrintEstimateReport(p, FreshClient(),
+                      [&](const RuntimeError& e) { faults.push_back(e.number()); });
   EXPECT_EQ(faults, (std::vector<int>{25, 25}));
   const std::vector<std::string> printed = PrintedLines(p.printed());
   const std::vector<std::string> fresh = FixtureLines("names_estimate_fresh.txt");

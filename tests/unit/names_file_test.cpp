@@ -30,9 +30,8 @@ std::vector<ReadBack> ReadAll(const std::string& data) {
   std::vector<ReadBack> out;
   while (const NameRecord* r = reader.Next()) {
     out.push_back(ReadBack{std::string(r->name), std::string(r->address),
-                           std::string(r->cityStateZip), std::string(r->phone),
-                           std::string(r->ssn), r->totalIncome, r->netBalance,
-                           std::string(r->date)});
+                           std::string(r->cityStateZip), std::string(r->phone), std::string(r->ssn),
+                           r->totalIncome, r->netBalance, std::string(r->date)});
   }
   return out;
 }
@@ -56,8 +55,9 @@ TEST(SaveNameRecord, AppendsOneLineInRecordFormAndShowsNothing) {
   SaveNameRecord(p, RecordOf(c));
   const std::string& file = p.files()["taxnames.dat"];
   const size_t firstEnd = file.find("\r\n") + 2;
-  EXPECT_EQ(file.substr(firstEnd), std::string(file.substr(0, firstEnd)).replace(
-                                       file.find("02-14-1994"), 10, "12-01-1994"));
+  EXPECT_EQ(
+      file.substr(firstEnd),
+      std::string(file.substr(0, firstEnd)).replace(file.find("02-14-1994"), 10, "12-01-1994"));
 }
 
 TEST(SaveNameRecord, NeverFilledFieldsKeepTheirEightItems) {
@@ -91,8 +91,8 @@ TEST(SaveNameRecord, FailedWriteRaisesAndLeavesTheFileAsItWas) {
 // Every record the save writes reads back into the same items.
 TEST(NamesReader, ReadsBackWhatTheSaveWrote) {
   const std::vector<Client> clients = {
-      Typed("SMITH, JOHN", "1, MAIN ST, APT 2", "AUSTIN, TX 78701", "(512) 555-0101",
-            "111-22-3333", 31250, -412),
+      Typed("SMITH, JOHN", "1, MAIN ST, APT 2", "AUSTIN, TX 78701", "(512) 555-0101", "111-22-3333",
+            31250, -412),
       Typed("", "", "", "", "", 0, 0),
       Client{"", "", "", "", "", 0, 0},
       Client{std::string(26, ' '), " lead", "trail ", "", "", -5000, 99999},
@@ -197,8 +197,8 @@ bool ModelParse(const std::string& line, std::vector<std::string>& items) {
 // quotes at once, anything else item by item, by the same rules.
 TEST(NamesReader, LinesNearTheSavedLayoutReadAsThePlainRulesSay) {
   ScriptedPlatform p;
-  SaveAll(p, {Typed("SMITH, JOHN", "1 MAIN ST", "AUSTIN, TX 78701", "(512) 555-0101",
-                    "111-22-3333", 31250, -412)});
+  SaveAll(p, {Typed("SMITH, JOHN", "1 MAIN ST", "AUSTIN, TX 78701", "(512) 555-0101", "111-22-3333",
+                    31250, -412)});
   const std::vector<std::string> saved = {p.files()["taxnames.dat"],
                                           "\"A\",\"\",\"C\",\"\",\"E\",0,0,\"\""};
   int records = 0;

@@ -50,9 +50,8 @@ TEST(NamesFuzzRun, ShortBoundedRunFindsNothing) {
   for (const auto& e : fs::directory_iterator(root / "src" / "textout"))
     if (e.path().extension() == ".cpp") sources += " " + Quoted(e.path());
   const fs::path fuzzer = tmp / "names_fuzz";
-  ASSERT_EQ(Shell("clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address -I" +
-                  Quoted(root / "src") + " " + sources + " -o " + Quoted(fuzzer) + " 2>" +
-                  Quoted(tmp / "build.log")),
+  ASSERT_EQ(Shell("clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address -I" + Quoted(root / "src") +
+                  " " + sources + " -o " + Quoted(fuzzer) + " 2>" + Quoted(tmp / "build.log")),
             0)
       << "see " << tmp / "build.log";
 
@@ -60,10 +59,9 @@ TEST(NamesFuzzRun, ShortBoundedRunFindsNothing) {
   fs::create_directories(tmp / "corpus");
   for (const auto& e : fs::directory_iterator(fs::path(EST_TEST_DATA) / "fuzz" / "names"))
     fs::copy_file(e.path(), tmp / "corpus" / e.path().filename());
-  const int status =
-      Shell(Quoted(fuzzer) + " -max_total_time=3 -seed=1 -artifact_prefix=" +
-            Quoted(tmp.string() + "/") + " " + Quoted(tmp / "corpus") + " >" +
-            Quoted(tmp / "fuzz.log") + " 2>&1");
+  const int status = Shell(
+      Quoted(fuzzer) + " -max_total_time=3 -seed=1 -artifact_prefix=" + Quoted(tmp.string() + "/") +
+      " " + Quoted(tmp / "corpus") + " >" + Quoted(tmp / "fuzz.log") + " 2>&1");
   if (status != 0) {
     Shell("tail -n 30 " + Quoted(tmp / "fuzz.log") + " >&2");
     cleanup.dir.clear();  // keep the failing input

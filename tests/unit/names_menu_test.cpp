@@ -29,8 +29,8 @@ struct MenuPlatform : ScriptedPlatform {
     ScriptedPlatform::Pause(seconds);
   }
   void ShowNow() override {
-    shownNow.push_back({Screen().page(), Screen().RowText(1, 5), Screen().RowText(1, 22),
-                        printed().size()});
+    shownNow.push_back(
+        {Screen().page(), Screen().RowText(1, 5), Screen().RowText(1, 22), printed().size()});
   }
 };
 
@@ -196,7 +196,9 @@ TEST_F(ExportMenuTest, RefusedNamesAreAskedAgain) {
     const int bells = p.bells();
     p.shownAtPause.clear();
     std::vector<std::string> prompts;
-    p.onReadKey = [&](ScriptedPlatform& sp) { prompts.push_back(Trimmed(sp.Screen().RowText(1, 5))); };
+    p.onReadKey = [&](ScriptedPlatform& sp) {
+      prompts.push_back(Trimmed(sp.Screen().RowText(1, 5)));
+    };
     p.PushKey(Key::Char('2'));
     TypeName(c.typed);
     TypeName("ok");
@@ -280,8 +282,7 @@ TEST_F(ExportMenuTest, PrinterFaultsGoToTheHandler) {
   // Exit at the printer prompt leaves through the menu with page 0 shown.
   p.printerFault = [](int) { return errnum::kDeviceFault; };
   p.PushKey(Key::Char('4'));
-  EXPECT_THROW(ExportMenu(p, [](const RuntimeError&) { throw RestartRequest{}; }),
-               RestartRequest);
+  EXPECT_THROW(ExportMenu(p, [](const RuntimeError&) { throw RestartRequest{}; }), RestartRequest);
   EXPECT_EQ(p.Screen().page(), 0);
   EXPECT_EQ(p.Screen().pageCells(0), mainPage);
 }
@@ -289,8 +290,8 @@ TEST_F(ExportMenuTest, PrinterFaultsGoToTheHandler) {
 TEST_F(ExportMenuTest, ExportFileErrorsAreRaised) {
   p.FailWrites("full.dat", errnum::kDiskFull);
   p.FailOpen("ro.dat", errnum::kPermissionDenied);
-  for (auto [name, number] : {std::pair{"full", errnum::kDiskFull},
-                              std::pair{"ro", errnum::kPermissionDenied}}) {
+  for (auto [name, number] :
+       {std::pair{"full", errnum::kDiskFull}, std::pair{"ro", errnum::kPermissionDenied}}) {
     SCOPED_TRACE(name);
     p.PushKey(Key::Char('1'));
     TypeName(name);

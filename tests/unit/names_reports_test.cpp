@@ -40,23 +40,23 @@ TEST(PlainExport, ItemsStartAtTheZoneBoundaries) {
 }
 
 TEST(PlainExport, ShortTextsAndTwoRecords) {
-  const std::string out =
-      WriteOver(NamesFileOf({Client{"", "AB", "", "", "", 0, 7}, Client{"X", "", "", "", "", 1, 2}}),
-                WritePlainExport);
+  const std::string out = WriteOver(
+      NamesFileOf({Client{"", "AB", "", "", "", 0, 7}, Client{"X", "", "", "", "", 1, 2}}),
+      WritePlainExport);
   const std::string z(14, ' ');
   EXPECT_EQ(out, z + "AB" + std::string(12, ' ') + z + z + z + " 0 " + std::string(11, ' ') +
-                     " 7 " + std::string(11, ' ') + "02-14-1994\r\n" + "X" +
-                     std::string(13, ' ') + z + z + z + z + " 1 " + std::string(11, ' ') + " 2 " +
-                     std::string(11, ' ') + "02-14-1994\r\n");
+                     " 7 " + std::string(11, ' ') + "02-14-1994\r\n" + "X" + std::string(13, ' ') +
+                     z + z + z + z + " 1 " + std::string(11, ' ') + " 2 " + std::string(11, ' ') +
+                     "02-14-1994\r\n");
 }
 
 TEST(LinesExport, EightLinesPerRecordWithPlainNumbers) {
   const std::string out =
       WriteOver(NamesFileOf({kSmith, Typed("B", "", "", "", "", 0, 0)}), WriteLinesExport);
-  EXPECT_EQ(out, Lines({Pad("SMITH, JOHN", 25), Pad("12 ELM ST", 25),
-                        Pad("SPRINGFIELD, IL 62701", 25), "(217) 555-0134", "123-45-6789",
-                        " 31250 ", "-412 ", "02-14-1994", Pad("B", 25), Pad("", 25), Pad("", 25),
-                        Pad("", 14), Pad("", 11), " 0 ", " 0 ", "02-14-1994"}));
+  EXPECT_EQ(
+      out, Lines({Pad("SMITH, JOHN", 25), Pad("12 ELM ST", 25), Pad("SPRINGFIELD, IL 62701", 25),
+                  "(217) 555-0134", "123-45-6789", " 31250 ", "-412 ", "02-14-1994", Pad("B", 25),
+                  Pad("", 25), Pad("", 25), Pad("", 14), Pad("", 11), " 0 ", " 0 ", "02-14-1994"}));
 }
 
 TEST(Exports, EmptyNamesFileWritesNothing) {
@@ -64,40 +64,39 @@ TEST(Exports, EmptyNamesFileWritesNothing) {
   EXPECT_EQ(WriteOver("\r\n\r\n", WriteLinesExport), "");
 }
 
-const std::string kReportHead =
-    Lines({"", "", "", "  Name                    Address                    Phone           ORW Date",
-           "     SSN                                               Income $       Tax Due $",
-           "------------------------- -------------------------- --------------- ----------", ""});
+const std::string kReportHead = Lines(
+    {"", "", "", "  Name                    Address                    Phone           ORW Date",
+     "     SSN                                               Income $       Tax Due $",
+     "------------------------- -------------------------- --------------- ----------", ""});
 
 TEST(NamesReport, EmptyNamesFileGivesHeadingAndFormFeed) {
-  EXPECT_EQ(WriteOver("", WriteNamesReport, OutputChannel::Kind::kPrinter),
-            kReportHead + "\f\r\n");
+  EXPECT_EQ(WriteOver("", WriteNamesReport, OutputChannel::Kind::kPrinter), kReportHead + "\f\r\n");
 }
 
 TEST(NamesReport, ThreeLinesPerRecordWithTabsAndThePicture) {
   const std::string out =
       WriteOver(NamesFileOf({kSmith, Typed("DOE, JANE", "", "", "", "", 25000, -1234)}),
                 WriteNamesReport, OutputChannel::Kind::kPrinter);
-  EXPECT_EQ(out, kReportHead +
-                     Lines({Pad("SMITH, JOHN", 25) + " " + Pad("12 ELM ST", 25) + "  " +
-                                "(217) 555-0134" + "  " + "02-14-1994",
-                            "  123-45-6789" + std::string(13, ' ') +
-                                Pad("SPRINGFIELD, IL 62701", 25) + "     " +
-                                " 31,250.00      -412.00",
-                            "",
-                            Pad("DOE, JANE", 25) + " " + Pad("", 25) + "  " + Pad("", 14) + "  " +
-                                "02-14-1994",
-                            "  " + Pad("", 11) + std::string(13, ' ') + Pad("", 25) + "     " +
-                                " 25,000.00    -1,234.00",
-                            ""}) +
-                     "\f\r\n");
+  EXPECT_EQ(out,
+            kReportHead +
+                Lines({Pad("SMITH, JOHN", 25) + " " + Pad("12 ELM ST", 25) + "  " +
+                           "(217) 555-0134" + "  " + "02-14-1994",
+                       "  123-45-6789" + std::string(13, ' ') + Pad("SPRINGFIELD, IL 62701", 25) +
+                           "     " + " 31,250.00      -412.00",
+                       "",
+                       Pad("DOE, JANE", 25) + " " + Pad("", 25) + "  " + Pad("", 14) + "  " +
+                           "02-14-1994",
+                       "  " + Pad("", 11) + std::string(13, ' ') + Pad("", 25) + "     " +
+                           " 25,000.00    -1,234.00",
+                       ""}) +
+                "\f\r\n");
 }
 
 TEST(NamesReport, OverlongHandWrittenTextsFollowTheTabRule) {
   // A name past column 26 sends the address to the next line at column 27.
-  const std::string out = WriteOver(
-      Lines({"\"" + std::string(30, 'N') + "\",\"ADDR\",\"\",\"P\",\"\",1,2,\"D\""}),
-      WriteNamesReport, OutputChannel::Kind::kPrinter);
+  const std::string out =
+      WriteOver(Lines({"\"" + std::string(30, 'N') + "\",\"ADDR\",\"\",\"P\",\"\",1,2,\"D\""}),
+                WriteNamesReport, OutputChannel::Kind::kPrinter);
   EXPECT_NE(out.find(std::string(30, 'N') + "\r\n" + std::string(26, ' ') + "ADDR" +
                      std::string(23, ' ') + "P"),
             std::string::npos)
@@ -115,10 +114,10 @@ std::string LabelRow(const std::string (&texts)[3][3]) {
 }
 
 TEST(Labels, ThreeRecordsMakeOneFullRow) {
-  const std::string out = WriteOver(NamesFileOf({Typed("A1", "A2", "A3", "", "", 0, 0),
-                                                 Typed("B1", "B2", "B3", "", "", 0, 0),
-                                                 Typed("C1", "C2", "C3", "", "", 0, 0)}),
-                                    WriteLabels, OutputChannel::Kind::kPrinter);
+  const std::string out = WriteOver(
+      NamesFileOf({Typed("A1", "A2", "A3", "", "", 0, 0), Typed("B1", "B2", "B3", "", "", 0, 0),
+                   Typed("C1", "C2", "C3", "", "", 0, 0)}),
+      WriteLabels, OutputChannel::Kind::kPrinter);
   // Texts are the first 23 of the 25 characters, blanks included.
   const std::string row[3][3] = {{Pad("A1", 23), Pad("B1", 23), Pad("C1", 23)},
                                  {Pad("A2", 23), Pad("B2", 23), Pad("C2", 23)},
@@ -128,11 +127,10 @@ TEST(Labels, ThreeRecordsMakeOneFullRow) {
 
 TEST(Labels, FourthRecordStartsASecondRowWithTwoBlankColumns) {
   const std::string name25 = "ABCDEFGHIJKLMNOPQRSTUVWXY";
-  const std::string out =
-      WriteOver(NamesFileOf({Client{"A", "", "", "", "", 0, 0}, Client{"B", "", "", "", "", 0, 0},
-                             Client{"C", "", "", "", "", 0, 0},
-                             Client{name25, "12 ELM", "X", "", "", 0, 0}}),
-                WriteLabels, OutputChannel::Kind::kPrinter);
+  const std::string out = WriteOver(
+      NamesFileOf({Client{"A", "", "", "", "", 0, 0}, Client{"B", "", "", "", "", 0, 0},
+                   Client{"C", "", "", "", "", 0, 0}, Client{name25, "12 ELM", "X", "", "", 0, 0}}),
+      WriteLabels, OutputChannel::Kind::kPrinter);
   const std::string first[3][3] = {{"A", "B", "C"}, {"", "", ""}, {"", "", ""}};
   const std::string second[3][3] = {
       {name25.substr(0, 23), "", ""}, {"12 ELM", "", ""}, {"X", "", ""}};

@@ -42,8 +42,13 @@ inline std::string Pad(std::string text, size_t width) {
 // A client typed through the form: texts at their full widths.
 inline Client Typed(std::string name, std::string address, std::string csz, std::string phone,
                     std::string ssn, int32_t income, int32_t balance) {
-  return Client{Pad(std::move(name), 25), Pad(std::move(address), 25), Pad(std::move(csz), 25),
-                Pad(std::move(phone), 14), Pad(std::move(ssn), 11), income, balance};
+  return Client{Pad(std::move(name), 25),
+                Pad(std::move(address), 25),
+                Pad(std::move(csz), 25),
+                Pad(std::move(phone), 14),
+                Pad(std::move(ssn), 11),
+                income,
+                balance};
 }
 
 // Saves each client in turn into the platform's "taxnames.dat".

@@ -1,9 +1,9 @@
 #include "platform/terminal/os_files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -85,14 +85,16 @@ class OsFilesTest : public ::testing::Test {
 TEST(ErrorNumberOf, MapsTheFileErrors) {
   struct Case {
     int err, number;
-  } cases[] = {{ENOENT, 53}, {EACCES, 70}, {EPERM, 70},        {EROFS, 70},  {ENOSPC, 61}, {EIO, 57},
-               {ENAMETOOLONG, 64}, {EINVAL, 64}, {ENOTDIR, 76}, {EISDIR, 75}, {EFBIG, 61}};
+  } cases[] = {{ENOENT, 53},  {EACCES, 70}, {EPERM, 70},        {EROFS, 70},
+               {ENOSPC, 61},  {EIO, 57},    {ENAMETOOLONG, 64}, {EINVAL, 64},
+               {ENOTDIR, 76}, {EISDIR, 75}, {EFBIG, 61}};
   for (const Case& c : cases) EXPECT_EQ(ErrorNumberOf(c.err), c.number) << "errno " << c.err;
 }
 
 TEST_F(OsFilesTest, ReadsLinesDroppingCrAndKeepingAnUnendedLastLine) {
   Spit(Path("in.txt"), "one\r\ntwo\n\nthree\rx\nlast");
-  EXPECT_EQ(ReadAll(Path("in.txt")), (std::vector<std::string>{"one", "two", "", "three\rx", "last"}));
+  EXPECT_EQ(ReadAll(Path("in.txt")),
+            (std::vector<std::string>{"one", "two", "", "three\rx", "last"}));
   Spit(Path("empty.txt"), "");
   EXPECT_TRUE(ReadAll(Path("empty.txt")).empty());
 }
@@ -116,7 +118,9 @@ TEST_F(OsFilesTest, LinesAcrossBlockAndWindowEndsReadTheSameThroughBothInterface
     const std::vector<std::string> expected = {big, "next", "", "last\r"};
     Spit(Path("in.txt"), bytes);
     for (int how = 0; how < 3; ++how) {
-      SCOPED_TRACE(std::to_string(first) + (how == 0 ? " piped" : how == 1 ? " one page" : " mapped"));
+      SCOPED_TRACE(std::to_string(first) + (how == 0   ? " piped"
+                                            : how == 1 ? " one page"
+                                                       : " mapped"));
       for (bool viewed : {false, true}) {
         int fds[2] = {-1, -1};
         std::thread feed;
@@ -124,7 +128,8 @@ TEST_F(OsFilesTest, LinesAcrossBlockAndWindowEndsReadTheSameThroughBothInterface
         if (how == 0) {
           ASSERT_EQ(::pipe(fds), 0);
           feed = std::thread([&] {
-            EXPECT_EQ(::write(fds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+            EXPECT_EQ(::write(fds[1], bytes.data(), bytes.size()),
+                      static_cast<ssize_t>(bytes.size()));
             ::close(fds[1]);
           });
           src = files_.OpenRead("/proc/self/fd/" + std::to_string(fds[0]));
@@ -234,11 +239,13 @@ class FileSizeLimit {
 TEST_F(OsFilesTest, AppendRecordThatDoesNotFitLeavesTheFileAsItWas) {
   const std::string before = "\"A\",\"B\",1,2,\"01-02-1994\"\r\n";
   Spit(Path("taxnames.dat"), before);
-  for (rlim_t limit : {static_cast<rlim_t>(before.size() + 10), static_cast<rlim_t>(before.size())}) {
+  for (rlim_t limit :
+       {static_cast<rlim_t>(before.size() + 10), static_cast<rlim_t>(before.size())}) {
     int number;
     {
       FileSizeLimit lim(limit);
-      number = ErrorOf([&] { files_.AppendRecord(Path("taxnames.dat"), std::string(40, 'r') + "\r\n"); });
+      number = ErrorOf(
+          [&] { files_.AppendRecord(Path("taxnames.dat"), std::string(40, 'r') + "\r\n"); });
     }
     EXPECT_EQ(number, 61) << "limit " << limit;
     EXPECT_EQ(Slurp(Path("taxnames.dat")), before) << "limit " << limit;
@@ -254,7 +261,7 @@ TEST_F(OsFilesTest, WriteThatDoesNotFitIsReportedAtClose) {
 
 TEST_F(OsFilesTest, TodayIsTheLocalDate) {
   std::time_t now = std::time(nullptr);
-  std::tm tm {};
+  std::tm tm{};
   localtime_r(&now, &tm);
   Date d = files_.Today();
   EXPECT_EQ(d.year, tm.tm_year + 1900);

@@ -14,9 +14,7 @@ namespace {
 using namespace keys;
 const Key kEnterKey = Key::Char(kEnter);
 const Key kEscKey = Key::Char(kEsc);
-Key X(uint8_t scan) {
-  return Key::Ext(scan);
-}
+Key X(uint8_t scan) { return Key::Ext(scan); }
 
 // An 80-column row with texts placed at their columns (from 1).
 std::string Row(std::initializer_list<std::pair<int, std::string_view>> texts) {

@@ -38,8 +38,7 @@ TEST_P(PictureFormatTest, GivesExactText) { EXPECT_EQ(Format(GetParam()), GetPar
 INSTANTIATE_TEST_SUITE_P(
     SystemPictures, PictureFormatTest,
     ::testing::Values(
-        PictureCase{"###,###.##", {0}, "      0.00"},
-        PictureCase{"###,###.##", {5}, "      5.00"},
+        PictureCase{"###,###.##", {0}, "      0.00"}, PictureCase{"###,###.##", {5}, "      5.00"},
         PictureCase{"###,###.##", {1234}, "  1,234.00"},
         PictureCase{"###,###.##", {123456}, "123,456.00"},
         PictureCase{"###,###.##", {999999}, "999,999.00"},
@@ -50,16 +49,11 @@ INSTANTIATE_TEST_SUITE_P(
         PictureCase{"###,###.##", {123456789}, "%123,456,789.00"},
         PictureCase{"###,###.##", {1234567890}, "% 123456.79E+04"},
         PictureCase{"###,###.##", {-123456789}, "%-123456.79E+03"},
-        PictureCase{"##,###.##", {0}, "     0.00"},
-        PictureCase{"##,###.##", {45000}, "45,000.00"},
+        PictureCase{"##,###.##", {0}, "     0.00"}, PictureCase{"##,###.##", {45000}, "45,000.00"},
         PictureCase{"##,###.##", {100000}, "%100,000.00"},
-        PictureCase{"#,###.##", {2400}, "2,400.00"},
-        PictureCase{"#,###.##", {12000}, "%12,000.00"},
-        PictureCase{"       ##,###.##", {1500}, "        1,500.00"},
-        PictureCase{"#", {0}, "0"},
-        PictureCase{"#", {3}, "3"},
-        PictureCase{"#", {10}, "%10"},
-        PictureCase{"#", {-1}, "%-1"},
+        PictureCase{"#,###.##", {2400}, "2,400.00"}, PictureCase{"#,###.##", {12000}, "%12,000.00"},
+        PictureCase{"       ##,###.##", {1500}, "        1,500.00"}, PictureCase{"#", {0}, "0"},
+        PictureCase{"#", {3}, "3"}, PictureCase{"#", {10}, "%10"}, PictureCase{"#", {-1}, "%-1"},
         PictureCase{" ####.# % ", {0.0f}, "    0.0 % "},
         PictureCase{" ####.# % ", {12.25f}, "   12.3 % "},
         PictureCase{" ####.# % ", {2.35f}, "    2.3 % "},
@@ -70,7 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
         PictureCase{"    W-2 No.1           ###,###.##      ###,###.##",
                     {30000, 4500},
                     "    W-2 No.1            30,000.00        4,500.00"},
-        PictureCase{"       ##,###.##          Deduction", {250}, "          250.00          Deduction"}));
+        PictureCase{
+            "       ##,###.##          Deduction", {250}, "          250.00          Deduction"}));
 
 // Rules the system's pictures reach only at their limits.
 INSTANTIATE_TEST_SUITE_P(
@@ -81,29 +76,21 @@ INSTANTIATE_TEST_SUITE_P(
         PictureCase{"###,###.##", {INT32_MAX}, "% 214748.36E+04"},
         PictureCase{"#####", {int16_t{-32768}}, "%-32768"},
         // Overflow by exactly 4 is still shown in full; by 5 it is exponential.
-        PictureCase{"##", {-12345}, "%-12345"},
-        PictureCase{"##", {1234567}, "% 1E+06"},
-        PictureCase{"#", {123456}, "% 1E+05"},
-        PictureCase{"#", {-99999}, "%-1E+05"},
+        PictureCase{"##", {-12345}, "%-12345"}, PictureCase{"##", {1234567}, "% 1E+06"},
+        PictureCase{"#", {123456}, "% 1E+05"}, PictureCase{"#", {-99999}, "%-1E+05"},
         // Rounding that carries into a new integer digit, and so into overflow.
-        PictureCase{"##.#", {9.96f}, "10.0"},
-        PictureCase{"#.#", {9.96f}, "%10.0"},
-        PictureCase{"####.#", {0.04f}, "   0.0"},
-        PictureCase{"####.#", {99.96f}, " 100.0"},
+        PictureCase{"##.#", {9.96f}, "10.0"}, PictureCase{"#.#", {9.96f}, "%10.0"},
+        PictureCase{"####.#", {0.04f}, "   0.0"}, PictureCase{"####.#", {99.96f}, " 100.0"},
         PictureCase{"####.#", {99.95f}, "  99.9"},
         // Below 1: the "0" fills the last integer position only when there
         // is room for it.
-        PictureCase{"##.##", {-0.5f}, "-0.50"},
-        PictureCase{"#.##", {-0.5f}, "-.50"},
-        PictureCase{".##", {0}, ".00"},
-        PictureCase{".##", {7}, "%7.00"},
+        PictureCase{"##.##", {-0.5f}, "-0.50"}, PictureCase{"#.##", {-0.5f}, "-.50"},
+        PictureCase{".##", {0}, ".00"}, PictureCase{".##", {7}, "%7.00"},
         // Without decimal places the value is rounded to a whole number.
-        PictureCase{"###", {2.5f}, "  3"},
-        PictureCase{"###", {-2.5f}, " -3"},
+        PictureCase{"###", {2.5f}, "  3"}, PictureCase{"###", {-2.5f}, " -3"},
         PictureCase{"###", {0.4f}, "  0"},
         // Thousands marks at a group boundary; "." not before "#" is literal.
-        PictureCase{"#,###,###", {1000}, "    1,000"},
-        PictureCase{"Est. ##.", {7}, "Est.  7."},
+        PictureCase{"#,###,###", {1000}, "    1,000"}, PictureCase{"Est. ##.", {7}, "Est.  7."},
         PictureCase{",##", {5}, ", 5"},
         // A picture with fewer fields than values starts over for the rest.
         PictureCase{"<##>", {1, 2, 3}, "< 1>< 2>< 3>"},
@@ -182,8 +169,7 @@ TEST(OutputChannel, EachPrinterLineIsOneWriteEndedByCrLf) {
   EXPECT_TRUE(sink.writes.empty());
   out.LineEnd();
   out.FormFeedLine();
-  EXPECT_EQ(sink.writes,
-            (std::vector<std::string>{"Total   1,234.00-5 \r\n", "\f\r\n"}));
+  EXPECT_EQ(sink.writes, (std::vector<std::string>{"Total   1,234.00-5 \r\n", "\f\r\n"}));
   EXPECT_EQ(out.column(), 0);
 }
 
@@ -194,9 +180,9 @@ TEST(OutputChannel, PrinterBreaksLongTextAtColumn80) {
   out.LineEnd();
   out.Text(std::string(80, 'b'));
   out.LineEnd();
-  EXPECT_EQ(sink.writes, (std::vector<std::string>{std::string(80, 'a') + "\r\n",
-                                                   std::string(20, 'a') + "\r\n",
-                                                   std::string(80, 'b') + "\r\n", "\r\n"}));
+  EXPECT_EQ(sink.writes,
+            (std::vector<std::string>{std::string(80, 'a') + "\r\n", std::string(20, 'a') + "\r\n",
+                                      std::string(80, 'b') + "\r\n", "\r\n"}));
 }
 
 TEST(OutputChannel, PrinterMovesAnItemThatDoesNotFitToTheNextLine) {
@@ -206,8 +192,7 @@ TEST(OutputChannel, PrinterMovesAnItemThatDoesNotFitToTheNextLine) {
   out.Number(12345);  // " 12345 " needs 7 columns, 5 are left
   out.Text("xyz");
   out.Flush();
-  EXPECT_EQ(sink.writes,
-            (std::vector<std::string>{std::string(75, 'a') + "\r\n", " 12345 xyz"}));
+  EXPECT_EQ(sink.writes, (std::vector<std::string>{std::string(75, 'a') + "\r\n", " 12345 xyz"}));
 
   // Picture output and tab blanks are not tested against the width.
   RecordingSink sink2;

@@ -13,13 +13,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
-#include <mutex>
-#include <thread>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #include "platform/runtime_error.h"
 
@@ -156,7 +156,7 @@ class FileLines : public LineSource {
   }
 
   bool ReadLineView(std::string& scratch, std::string_view& line) override {
-    scratch.clear();  // holds only a line longer than the block
+    scratch.clear();     // holds only a line longer than the block
     size_t scanned = 0;  // bytes after pos_ known to hold no line end
     for (;;) {
       const size_t from = pos_ + scanned;
@@ -265,10 +265,10 @@ class FileLines : public LineSource {
   std::unique_ptr<char[]> block_;  // when not mapped
   void* map_ = nullptr;
   size_t mapLength_ = 0;
-  off_t mapOffset_ = 0;  // of the window in the file
+  off_t mapOffset_ = 0;         // of the window in the file
   const char* data_ = nullptr;  // what is held: the block or the window
-  size_t pos_ = 0;  // the first byte not handed out
-  size_t len_ = 0;  // the bytes held
+  size_t pos_ = 0;              // the first byte not handed out
+  size_t len_ = 0;              // the bytes held
   bool eof_ = false;
 };
 
@@ -494,11 +494,14 @@ class PrinterSink : public ByteSink {
     if (fd_ < 0) return;
     int status = Disconnect();
     if (piped_ && status != 0)
-      throw RuntimeError(errnum::kDeviceFault, Where() + " failed (exit status " + std::to_string(status) + ")");
+      throw RuntimeError(errnum::kDeviceFault,
+                         Where() + " failed (exit status " + std::to_string(status) + ")");
   }
 
  private:
-  std::string Where() const { return piped_ ? "the print command \"" + command_ + "\"" : "the printer " + path_; }
+  std::string Where() const {
+    return piped_ ? "the print command \"" + command_ + "\"" : "the printer " + path_;
+  }
 
   [[noreturn]] void Unreachable(int err) {
     throw RuntimeError(errnum::kDeviceFault, Where() + " cannot be reached: " + std::strerror(err));
@@ -513,7 +516,8 @@ class PrinterSink : public ByteSink {
     // not ready fails at once instead of hanging the program.
     int fd;
     do {
-      fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0600);
+      fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC,
+                  0600);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) Unreachable(errno);
     int flags = ::fcntl(fd, F_GETFL);
@@ -543,7 +547,8 @@ class PrinterSink : public ByteSink {
       struct sigaction dfl {};
       dfl.sa_handler = SIG_DFL;
       sigemptyset(&dfl.sa_mask);
-      for (int s : {SIGPIPE, SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU, SIGHUP, SIGTERM}) sigaction(s, &dfl, nullptr);
+      for (int s : {SIGPIPE, SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU, SIGHUP, SIGTERM})
+        sigaction(s, &dfl, nullptr);
       sigset_t none;
       sigemptyset(&none);
       sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -589,7 +594,8 @@ std::unique_ptr<LineSource> OsFiles::OpenRead(const std::string& name, size_t wi
     ::close(fd);
     Fail(name, "cannot be opened", EISDIR);
   }
-  const size_t mapSize = S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
+  const size_t mapSize =
+      S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
   return std::make_unique<FileLines>(name, fd, mapSize, window);
 }
 
@@ -636,7 +642,7 @@ std::unique_ptr<ByteSink> OsFiles::OpenPrinter() {
 
 Date OsFiles::Today() {
   std::time_t now = std::time(nullptr);
-  std::tm tm {};
+  std::tm tm{};
   localtime_r(&now, &tm);
   return Date{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
 }

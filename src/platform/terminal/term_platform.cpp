@@ -153,7 +153,9 @@ void RestoreAtExit();
 
 // Curses colour numbers are ANSI order; the PC palette has blue and red
 // swapped (PC 1 is blue, ANSI 1 is red).
-constexpr short AnsiOf(int pc) { return static_cast<short>(((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2)); }
+constexpr short AnsiOf(int pc) {
+  return static_cast<short>(((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2));
+}
 
 class TerminalPlatform : public Platform {
  public:
@@ -168,7 +170,8 @@ class TerminalPlatform : public Platform {
     screen_ = newterm(nullptr, stdout, stdin);
     if (screen_ == nullptr) {
       const char* term = std::getenv("TERM");
-      throw std::runtime_error(std::string("cannot use this terminal (TERM=") + (term ? term : "") + ")");
+      throw std::runtime_error(std::string("cannot use this terminal (TERM=") + (term ? term : "") +
+                               ")");
     }
     set_term(screen_);
     altScreen_ = HasCap(exit_ca_mode);
@@ -189,7 +192,8 @@ class TerminalPlatform : public Platform {
     utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     PrepareGlyphs();
 
-    if (::pipe2(gRestore.selfPipe, O_CLOEXEC | O_NONBLOCK) != 0) gRestore.selfPipe[0] = gRestore.selfPipe[1] = -1;
+    if (::pipe2(gRestore.selfPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+      gRestore.selfPipe[0] = gRestore.selfPipe[1] = -1;
     PrepareEmergencyBytes();
     gActive = this;
     gRestore.active = 1;
@@ -224,7 +228,9 @@ class TerminalPlatform : public Platform {
         ReprintLastPage();
       } else if (HasCap(cursor_address)) {
         // The page is still on the screen: the shell's prompt goes below it.
-        if (const char* cup = tiparm(cursor_address, screen_model_.row() - 1, screen_model_.col() - 1)) putp(cup);
+        if (const char* cup =
+                tiparm(cursor_address, screen_model_.row() - 1, screen_model_.col() - 1))
+          putp(cup);
       }
     }
     std::fflush(stdout);
@@ -282,9 +288,15 @@ class TerminalPlatform : public Platform {
   }
 
   Date Today() override { return files_.Today(); }
-  std::unique_ptr<LineSource> OpenRead(const std::string& name) override { return files_.OpenRead(name); }
-  std::unique_ptr<ByteSink> OpenWrite(const std::string& name) override { return files_.OpenWrite(name); }
-  void AppendRecord(const std::string& name, std::string_view bytes) override { files_.AppendRecord(name, bytes); }
+  std::unique_ptr<LineSource> OpenRead(const std::string& name) override {
+    return files_.OpenRead(name);
+  }
+  std::unique_ptr<ByteSink> OpenWrite(const std::string& name) override {
+    return files_.OpenWrite(name);
+  }
+  void AppendRecord(const std::string& name, std::string_view bytes) override {
+    files_.AppendRecord(name, bytes);
+  }
   std::unique_ptr<ByteSink> OpenPrinter() override { return files_.OpenPrinter(); }
 
  private:
@@ -299,7 +311,9 @@ class TerminalPlatform : public Platform {
     std::fflush(stdout);
   }
 
-  static bool HasCap(const char* cap) { return cap != nullptr && cap != reinterpret_cast<const char*>(-1) && *cap; }
+  static bool HasCap(const char* cap) {
+    return cap != nullptr && cap != reinterpret_cast<const char*>(-1) && *cap;
+  }
 
   // After endwin on a terminal with an alternate screen, the operator is back
   // on the screen the shell had; the last page the program showed (the
@@ -409,7 +423,8 @@ class TerminalPlatform : public Platform {
       wchar_t wc = static_cast<wchar_t>(cp437::ToUnicode(byte));
       char mb[MB_LEN_MAX];
       std::mbstate_t st{};
-      bool showable = (utf8_ || wc < 128) && std::wcrtomb(mb, wc, &st) != static_cast<size_t>(-1) && wcwidth(wc) == 1;
+      bool showable = (utf8_ || wc < 128) && std::wcrtomb(mb, wc, &st) != static_cast<size_t>(-1) &&
+                      wcwidth(wc) == 1;
       if (showable) {
         g.wc = wc;
         continue;
@@ -556,10 +571,17 @@ class TerminalPlatform : public Platform {
     while ((n = ::read(gRestore.selfPipe[0], sigs, sizeof sigs)) > 0) {
       for (ssize_t i = 0; i < n; ++i) {
         switch (sigs[i]) {
-          case SIGTSTP: Suspend(); break;
-          case SIGCONT: Resumed(); break;
-          case SIGWINCH: Resized(); break;
-          default: break;
+          case SIGTSTP:
+            Suspend();
+            break;
+          case SIGCONT:
+            Resumed();
+            break;
+          case SIGWINCH:
+            Resized();
+            break;
+          default:
+            break;
         }
       }
     }
