@@ -159,9 +159,9 @@ App::After App::Pass() {
     const FieldSpec& entry = FormField(k);
     const std::string before = rec_.fieldText[k];
     const bool abandoned = Abandonable([&] {
-      EditField(p_, rec_, loop_, loop_.rawText, rec_.fieldText[k], entry.tmpl, entry.kind,
-                entry.options, 0, static_cast<int16_t>(entry.row), static_cast<int16_t>(entry.col),
-                loop_.action);
+      EditField(p_, rec_, {loop_.currentPage, loop_.currentField}, loop_.rawText, rec_.fieldText[k],
+                entry.tmpl, entry.kind, entry.options, 0, static_cast<int16_t>(entry.row),
+                static_cast<int16_t>(entry.col), loop_.action);
     });
     // An edit that was cut short leaves the field as it was.
     if (abandoned) rec_.fieldText[k] = before;
@@ -299,7 +299,11 @@ void App::OpenScheduleA() {
   s_.SetPage(1);
   loop_.currentPage = 2;
   Abandonable([&] { ComputeScheduleA(rec_); });
-  Abandonable([&] { ScheduleAPage(p_, rec_, loop_); });
+  const bool abandoned = Abandonable(
+      [&] { ScheduleAPage(p_, rec_, loop_.rawText, loop_.action, loop_.scheduleLine); });
+  // A page left by the error recovery keeps currentPage 2, which the main
+  // loop then reads.
+  if (!abandoned) loop_.currentPage = 1;
 }
 
 void App::PrintEstimate() {

@@ -16,6 +16,9 @@ constexpr int kClaimedColumn = 34;
 constexpr int kAllowableColumn = 50;
 constexpr int kEditColumn = 35;
 constexpr int kTotalsRow = 15;
+// Every line's edit area opens blank: on this page the editor offers no
+// remembered text.
+constexpr EditPlace kOnThisPage{.currentPage = 2};
 
 // Labels of lines 1 to 11, as drawn from column 5 of rows 3 to 13.
 constexpr std::string_view kLabels[] = {
@@ -88,12 +91,13 @@ void ShowScheduleAItem(TextScreen& s, ClientRecord& rec, int i) {
   SetEditColour(s);
 }
 
-void ScheduleAPage(Platform& p, ClientRecord& rec, LoopState& loop) {
+void ScheduleAPage(Platform& p, ClientRecord& rec, std::string& rawText, int16_t& action,
+                   int16_t& line) {
   TextScreen& s = p.Screen();
   s.SetColor(7, 0);
   s.Clear();
   DrawScheduleAScreen(s, rec);
-  int16_t& i = loop.scheduleLine;
+  int16_t& i = line;
   i = 0;
   SetEditColour(s);
   for (;;) {
@@ -101,13 +105,12 @@ void ScheduleAPage(Platform& p, ClientRecord& rec, LoopState& loop) {
     // Turn 12 edits nothing: it lets the Up code that brought i round to
     // 11 step back once more, so that Up on line 1 lands on line 11.
     if (IsLine(i)) {
-      EditField(p, rec, loop, loop.rawText, rec.fieldText[field::kFirstScheduleA - 1 + i],
-                kLineTemplate, "N2", "", 0, static_cast<int16_t>(RowOf(i)), kEditColumn,
-                loop.action);
+      EditField(p, rec, kOnThisPage, rawText, rec.fieldText[field::kFirstScheduleA - 1 + i],
+                kLineTemplate, "N2", "", 0, static_cast<int16_t>(RowOf(i)), kEditColumn, action);
     }
     ShowScheduleAItem(s, rec, i);
-    loop.rawText.clear();
-    switch (loop.action) {
+    rawText.clear();
+    switch (action) {
       case edit_action::kUp:
         i = static_cast<int16_t>(i - 2);
         if (i < 0) i = 11;
@@ -115,7 +118,6 @@ void ScheduleAPage(Platform& p, ClientRecord& rec, LoopState& loop) {
       case edit_action::kEsc:
       case edit_action::kF5:
         s.SetPage(0);
-        loop.currentPage = 1;
         return;
       case edit_action::kF6: {
         const int k = field::kFirstScheduleA - 1 + i;
