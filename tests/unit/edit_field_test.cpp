@@ -216,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
              0,
              1},
         Case{"OtherKindIsTheSet", {" ", "01234"}, Script({"5", "3", kEnterKey}), "3", "3", 0, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(EditField, TerminatingKeysAndTheirCodes) {
   const struct {

@@ -37,15 +37,15 @@ struct SchedulePage {
   // (F5, which opened the page) and the line index.
   std::string rawText;
   int16_t action = 4;
-  int16_t line = 0;
+  int16_t lineIndex = 0;
   struct Read {
     int row, col;
     int16_t line;
     std::string editArea;   // columns 35 to 40 of the cursor's row
     TextScreen::Page page;  // page 1 as it stood
-    std::string Text(int row, int col, int n) const {
+    std::string Text(int atRow, int atCol, int n) const {
       std::string text;
-      for (int c = col; c < col + n; ++c) text += static_cast<char>(page[row - 1][c - 1].ch);
+      for (int c = atCol; c < atCol + n; ++c) text += static_cast<char>(page[atRow - 1][c - 1].ch);
       return text;
     }
   };
@@ -56,7 +56,7 @@ struct SchedulePage {
     p.onReadKey = [this](ScriptedPlatform& sp) {
       TextScreen& s = sp.Screen();
       reads.push_back(
-          {s.row(), s.col(), line, s.RowText(1, s.row()).substr(34, 6), s.pageCells(1)});
+          {s.row(), s.col(), lineIndex, s.RowText(1, s.row()).substr(34, 6), s.pageCells(1)});
     };
   }
   // A claim allowable in full (no income, so no floors), with the totals
@@ -71,7 +71,7 @@ struct SchedulePage {
     p.PushKeys(keys);
     p.Screen().SetPage(1);
     ComputeScheduleA(rec);
-    ScheduleAPage(p, rec, rawText, action, line);
+    ScheduleAPage(p, rec, rawText, action, lineIndex);
   }
   std::string Text(int row, int col, int n) {
     return p.Screen().RowText(1, row).substr(col - 1, n);
