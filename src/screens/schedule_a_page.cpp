@@ -4,6 +4,7 @@
 
 #include "editor/edit_field.h"
 #include "estimate/estimate.h"
+#include "textout/colour_scheme.h"
 #include "textout/textout.h"
 
 namespace est {
@@ -48,21 +49,19 @@ void WriteLineAmounts(TextScreen& s, const ClientRecord& rec, int line) {
 }
 
 void WriteTotals(TextScreen& s, const ClientRecord& rec) {
-  s.SetColor(4, 0);
+  UseColour(s, Colour::kScheduleATotal);
   WriteAmount(s, kTotalsRow, kClaimedColumn, rec.fieldValue[field::TotalAllowable]);
   WriteAmount(s, kTotalsRow, kAllowableColumn, rec.allowable[field::TotalAllowable]);
 }
 
-void SetEditColour(TextScreen& s) { s.SetColor(0, 7); }
-
 }  // namespace
 
 void DrawScheduleAScreen(TextScreen& s, const ClientRecord& rec) {
-  s.SetColor(6, 0);
+  UseColour(s, Colour::kScheduleAReminder);
   // 76 characters ending in column 80, written without a line end so that
   // the page does not scroll.
   s.WriteAt(24, 5, "Reminder! This is an ESTIMATE only! Other factors will affect actual Refund.");
-  s.SetColor(7, 0);
+  UseColour(s, Colour::kPlain);
   s.WriteAt(2, 30, "       Claimed       Allowable");
   for (int line = 1; line <= 8; ++line) WriteLabel(s, line);
   const std::string rule(56, '-');
@@ -72,13 +71,13 @@ void DrawScheduleAScreen(TextScreen& s, const ClientRecord& rec) {
   for (int line = 9; line <= 11; ++line) WriteLabel(s, line);
   for (int line = 1; line <= 11; ++line) WriteLineAmounts(s, rec, line);
   WriteTotals(s, rec);
-  s.SetColor(0, 2);
+  UseColour(s, Colour::kScheduleAReturn);
   s.WriteAt(20, 15, " Press <F5> to return to main screen ");
-  s.SetColor(7, 0);
+  UseColour(s, Colour::kPlain);
 }
 
 void ShowScheduleAItem(TextScreen& s, ClientRecord& rec, int i) {
-  s.SetColor(15, 0);
+  UseColour(s, Colour::kValue);
   if (IsLine(i)) {
     const int k = field::kFirstScheduleA - 1 + i;
     // A blank or zero line keeps its claim; F6 is the way to clear it.
@@ -88,18 +87,18 @@ void ShowScheduleAItem(TextScreen& s, ClientRecord& rec, int i) {
   ComputeScheduleA(rec);
   if (IsLine(i)) WriteLineAmounts(s, rec, i);
   WriteTotals(s, rec);
-  SetEditColour(s);
+  UseColour(s, Colour::kFieldEditing);
 }
 
 void ScheduleAPage(Platform& p, ClientRecord& rec, std::string& rawText, int16_t& action,
                    int16_t& line) {
   TextScreen& s = p.Screen();
-  s.SetColor(7, 0);
+  UseColour(s, Colour::kPlain);
   s.Clear();
   DrawScheduleAScreen(s, rec);
   int16_t& i = line;
   i = 0;
-  SetEditColour(s);
+  UseColour(s, Colour::kFieldEditing);
   for (;;) {
     ++i;
     // Turn 12 edits nothing: it lets the Up code that brought i round to
@@ -125,7 +124,7 @@ void ScheduleAPage(Platform& p, ClientRecord& rec, std::string& rawText, int16_t
         rec.allowable[k] = 0;
         ComputeScheduleA(rec);
         DrawScheduleAScreen(s, rec);
-        SetEditColour(s);
+        UseColour(s, Colour::kFieldEditing);
         break;
       }
       default:
