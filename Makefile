@@ -1,8 +1,9 @@
 # Thin front end over the CMake presets.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+PREFIX ?= /usr/local
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all build run test bench fuzz deps clean
+.PHONY: all build run test bench fuzz install deps clean
 
 all: build
 
@@ -27,6 +28,12 @@ run:
 
 test: build
 	@ctest --preset default -j $(JOBS)
+
+install:
+	@./scripts/ensure-deps.sh run
+	@cmake --preset default -DEST_BUILD_TESTS=OFF >/dev/null
+	@cmake --build --preset default -j $(JOBS) --target est1040
+	@cmake --install build --prefix "$(PREFIX)"
 
 bench:
 	@./scripts/ensure-deps.sh bench
