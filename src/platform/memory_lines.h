@@ -1,5 +1,6 @@
 // Bytes held in memory, read line by line by the same rules as a file: a line
-// ends at LF, a CR before it is dropped, a last line without its end is read.
+// ends at LF, a CR before it (or at the end of the last line) is dropped, a
+// last line without its end is read.
 // It reads only within the bytes it is given (the fuzz target relies on it).
 #pragma once
 #include <string>

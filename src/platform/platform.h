@@ -29,7 +29,8 @@ class ByteSink {
   virtual void Close() {}
 };
 
-// A text file read line by line. A line ends at LF; a CR before it is dropped.
+// A text file read line by line. A line ends at LF; a CR before it is
+// dropped, and so is a CR that ends the last line.
 class LineSource {
  public:
   virtual ~LineSource() = default;
@@ -83,6 +84,9 @@ class Platform {
   // Appends one record as one write on a descriptor opened for appending,
   // flushed to disk before the file is closed; on failure the file is cut
   // back to its former length and the error is thrown. Created mode 0600.
+  // Other copies of the program are locked out from the size check to the
+  // cut-back (70 when the lock is not had within a few seconds). When the
+  // file's last byte is not LF, the line end is completed first.
   virtual void AppendRecord(const std::string& name, std::string_view bytes) = 0;
 
   // One print job. Opening does not fail: a printer that cannot be reached

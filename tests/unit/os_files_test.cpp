@@ -3,16 +3,20 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
+#include "platform/memory_lines.h"
 #include "platform/runtime_error.h"
 
 namespace est {
@@ -115,7 +119,7 @@ TEST_F(OsFilesTest, LinesAcrossBlockAndWindowEndsReadTheSameThroughBothInterface
                        262144u, 262145u, 600000u}) {
     const std::string big(first, 'a');
     const std::string bytes = big + "\r\nnext\r\n\nlast\r";
-    const std::vector<std::string> expected = {big, "next", "", "last\r"};
+    const std::vector<std::string> expected = {big, "next", "", "last"};
     Spit(Path("in.txt"), bytes);
     for (int how = 0; how < 3; ++how) {
       SCOPED_TRACE(std::to_string(first) + (how == 0   ? " piped"
@@ -216,6 +220,62 @@ TEST_F(OsFilesTest, AppendRecordCreatesOwnerOnlyAndAppends) {
   EXPECT_EQ(ErrorOf([&] { files_.AppendRecord(Path("gone/taxnames.dat"), "x"); }), 53);
 }
 
+// The file reader and the in-memory reader cut the same bytes into the same
+// lines: CR LF, LF alone, a CR inside a line, a last line without its end
+// and one ended by a lone CR.
+TEST_F(OsFilesTest, FileAndMemoryReadersGiveTheSameLines) {
+  const std::string inputs[] = {
+      "",
+      "\n",
+      "\r",
+      "\r\n",
+      "a",
+      "a\r",
+      "a\r\n",
+      "a\n\r",
+      "a\r\r",
+      "a\rb",
+      "a\r\rb\n",
+      "one\r\ntwo\r",
+      "\n\n\r\n",
+      "x\r\n\r",
+      "\"A\",1,\"D\"\r",
+      "tail\n\r",
+      std::string(5, '\r'),
+      "a\n\nb\n\n",
+  };
+  for (const std::string& in : inputs) {
+    Spit(Path("in.txt"), in);
+    std::vector<std::string> fromMemory;
+    MemoryLines memory(in);
+    std::string line;
+    while (memory.ReadLine(line)) fromMemory.push_back(line);
+    EXPECT_TRUE(memory.AtEnd());
+    EXPECT_EQ(ReadAll(Path("in.txt")), fromMemory) << testing::PrintToString(in);
+  }
+  Spit(Path("in.txt"), "first\r\nlast\r");
+  EXPECT_EQ(ReadAll(Path("in.txt")), (std::vector<std::string>{"first", "last"}));
+}
+
+// A save on a file whose last line was left without its end (a copy ended
+// between a short write and its cut-back) starts a line of its own.
+TEST_F(OsFilesTest, AppendRecordCompletesALastLineLeftWithoutItsEnd) {
+  const struct {
+    std::string before, after;
+  } cases[] = {
+      {"", "rec\r\n"},
+      {"old\r\n", "old\r\nrec\r\n"},
+      {"old\n", "old\nrec\r\n"},
+      {"old\r\n\"frag", "old\r\n\"frag\r\nrec\r\n"},
+      {"old\r", "old\r\nrec\r\n"},
+  };
+  for (const auto& c : cases) {
+    Spit(Path("taxnames.dat"), c.before);
+    files_.AppendRecord(Path("taxnames.dat"), "rec\r\n");
+    EXPECT_EQ(Slurp(Path("taxnames.dat")), c.after) << testing::PrintToString(c.before);
+  }
+}
+
 // A file size limit makes the write stop part way, as a full disk would.
 class FileSizeLimit {
  public:
@@ -250,6 +310,53 @@ TEST_F(OsFilesTest, AppendRecordThatDoesNotFitLeavesTheFileAsItWas) {
     EXPECT_EQ(number, 61) << "limit " << limit;
     EXPECT_EQ(Slurp(Path("taxnames.dat")), before) << "limit " << limit;
   }
+}
+
+// Two copies save at once and the first one's append does not fit: its
+// cut-back takes away only what it wrote, never the record the other copy
+// appended while the first one waited.
+TEST_F(OsFilesTest, FailedAppendNeverCutsAwayAnotherCopysRecord) {
+  const std::string before = "\"A\",\"B\",1,2,\"01-02-1994\"\r\n";
+  const std::string theirs = "\"THEIRS\",3,4\r\n";
+  Spit(Path("taxnames.dat"), before);
+  // The other copy is part way through its save: it holds the lock.
+  const int other = ::open(Path("taxnames.dat").c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX), 0);
+  int number = 0;
+  std::atomic<bool> returned{false};
+  {
+    FileSizeLimit lim(before.size() + theirs.size() + 10);  // room for theirs, not for ours
+    std::thread ours([&] {
+      number = ErrorOf(
+          [&] { files_.AppendRecord(Path("taxnames.dat"), std::string(40, 'r') + "\r\n"); });
+      returned = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(returned) << "the save did not wait for the other copy";
+    ASSERT_EQ(::write(other, theirs.data(), theirs.size()), static_cast<ssize_t>(theirs.size()));
+    ::close(other);  // the other copy is done
+    ours.join();
+  }
+  EXPECT_EQ(number, 61);
+  EXPECT_EQ(Slurp(Path("taxnames.dat")), before + theirs);
+}
+
+TEST_F(OsFilesTest, SaveThatCannotHaveTheLockIsRefusedWithItsNumber) {
+  Spit(Path("taxnames.dat"), "old\r\n");
+  const int other = ::open(Path("taxnames.dat").c_str(), O_RDONLY);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX), 0);
+  files_.lockWait = std::chrono::milliseconds(100);
+  try {
+    files_.AppendRecord(Path("taxnames.dat"), "rec\r\n");
+    ADD_FAILURE() << "no error raised";
+  } catch (const RuntimeError& e) {
+    EXPECT_EQ(e.number(), 70);
+    EXPECT_NE(e.detail().find("locked by another program"), std::string::npos) << e.detail();
+  }
+  ::close(other);
+  EXPECT_EQ(Slurp(Path("taxnames.dat")), "old\r\n");
 }
 
 TEST_F(OsFilesTest, WriteThatDoesNotFitIsReportedAtClose) {

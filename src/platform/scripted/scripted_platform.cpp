@@ -99,7 +99,10 @@ void ScriptedPlatform::AppendRecord(const std::string& name, std::string_view by
     files_.try_emplace(name);  // created, then cut back: nothing of the record stays
     throw RuntimeError(it->second, name + " could not be written");
   }
-  files_[name].append(bytes);
+  std::string& file = files_[name];
+  // As a real save: a line left without its end is completed first.
+  if (!file.empty() && file.back() != '\n') file.append(file.back() == '\r' ? "\n" : "\r\n");
+  file.append(bytes);
 }
 
 void ScriptedPlatform::FileWrite(const std::string& name, std::string_view bytes) {

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -114,6 +116,8 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
+constexpr std::string_view kLineEndBytes = "\r\n";
+
 int OpenOrFail(const std::string& name, int flags, const char* what) {
   int fd;
   do {
@@ -183,6 +187,8 @@ class FileLines : public LineSource {
           scratch.append(text);
           text = scratch;
         }
+        // A lone CR ends the last line as CR LF would.
+        if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
         line = text;
         return true;
       }
@@ -604,8 +610,39 @@ std::unique_ptr<ByteSink> OsFiles::OpenWrite(const std::string& name) {
   return std::make_unique<BufferedSink>(name, fd, true, size_t{1} << 16);
 }
 
+namespace {
+
+// An exclusive lock on the whole file, taken with a bounded wait: another
+// copy of the program that saves at the same moment holds it for one write.
+// False when it could not be had within `wait`. A file system without locks
+// is saved to unlocked rather than not at all.
+bool LockWithin(int fd, std::chrono::milliseconds wait) {
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    struct timespec pause {
+      0, 20 * 1000 * 1000
+    };
+    ::nanosleep(&pause, nullptr);
+  }
+}
+
+}  // namespace
+
 void OsFiles::AppendRecord(const std::string& name, std::string_view bytes) {
-  int fd = OpenOrFail(name, O_WRONLY | O_APPEND | O_CREAT, "cannot be opened");
+  // Read as well, for the last byte; a file we may only write is appended to
+  // without that look.
+  int fd = ::open(name.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) fd = OpenOrFail(name, O_WRONLY | O_APPEND | O_CREAT, "cannot be opened");
+  // The size check, the write and any cut-back are one step as other copies
+  // see them: a cut-back never takes away a record another copy appended.
+  if (!LockWithin(fd, lockWait)) {
+    ::close(fd);
+    throw RuntimeError(errnum::kPermissionDenied, name + " is locked by another program");
+  }
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
     int err = errno;
@@ -613,6 +650,19 @@ void OsFiles::AppendRecord(const std::string& name, std::string_view bytes) {
     Fail(name, "cannot be written", err);
   }
   const off_t former = st.st_size;
+  // A file that does not end with a line end (a copy ended between a short
+  // write and its cut-back) gets one first, so that the record starts its
+  // own line; the broken line before it stays a line that is not a record.
+  std::string_view lead;
+  char last = '\n';
+  if (former > 0 && ::pread(fd, &last, 1, former - 1) == 1 && last != '\n')
+    lead = last == '\r' ? std::string_view("\n") : kLineEndBytes;
+  std::string withLead;
+  if (!lead.empty()) {
+    withLead.reserve(lead.size() + bytes.size());
+    withLead.append(lead).append(bytes);
+    bytes = withLead;
+  }
   // One write: a record is never torn by a second write nor interleaved with
   // another program's append. Anything short of the whole record is undone.
   int err = 0;
@@ -628,7 +678,7 @@ void OsFiles::AppendRecord(const std::string& name, std::string_view bytes) {
     err = errno;
   if (err != 0) {
     if (::ftruncate(fd, former) == 0) ::fsync(fd);
-    ::close(fd);
+    ::close(fd);  // releases the lock
     Fail(name, "cannot be written", err);
   }
   // Flushed to disk already: a failing close loses nothing.

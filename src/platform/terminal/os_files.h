@@ -2,6 +2,7 @@
 // by the terminal backend and the command-line tools. Failures are thrown as
 // RuntimeError with the error table's number (errno mapped by ErrorNumberOf).
 #pragma once
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -20,6 +21,9 @@ class OsFiles {
   std::unique_ptr<LineSource> OpenRead(const std::string& name, size_t window = kReadWindow);
   std::unique_ptr<ByteSink> OpenWrite(const std::string& name);  // mode 0600
   void AppendRecord(const std::string& name, std::string_view bytes);
+  // How long a save waits for another copy of the program to finish its own
+  // (then error 70).
+  std::chrono::milliseconds lockWait{5000};
   // EST1040_PRINTER: unset, append to "printer.txt"; a path, that file or
   // device; "|command", the job piped to the command through the shell.
   std::unique_ptr<ByteSink> OpenPrinter();
