@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/keys.h"
+#include "platform/line_source.h"
 #include "platform/text_screen.h"
 
 namespace est {
@@ -27,24 +28,6 @@ class ByteSink {
   }
   // Flushes and closes; a failure to flush throws like Write. Idempotent.
   virtual void Close() {}
-};
-
-// A text file read line by line. A line ends at LF; a CR before it is
-// dropped, and so is a CR that ends the last line.
-class LineSource {
- public:
-  virtual ~LineSource() = default;
-  // False at the end of the file. A last line without its line end is read.
-  virtual bool ReadLine(std::string& line) = 0;
-  // The same next line, as a view that stays valid until the next read from
-  // this source. A source with a buffer of its own hands out the line where
-  // it lies; `scratch` holds it otherwise.
-  virtual bool ReadLineView(std::string& scratch, std::string_view& line) {
-    if (!ReadLine(scratch)) return false;
-    line = scratch;
-    return true;
-  }
-  virtual bool AtEnd() = 0;
 };
 
 struct Date {
