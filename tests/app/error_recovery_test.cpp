@@ -205,6 +205,17 @@ INSTANTIATE_TEST_SUITE_P(
             {Fn(8), Key::Char('1'), Key::Char('o'), Key::Char('u'), Key::Char('t'), kEnter},
             errnum::kPermissionDenied,
             "out.dat"},
+        CommandFault{
+            "NamesFileThatFailsPartWay",
+            [](AppRun& r) {
+              for (int i = 0; i < 50; ++i)
+                r.p.files()["taxnames.dat"] +=
+                    "\"A\",\"B\",\"C\",\"D\",\"E\",1,2,\"01-02-1994\"\r\n";
+              r.p.FailReads("taxnames.dat", 1000, errnum::kDeviceIoError);
+            },
+            {Fn(8), Key::Char('1'), Key::Char('o'), Key::Char('u'), Key::Char('t'), kEnter},
+            errnum::kDeviceIoError,
+            "taxnames.dat"},
         CommandFault{"NamesReportOnADeadPrinter",
                      [](AppRun& r) {
                        r.p.files()["taxnames.dat"] = "";
