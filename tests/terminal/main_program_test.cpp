@@ -83,7 +83,8 @@ TEST_P(MainProgramSignals, EndTheProgramWithTheTerminalRestoredAndTheNamesFileWh
   EXPECT_EQ(std::count(record.begin(), record.end(), '\n'), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, MainProgramSignals, ::testing::Values(SIGTERM, SIGHUP),
+INSTANTIATE_TEST_SUITE_P(Signals, MainProgramSignals,
+                         ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT),
                          [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
 }  // namespace
