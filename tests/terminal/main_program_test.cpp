@@ -87,5 +87,19 @@ INSTANTIATE_TEST_SUITE_P(Signals, MainProgramSignals,
                          ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT),
                          [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
+// Without cursor addressing the form cannot be drawn: refused before anything
+// is written, like an unknown terminal type.
+TEST_F(MainProgram, TerminalWithoutCursorAddressingIsRefused) {
+  TmuxSession::Options o;
+  o.term = "dumb";
+  t_ = std::make_unique<TmuxSession>(ProgramPath(), std::vector<std::string>{}, o);
+  ExpectEndedRestored(*t_, 2);
+  const std::string err = t_->StdErr();
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_EQ(err.substr(0, 8), "est1040:") << err;
+  EXPECT_NE(err.find("TERM=dumb"), std::string::npos) << err;
+  for (int r = 1; r <= 25; ++r) EXPECT_EQ(t_->Row(r), std::string(80, ' ')) << t_->ScreenText();
+}
+
 }  // namespace
 }  // namespace est::term

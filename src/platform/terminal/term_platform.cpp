@@ -165,6 +165,7 @@ class TerminalPlatform : public Platform {
     // The character set only: ncursesw needs it to speak UTF-8, while the
     // number formats of the program must not follow the operator's locale.
     std::setlocale(LC_CTYPE, "");
+    RequireCursorAddressing();
     if (::tcgetattr(STDIN_FILENO, &gRestore.shellMode) == 0) gRestore.saved = true;
     SaveDispositions();
     screen_ = newterm(nullptr, stdout, stdin);
@@ -307,6 +308,22 @@ class TerminalPlatform : public Platform {
   // The wait after an ESC for the rest of a key's sequence: long enough for
   // a burst from the terminal, too short for a person to press two keys.
   static constexpr int kEscDelayMs = 25;
+
+  // The form is drawn cell by cell: a terminal that cannot put the cursor on
+  // a given cell (TERM=dumb, a printing terminal) would show it as one line
+  // and leave the operator typing blind.
+  static void RequireCursorAddressing() {
+    const char* term = std::getenv("TERM");
+    const std::string named = std::string("(TERM=") + (term ? term : "") + ")";
+    int status = 0;
+    if (setupterm(nullptr, STDOUT_FILENO, &status) != OK)
+      throw std::runtime_error("cannot use this terminal " + named);
+    const bool usable = HasCap(cursor_address) && !hard_copy && !generic_type;
+    del_curterm(cur_term);
+    if (!usable)
+      throw std::runtime_error("this terminal cannot place the cursor " + named +
+                               "; the estimator needs a full-screen terminal");
+  }
 
   static long long NowMs() {
     timespec ts{};
