@@ -2,7 +2,8 @@
 // terminal before every key wait and pause; keys are read with poll(2) on
 // standard input and a self-pipe for signals, so a waiting program uses no CPU.
 // When the program ends, its last page is written again as plain text on the
-// shell's screen, so that the farewell stays in view above the prompt.
+// shell's screen, cleared first, so that the farewell stays in view above the
+// prompt.
 #include "platform/terminal/term_platform.h"
 
 #include <fcntl.h>
@@ -362,7 +363,10 @@ class TerminalPlatform : public Platform {
         break;
       }
     }
+    // On a cleared screen, wherever the shell's cursor was: the farewell
+    // stands alone at its row and column.
     std::string out;
+    AppendCap(out, clear_screen);
     for (int r = 1; r <= lastRow; ++r) {
       int width = r < lastRow ? TextScreen::kCols : lastWidth;
       if (r == lastRow && width <= 0) break;
