@@ -4,6 +4,7 @@
 
 #include "editor/edit_field.h"
 #include "estimate/estimate.h"
+#include "screens/field_labels.h"
 #include "textout/colour_scheme.h"
 #include "textout/textout.h"
 
@@ -21,14 +22,6 @@ constexpr int kTotalsRow = 15;
 // remembered text.
 constexpr EditPlace kOnThisPage{.currentPage = 2};
 
-// Labels of lines 1 to 11, as drawn from column 5 of rows 3 to 13.
-constexpr std::string_view kLabels[] = {
-    "Medical Expenses     ", "State & Local Taxes  ", "Real Estate Taxes    ",
-    "Other Deductable Tax ", "Mortg. Int & Pts     ", "Charitable Contribs. ",
-    "Casualty/Theft Loss  ", "Moving Expenses      ", "Unreimb. Emp.        ",
-    "Other Exp Subj to 2% ", "Misc Deductions      ",
-};
-
 constexpr int RowOf(int line) { return line + 2; }
 constexpr bool IsLine(int i) { return i >= 1 && i <= 11; }
 
@@ -37,7 +30,8 @@ void WriteAmount(TextScreen& s, int row, int col, int32_t amount) {
 }
 
 void WriteLabel(TextScreen& s, int line) {
-  s.WriteAt(RowOf(line), 5, kLabels[line - 1]);
+  // Columns 5 to 25, blanks after the label.
+  s.WriteAt(RowOf(line), 5, LabelLeft(field::kFirstScheduleA - 1 + line, 21));
   // The typed whole dollars stand in front of the cents.
   s.WriteAt(RowOf(line), 41, ".00");
 }
