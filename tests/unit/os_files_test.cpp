@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -160,6 +161,30 @@ TEST_F(OsFilesTest, OpenFailuresCarryTheirNumbers) {
     FAIL();
   } catch (const RuntimeError& e) {
     EXPECT_NE(e.detail().find("custom.msg not found"), std::string::npos) << e.detail();
+  }
+}
+
+// Opening a FIFO would wait for a second program, a device would be acted
+// on: the names file, the message file and an export are regular files or
+// refused at once, with what is wrong.
+TEST_F(OsFilesTest, WhatIsNotARegularFileIsRefusedWithoutWaiting) {
+  ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
+  ASSERT_EQ(::mkdir(Path("dir").c_str(), 0700), 0);
+  for (const std::string& name : {Path("fifo"), Path("dir"), std::string("/dev/null")}) {
+    const std::function<void()> opens[] = {
+        [&] { files_.OpenRead(name); },
+        [&] { files_.OpenWrite(name); },
+        [&] { files_.AppendRecord(name, "rec\r\n"); },
+    };
+    for (const auto& open : opens) {
+      try {
+        open();
+        ADD_FAILURE() << name << " was opened";
+      } catch (const RuntimeError& e) {
+        EXPECT_EQ(e.number(), 75) << name;
+        EXPECT_EQ(e.detail(), name + " is not a regular file");
+      }
+    }
   }
 }
 
@@ -416,6 +441,23 @@ TEST_F(OsFilesTest, PrinterWriteFaultsCarryTheirNumbers) {
 
   ::setenv("EST1040_PRINTER", dir_.c_str(), 1);  // a directory cannot be printed on
   EXPECT_EQ(ErrorOf([&] { files_.OpenPrinter()->Write("x"); }), 25);
+}
+
+// The printer may be a FIFO that a spooler reads: with no reader yet it is
+// off line, not a wait without end.
+TEST_F(OsFilesTest, PrinterFifoWithoutAReaderIsOffLine) {
+  ASSERT_EQ(::mkfifo(Path("lp").c_str(), 0600), 0);
+  ::setenv("EST1040_PRINTER", Path("lp").c_str(), 1);
+  EXPECT_EQ(ErrorOf([&] { files_.OpenPrinter()->Write("x\r\n"); }), 25);
+  std::string got;
+  std::thread reader([&] { got = Slurp(Path("lp")); });
+  // The reader opens the FIFO in its own time: the job tries until it is there.
+  auto job = files_.OpenPrinter();
+  for (int i = 0; i < 500 && ErrorOf([&] { job->Write("job\r\n"); }) != 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  job->Close();
+  reader.join();
+  EXPECT_EQ(got, "job\r\n");
 }
 
 TEST_F(OsFilesTest, PrintCommandThatIsGoneIsADeviceFaultNotACrash) {

@@ -117,12 +117,29 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 constexpr std::string_view kLineEndBytes = "\r\n";
 
-int OpenOrFail(const std::string& name, int flags, const char* what) {
+[[noreturn]] void NotRegular(const std::string& name) {
+  throw RuntimeError(errnum::kPathFileAccess, name + " is not a regular file");
+}
+
+// Opens a regular file without blocking: a FIFO, a device or a directory
+// under the name is refused before it is opened (opening it could wait for
+// ever or act on the device) and again after, should the name have changed.
+int OpenRegular(const std::string& name, int flags, const char* what) {
+  struct stat st {};
+  if (::stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) NotRegular(name);
   int fd;
   do {
-    fd = ::open(name.c_str(), flags | O_CLOEXEC, 0600);
+    fd = ::open(name.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) Fail(name, what, errno);
+  if (fd < 0) {
+    const int err = errno;
+    if (err == ENXIO || err == EISDIR) NotRegular(name);
+    Fail(name, what, err);
+  }
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    NotRegular(name);
+  }
   return fd;
 }
 
@@ -397,6 +414,12 @@ class PrinterSink : public ByteSink {
                   0600);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) Unreachable(errno);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 ||
+        !(S_ISREG(st.st_mode) || S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))) {
+      ::close(fd);
+      throw RuntimeError(errnum::kDeviceFault, Where() + " is not a file, a device or a FIFO");
+    }
     int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     fd_ = fd;
@@ -465,17 +488,12 @@ class PrinterSink : public ByteSink {
 }  // namespace
 
 std::unique_ptr<LineSource> OsFiles::OpenRead(const std::string& name) {
-  int fd = OpenOrFail(name, O_RDONLY, "cannot be opened");
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    Fail(name, "cannot be opened", EISDIR);
-  }
+  int fd = OpenRegular(name, O_RDONLY, "cannot be opened");
   return std::make_unique<FileLines>(name, fd);
 }
 
 std::unique_ptr<ByteSink> OsFiles::OpenWrite(const std::string& name) {
-  int fd = OpenOrFail(name, O_WRONLY | O_CREAT | O_TRUNC, "cannot be created");
+  int fd = OpenRegular(name, O_WRONLY | O_CREAT | O_TRUNC, "cannot be created");
   return std::make_unique<BufferedSink>(name, fd, true, size_t{1} << 16);
 }
 
@@ -504,8 +522,13 @@ bool LockWithin(int fd, std::chrono::milliseconds wait) {
 void OsFiles::AppendRecord(const std::string& name, std::string_view bytes) {
   // Read as well, for the last byte; a file we may only write is appended to
   // without that look.
-  int fd = ::open(name.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) fd = OpenOrFail(name, O_WRONLY | O_APPEND | O_CREAT, "cannot be opened");
+  int fd;
+  try {
+    fd = OpenRegular(name, O_RDWR | O_APPEND | O_CREAT, "cannot be opened");
+  } catch (const RuntimeError& e) {
+    if (e.number() != errnum::kPermissionDenied) throw;
+    fd = OpenRegular(name, O_WRONLY | O_APPEND | O_CREAT, "cannot be opened");
+  }
   // The size check, the write and any cut-back are one step as other copies
   // see them: a cut-back never takes away a record another copy appended.
   if (!LockWithin(fd, lockWait)) {
