@@ -6,6 +6,7 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -476,6 +477,34 @@ TEST_F(OsFilesTest, PrintCommandThatIsGoneIsADeviceFaultNotACrash) {
 
   ::setenv("EST1040_PRINTER", "|", 1);
   EXPECT_EQ(ErrorOf([&] { files_.OpenPrinter()->Write("x"); }), 25);
+}
+
+// A print command that does not end is waited for only so long: the job is
+// then a device fault (the printer prompt), the command goes on, and it is
+// reaped without a wait once it has ended.
+TEST_F(OsFilesTest, PrintCommandThatDoesNotFinishIsADeviceFaultAndIsReapedLater) {
+  const std::string pidFile = Path("pid");
+  const std::string setting = "|echo $$ > '" + pidFile + "'; exec sleep 100";
+  ::setenv("EST1040_PRINTER", setting.c_str(), 1);
+  files_.printWait = std::chrono::milliseconds(300);
+  auto job = files_.OpenPrinter();
+  job->Write("line\r\n");
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(ErrorOf([&] { job->Close(); }), 25);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  const pid_t pid = static_cast<pid_t>(std::stol(Slurp(pidFile)));
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(::kill(pid, 0), 0) << "the command was not left running";
+  ::kill(pid, SIGKILL);
+  // Once it has ended, the next job reaps it.
+  for (int i = 0; i < 500; ++i) {
+    files_.OpenPrinter();
+    if (::waitpid(pid, nullptr, WNOHANG) < 0 && errno == ECHILD) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  errno = 0;
+  EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD) << "not reaped";
 }
 
 TEST_F(OsFilesTest, StdoutSinkWritesToStandardOutput) {

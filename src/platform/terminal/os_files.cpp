@@ -21,6 +21,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "platform/runtime_error.h"
 
@@ -357,7 +358,9 @@ class IgnoreSigpipe {
 // the rest of the job.
 class PrinterSink : public ByteSink {
  public:
-  explicit PrinterSink(std::string setting) {
+  PrinterSink(std::string setting, std::chrono::milliseconds wait,
+              std::shared_ptr<std::vector<pid_t>> leftRunning)
+      : wait_(wait), leftRunning_(std::move(leftRunning)) {
     if (!setting.empty() && setting[0] == '|') {
       command_ = setting.substr(1);
       piped_ = true;
@@ -377,7 +380,11 @@ class PrinterSink : public ByteSink {
     IgnoreSigpipe quiet;
     if (WriteAll(fd_, bytes)) return;
     int err = errno;
-    Disconnect();
+    try {
+      Disconnect();
+    } catch (const RuntimeError&) {
+      // Still running: the failed write is what the operator is told.
+    }
     int number = errnum::kDeviceFault;
     if (err == ENOSPC) number = errnum::kOutOfPaper;
     if (err == EIO) number = errnum::kDeviceIoError;
@@ -461,23 +468,38 @@ class PrinterSink : public ByteSink {
   }
 
   // Closes the destination; for a command, waits for it and gives its exit
-  // status (128 + signal when a signal ended it).
+  // status (128 + signal when a signal ended it). A command that has not
+  // finished within the wait is left running (to be reaped later) and its
+  // job is a device fault: the operator gets the printer prompt, not a
+  // program that reads no key.
   int Disconnect() {
     ::close(fd_);
     fd_ = -1;
     if (child_ <= 0) return 0;
-    int status = 0;
-    pid_t r;
-    do {
-      r = ::waitpid(child_, &status, 0);
-    } while (r < 0 && errno == EINTR);
+    const pid_t child = child_;
     child_ = -1;
-    if (r < 0) return 0;
+    const auto deadline = std::chrono::steady_clock::now() + wait_;
+    int status = 0;
+    for (;;) {
+      const pid_t r = ::waitpid(child, &status, WNOHANG);
+      if (r == child) break;
+      if (r < 0 && errno != EINTR) return 0;
+      if (std::chrono::steady_clock::now() >= deadline) {
+        leftRunning_->push_back(child);
+        throw RuntimeError(errnum::kDeviceFault, Where() + " did not finish");
+      }
+      struct timespec pause {
+        0, 10 * 1000 * 1000
+      };
+      ::nanosleep(&pause, nullptr);
+    }
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
     return 0;
   }
 
+  std::chrono::milliseconds wait_;
+  std::shared_ptr<std::vector<pid_t>> leftRunning_;
   bool piped_ = false;
   std::string path_;
   std::string command_;
@@ -578,8 +600,14 @@ void OsFiles::AppendRecord(const std::string& name, std::string_view bytes) {
 }
 
 std::unique_ptr<ByteSink> OsFiles::OpenPrinter() {
+  // Print commands left running by an earlier job, reaped once they are
+  // done, without waiting.
+  std::erase_if(*leftRunning_, [](pid_t pid) {
+    const pid_t r = ::waitpid(pid, nullptr, WNOHANG);
+    return r == pid || (r < 0 && errno == ECHILD);
+  });
   const char* setting = std::getenv("EST1040_PRINTER");
-  return std::make_unique<PrinterSink>(setting ? setting : "");
+  return std::make_unique<PrinterSink>(setting ? setting : "", printWait, leftRunning_);
 }
 
 Date OsFiles::Today() {
