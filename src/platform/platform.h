@@ -64,7 +64,10 @@ class Platform {
   // No open waits: a name that is not a regular file (a FIFO, a device) is
   // refused with 75, "NAME is not a regular file".
   virtual std::unique_ptr<LineSource> OpenRead(const std::string& name) = 0;
-  // Created or emptied; created readable and writable by the owner only.
+  // Written whole or not at all: the bytes land under the name at Close, a
+  // new file readable and writable by the owner only. Until then, and when
+  // a Write or Close fails or the sink goes without Close, the name keeps
+  // what it held.
   virtual std::unique_ptr<ByteSink> OpenWrite(const std::string& name) = 0;
   // Appends one record as one write on a descriptor opened for appending,
   // flushed to disk before the file is closed; on failure the file is cut

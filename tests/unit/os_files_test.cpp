@@ -9,10 +9,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -373,6 +375,48 @@ TEST_F(OsFilesTest, WriteThatDoesNotFitIsReportedAtClose) {
   FileSizeLimit lim(8);
   out->Write("more than eight bytes");
   EXPECT_EQ(ErrorOf([&] { out->Close(); }), 61);
+}
+
+// The file under an export's name is always a whole export: the former one
+// while the new one is written and when it fails (a full disk at close, or
+// an export given up part way), the new one once it is closed. No temporary
+// file is left behind either way.
+TEST_F(OsFilesTest, ExportThatFailsLeavesTheFormerExportWhole) {
+  auto entries = [&] {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir_))
+      names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  Spit(Path("out.dat"), "OLD EXPORT\r\n");
+  {
+    auto out = files_.OpenWrite(Path("out.dat"));
+    out->Write(std::string(100000, 'n'));
+    out->Write(std::string(1000, 'n'));                   // held until Close
+    EXPECT_EQ(Slurp(Path("out.dat")), "OLD EXPORT\r\n");  // not yet in place
+    FileSizeLimit lim(100500);
+    EXPECT_EQ(ErrorOf([&] { out->Close(); }), 61);
+  }
+  EXPECT_EQ(Slurp(Path("out.dat")), "OLD EXPORT\r\n");
+  EXPECT_EQ(entries(), std::vector<std::string>{"out.dat"});
+  {
+    auto out = files_.OpenWrite(Path("out.dat"));
+    out->Write("half of it");  // and then the export is given up
+  }
+  EXPECT_EQ(Slurp(Path("out.dat")), "OLD EXPORT\r\n");
+  EXPECT_EQ(entries(), std::vector<std::string>{"out.dat"});
+
+  // Through a link, the file it leads to is replaced.
+  ASSERT_EQ(::symlink("out.dat", Path("link.dat").c_str()), 0);
+  auto out = files_.OpenWrite(Path("link.dat"));
+  out->Write("NEW\r\n");
+  out->Close();
+  EXPECT_EQ(Slurp(Path("out.dat")), "NEW\r\n");
+  struct stat st {};
+  ASSERT_EQ(::lstat(Path("link.dat").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(entries(), (std::vector<std::string>{"link.dat", "out.dat"}));
 }
 
 TEST_F(OsFilesTest, TodayIsTheLocalDate) {

@@ -226,6 +226,55 @@ class BufferedSink : public ByteSink {
   size_t used_ = 0;
 };
 
+// An export: written to a temporary file beside it and put in place under
+// its name only once it is whole and on disk, so that the file found under
+// the name is always a whole export (the former one while this one is
+// written, or when it fails). A failed or unfinished export removes the
+// temporary file.
+class ReplacingSink : public ByteSink {
+ public:
+  ReplacingSink(std::string name, std::string target, std::string temp, int fd)
+      : name_(std::move(name)),
+        target_(std::move(target)),
+        temp_(std::move(temp)),
+        fd_(fd),
+        out_(name_, fd, false, size_t{1} << 16) {}
+  ~ReplacingSink() override { Discard(); }
+
+  void Write(std::string_view bytes) override { out_.Write(bytes); }
+
+  void Close() override {
+    if (fd_ < 0) return;
+    try {
+      out_.Close();
+      if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS)
+        Fail(name_, "cannot be written", errno);
+      const int fd = fd_;
+      fd_ = -1;
+      if (::close(fd) != 0 && errno != EINTR) Fail(name_, "cannot be written", errno);
+      if (::rename(temp_.c_str(), target_.c_str()) != 0) Fail(name_, "cannot be replaced", errno);
+      temp_.clear();
+    } catch (...) {
+      Discard();
+      throw;
+    }
+  }
+
+ private:
+  void Discard() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+    temp_.clear();
+  }
+
+  std::string name_;
+  std::string target_;  // the file replaced: the name, or where its link leads
+  std::string temp_;    // empty once renamed or removed
+  int fd_;
+  BufferedSink out_;
+};
+
 // Standard output written by a second thread, a block at a time: the
 // export goes on making the next block while the last one is written, so
 // the time of the writes is mostly hidden behind the work. The bytes are
@@ -515,8 +564,26 @@ std::unique_ptr<LineSource> OsFiles::OpenRead(const std::string& name) {
 }
 
 std::unique_ptr<ByteSink> OsFiles::OpenWrite(const std::string& name) {
-  int fd = OpenRegular(name, O_WRONLY | O_CREAT | O_TRUNC, "cannot be created");
-  return std::make_unique<BufferedSink>(name, fd, true, size_t{1} << 16);
+  // A name that is a link is written through: the file it leads to is the
+  // one replaced.
+  std::string target = name;
+  struct stat st {};
+  if (::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    if (char* resolved = ::realpath(name.c_str(), nullptr)) {
+      target = resolved;
+      std::free(resolved);
+    }
+  }
+  const bool exists = ::stat(target.c_str(), &st) == 0;
+  if (exists && !S_ISREG(st.st_mode)) NotRegular(name);
+  const size_t slash = target.rfind('/');
+  std::string temp = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) +
+                     "." + target.substr(slash == std::string::npos ? 0 : slash + 1) + ".XXXXXX";
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);  // mode 0600
+  if (fd < 0) Fail(name, "cannot be created", errno);
+  // An export written again keeps the mode its owner gave it.
+  if (exists) ::fchmod(fd, st.st_mode & 07777);
+  return std::make_unique<ReplacingSink>(name, target, temp, fd);
 }
 
 namespace {
