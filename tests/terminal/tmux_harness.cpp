@@ -367,6 +367,13 @@ bool TmuxSession::Type(const std::string& text) {
 
 bool TmuxSession::SendHex(const std::string& hexBytes) { return SendAndWait("-H " + hexBytes); }
 
+bool TmuxSession::Paste(const std::string& text) {
+  Tmux("set-buffer -b paste -- " + ShQuote(text));
+  long before = ReadCount();
+  Tmux("paste-buffer -d -b paste -t t");
+  return WaitFor([&] { return ReadCount() != before; }, 3000) && WaitSettled();
+}
+
 std::vector<std::u32string> TmuxSession::Screen() {
   std::string out = Tmux("capture-pane -p -t t");
   std::vector<std::u32string> rows;

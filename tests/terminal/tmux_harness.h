@@ -101,6 +101,8 @@ class TmuxSession {
   bool Type(const std::string& text);
   // Raw bytes as hexadecimal pairs ("1b 5b 39 39 7e"), sent as one key.
   bool SendHex(const std::string& hexBytes);
+  // Text (UTF-8) pasted from a tmux buffer: all its bytes in one write.
+  bool Paste(const std::string& text);
 
   // --- screen ---
   std::vector<std::u32string> Screen();  // rows x cols, padded with blanks

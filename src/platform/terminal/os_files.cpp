@@ -4,7 +4,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/mman.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -114,6 +115,8 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
+constexpr std::string_view kLineEndBytes = "\r\n";
+
 int OpenOrFail(const std::string& name, int flags, const char* what) {
   int fd;
   do {
@@ -123,153 +126,27 @@ int OpenOrFail(const std::string& name, int flags, const char* what) {
   return fd;
 }
 
-// A file handed out line by line, each line where it lies in what is held,
-// so that memory does not grow with the file. A regular file is mapped a
-// window at a time (no copy into a buffer of our own); a pipe or a device
-// is read into a block. When no line end is left in what is held, the
-// window moves on to start at the page of the unread tail, or the tail is
-// moved to the front of the block and more read after it. Only a line
-// longer than the whole block is ever copied.
+// A file read with read(2) into the source's one buffer: a file that
+// shrinks while it is read simply ends sooner, and one that fails is an
+// error of the step that reads it.
 class FileLines : public LineSource {
  public:
-  // `mapSize`: the size of a regular file to map, or 0 to read in blocks.
-  FileLines(std::string name, int fd, size_t mapSize, size_t window)
-      : name_(std::move(name)), fd_(fd), window_(window), fileSize_(mapSize) {
-    if (fileSize_ == 0) {
-      block_.reset(new char[kBlock]);
-      data_ = block_.get();
-    }
-  }
-  ~FileLines() override {
-    Unmap();
-    ::close(fd_);
-  }
+  FileLines(std::string name, int fd) : name_(std::move(name)), fd_(fd) {}
+  ~FileLines() override { ::close(fd_); }
 
-  bool ReadLine(std::string& line) override {
-    std::string_view view;
-    if (!ReadLineView(line, view)) return false;
-    if (view.data() == line.data())
-      line.resize(view.size());  // assembled in `line`: drop a CR cut off the view
-    else
-      line.assign(view);
-    return true;
-  }
-
-  bool ReadLineView(std::string& scratch, std::string_view& line) override {
-    scratch.clear();     // holds only a line longer than the block
-    size_t scanned = 0;  // bytes after pos_ known to hold no line end
-    for (;;) {
-      const size_t from = pos_ + scanned;
-      const void* lf = from < len_ ? std::memchr(data_ + from, '\n', len_ - from) : nullptr;
-      if (lf != nullptr) {
-        const size_t end = static_cast<size_t>(static_cast<const char*>(lf) - data_);
-        std::string_view text(data_ + pos_, end - pos_);
-        pos_ = end + 1;
-        if (!scratch.empty()) {
-          scratch.append(text);
-          text = scratch;
-        }
-        if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-        line = text;
-        return true;
-      }
-      scanned = len_ - pos_;
-      if (!More(scratch, scanned)) {
-        // The end of the file: a last line without its line end.
-        if (pos_ == len_ && scratch.empty()) return false;
-        std::string_view text(data_ + pos_, len_ - pos_);
-        pos_ = len_;
-        if (!scratch.empty()) {
-          scratch.append(text);
-          text = scratch;
-        }
-        line = text;
-        return true;
-      }
-    }
-  }
-
-  bool AtEnd() override {
-    if (pos_ < len_) return false;
-    size_t scanned = 0;
-    std::string unused;
-    return !More(unused, scanned);
+ protected:
+  size_t Fill(char* to, size_t room) override {
+    ssize_t n;
+    do {
+      n = ::read(fd_, to, room);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) Fail(name_, "cannot be read", errno);
+    return static_cast<size_t>(n);
   }
 
  private:
-  static constexpr size_t kBlock = size_t{1} << 18;
-
-  // Holds more after the unread tail (which may move; `scanned` of it are
-  // known to hold no line end); false at the end of the file.
-  bool More(std::string& scratch, size_t& scanned) {
-    if (block_ == nullptr) return MoveWindow();
-    if (pos_ == 0 && len_ == kBlock) {
-      scratch.append(data_, len_);
-      len_ = 0;
-      scanned = 0;
-    } else if (pos_ > 0) {
-      std::memmove(block_.get(), data_ + pos_, len_ - pos_);
-      len_ -= pos_;
-      pos_ = 0;
-    }
-    return Fill();
-  }
-
-  // Reads more after what is held (from the front of the block); false at
-  // the end of the file.
-  bool Fill() {
-    if (eof_) return false;
-    ssize_t n;
-    do {
-      n = ::read(fd_, block_.get() + len_, kBlock - len_);
-    } while (n < 0 && errno == EINTR);
-    if (n < 0) Fail(name_, "cannot be read", errno);
-    if (n == 0) eof_ = true;
-    len_ += static_cast<size_t>(n);
-    return n > 0;
-  }
-
-  // Maps the next window, from the page of the unread tail; a window is
-  // at least the tail and one more window long, so that a long line is
-  // never cut. Pages already passed are unmapped, which keeps the memory
-  // in use to about one window.
-  bool MoveWindow() {
-    const size_t tail = static_cast<size_t>(mapOffset_) + pos_;  // in the file
-    const size_t have = static_cast<size_t>(mapOffset_) + len_;
-    if (have >= fileSize_) return false;
-    static const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-    const size_t start = tail / page * page;
-    const size_t length = std::min(fileSize_ - start, (have - start) + window_);
-    void* m = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd_, static_cast<off_t>(start));
-    if (m == MAP_FAILED) Fail(name_, "cannot be read", errno);
-    ::madvise(m, length, MADV_SEQUENTIAL);
-    Unmap();
-    map_ = m;
-    mapLength_ = length;
-    mapOffset_ = static_cast<off_t>(start);
-    data_ = static_cast<const char*>(m);
-    pos_ = tail - start;
-    len_ = length;
-    return true;
-  }
-
-  void Unmap() {
-    if (map_ != nullptr) ::munmap(map_, mapLength_);
-    map_ = nullptr;
-  }
-
   std::string name_;
   int fd_;
-  size_t window_;
-  size_t fileSize_;
-  std::unique_ptr<char[]> block_;  // when not mapped
-  void* map_ = nullptr;
-  size_t mapLength_ = 0;
-  off_t mapOffset_ = 0;         // of the window in the file
-  const char* data_ = nullptr;  // what is held: the block or the window
-  size_t pos_ = 0;              // the first byte not handed out
-  size_t len_ = 0;              // the bytes held
-  bool eof_ = false;
 };
 
 // A file or standard output, written in large blocks: one write(2) per full
@@ -607,16 +484,14 @@ class PrinterSink : public ByteSink {
 
 }  // namespace
 
-std::unique_ptr<LineSource> OsFiles::OpenRead(const std::string& name, size_t window) {
+std::unique_ptr<LineSource> OsFiles::OpenRead(const std::string& name) {
   int fd = OpenOrFail(name, O_RDONLY, "cannot be opened");
   struct stat st {};
   if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     ::close(fd);
     Fail(name, "cannot be opened", EISDIR);
   }
-  const size_t mapSize =
-      S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
-  return std::make_unique<FileLines>(name, fd, mapSize, window);
+  return std::make_unique<FileLines>(name, fd);
 }
 
 std::unique_ptr<ByteSink> OsFiles::OpenWrite(const std::string& name) {
@@ -624,8 +499,39 @@ std::unique_ptr<ByteSink> OsFiles::OpenWrite(const std::string& name) {
   return std::make_unique<BufferedSink>(name, fd, true, size_t{1} << 16);
 }
 
+namespace {
+
+// An exclusive lock on the whole file, taken with a bounded wait: another
+// copy of the program that saves at the same moment holds it for one write.
+// False when it could not be had within `wait`. A file system without locks
+// is saved to unlocked rather than not at all.
+bool LockWithin(int fd, std::chrono::milliseconds wait) {
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    struct timespec pause {
+      0, 20 * 1000 * 1000
+    };
+    ::nanosleep(&pause, nullptr);
+  }
+}
+
+}  // namespace
+
 void OsFiles::AppendRecord(const std::string& name, std::string_view bytes) {
-  int fd = OpenOrFail(name, O_WRONLY | O_APPEND | O_CREAT, "cannot be opened");
+  // Read as well, for the last byte; a file we may only write is appended to
+  // without that look.
+  int fd = ::open(name.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) fd = OpenOrFail(name, O_WRONLY | O_APPEND | O_CREAT, "cannot be opened");
+  // The size check, the write and any cut-back are one step as other copies
+  // see them: a cut-back never takes away a record another copy appended.
+  if (!LockWithin(fd, lockWait)) {
+    ::close(fd);
+    throw RuntimeError(errnum::kPermissionDenied, name + " is locked by another program");
+  }
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
     int err = errno;
@@ -633,6 +539,19 @@ void OsFiles::AppendRecord(const std::string& name, std::string_view bytes) {
     Fail(name, "cannot be written", err);
   }
   const off_t former = st.st_size;
+  // A file that does not end with a line end (a copy ended between a short
+  // write and its cut-back) gets one first, so that the record starts its
+  // own line; the broken line before it stays a line that is not a record.
+  std::string_view lead;
+  char last = '\n';
+  if (former > 0 && ::pread(fd, &last, 1, former - 1) == 1 && last != '\n')
+    lead = last == '\r' ? std::string_view("\n") : kLineEndBytes;
+  std::string withLead;
+  if (!lead.empty()) {
+    withLead.reserve(lead.size() + bytes.size());
+    withLead.append(lead).append(bytes);
+    bytes = withLead;
+  }
   // One write: a record is never torn by a second write nor interleaved with
   // another program's append. Anything short of the whole record is undone.
   int err = 0;
@@ -648,7 +567,7 @@ void OsFiles::AppendRecord(const std::string& name, std::string_view bytes) {
     err = errno;
   if (err != 0) {
     if (::ftruncate(fd, former) == 0) ::fsync(fd);
-    ::close(fd);
+    ::close(fd);  // releases the lock
     Fail(name, "cannot be written", err);
   }
   // Flushed to disk already: a failing close loses nothing.

@@ -1,5 +1,8 @@
 #include "platform/terminal/term_keys.h"
 
+#include <cwchar>
+
+// curses after the standard headers: its macros would otherwise clash with them.
 #include <curses.h>
 
 #include "platform/terminal/term_cp437.h"
@@ -51,7 +54,11 @@ Key FromKeycode(int code) {
   }
 }
 
-Key FromChar(int ch) {
+constexpr int kEscByte = 27;
+constexpr int kCtrlZ = 26;
+
+// A character (its Unicode value; ASCII for the bytes below 128) as a key.
+Key FromChar(char32_t ch) {
   switch (ch) {
     case '\r':
     case '\n':
@@ -66,12 +73,81 @@ Key FromChar(int ch) {
     default:
       break;
   }
-  int byte = cp437::FromUnicode(static_cast<char32_t>(ch));
+  int byte = cp437::FromUnicode(ch);
   if (byte < 0) return kUnknown;
   return Key::Char(static_cast<uint8_t>(byte));
 }
 
-bool IsChar(const CursesInput& in, int ch) { return !in.keycode && in.value == ch; }
+bool IsByte(const CursesInput& in, int low, int high) {
+  return !in.keycode && in.value >= low && in.value <= high;
+}
+bool IsChar(const CursesInput& in, int ch) { return IsByte(in, ch, ch); }
+
+// The length of the UTF-8 character that `lead` starts, 0 when it starts none.
+size_t Utf8Length(const CursesInput& lead) {
+  if (IsByte(lead, 0xC2, 0xDF)) return 2;
+  if (IsByte(lead, 0xE0, 0xEF)) return 3;
+  if (IsByte(lead, 0xF0, 0xF4)) return 4;
+  return 0;
+}
+
+// The character that starts at batch[i] (a byte, not ESC): sets `key` and
+// gives the number of bytes it takes. A byte that starts no whole character
+// is a key of its own that no field takes.
+size_t ReadCharacter(const std::vector<CursesInput>& batch, size_t i, KeyCharset charset,
+                     Key& key) {
+  const int lead = batch[i].value;
+  key = kUnknown;
+  if (lead < 0x80) {
+    key = FromChar(static_cast<char32_t>(lead));
+    return 1;
+  }
+  if (charset == KeyCharset::kSingleByte) {
+    const wint_t wc = std::btowc(lead);
+    if (wc != WEOF) key = FromChar(static_cast<char32_t>(wc));
+    return 1;
+  }
+  const size_t n = Utf8Length(batch[i]);
+  if (n == 0 || i + n > batch.size()) return 1;
+  char32_t cp = static_cast<char32_t>(lead) & (0x7Fu >> n);
+  for (size_t k = 1; k < n; ++k) {
+    if (!IsByte(batch[i + k], 0x80, 0xBF)) return 1;
+    cp = (cp << 6) | (static_cast<char32_t>(batch[i + k].value) & 0x3F);
+  }
+  // Overlong forms, surrogates and values past U+10FFFF make no character.
+  constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+  const bool valid = cp >= kLeast[n] && (cp < 0xD800 || cp > 0xDFFF) && cp <= 0x10FFFF;
+  if (valid) key = FromChar(cp);
+  return n;
+}
+
+// A CSI (ESC [ parameters, intermediates, final) or SS3 (ESC O final)
+// sequence from batch[j], the byte after its ESC: how many items of it
+// arrived; 0 when batch[j] starts neither.
+size_t SequenceLength(const std::vector<CursesInput>& batch, size_t j) {
+  size_t k = j + 1;
+  if (IsChar(batch[j], '[')) {
+    while (k < batch.size() && IsByte(batch[k], 0x20, 0x3F)) ++k;
+  } else if (!IsChar(batch[j], 'O')) {
+    return 0;
+  }
+  if (k < batch.size() && IsByte(batch[k], 0x40, 0x7E)) ++k;
+  return k - j;
+}
+
+// What came at once after an ESC at batch[j - 1]: how many items belong to
+// it. An escape sequence curses did not know (as much of it as arrived), or
+// the one key or character that Alt was held with (Alt-Esc may bring a whole
+// sequence after its second ESC).
+size_t EscapeTailLength(const std::vector<CursesInput>& batch, size_t j, KeyCharset charset) {
+  if (size_t seq = SequenceLength(batch, j)) return seq;
+  if (batch[j].keycode) return 1;
+  if (IsChar(batch[j], kEscByte)) {
+    return j + 1 < batch.size() ? 1 + SequenceLength(batch, j + 1) : 1;
+  }
+  Key ignored;
+  return ReadCharacter(batch, j, charset, ignored);
+}
 
 }  // namespace
 
@@ -106,32 +182,44 @@ void DefineExtraKeySequences() {
   }
 }
 
-void DecodeKeys(const std::vector<CursesInput>& batch, std::deque<Key>& out) {
-  for (size_t i = 0; i < batch.size(); ++i) {
+bool DecodeKeys(const std::vector<CursesInput>& batch, KeyCharset charset, std::deque<Key>& out) {
+  bool suspend = false;
+  for (size_t i = 0; i < batch.size();) {
     const CursesInput& in = batch[i];
     if (in.keycode) {
       if (in.value != KEY_RESIZE) out.push_back(FromKeycode(in.value));
-      continue;
-    }
-    if (in.value == 27 && i + 1 < batch.size() &&
-        (IsChar(batch[i + 1], '[') || IsChar(batch[i + 1], 'O'))) {
-      // ESC [ parameters... final, or ESC O final: one key curses does not know.
-      bool csi = IsChar(batch[i + 1], '[');
-      size_t j = i + 2;
-      if (csi) {
-        while (j < batch.size() && !batch[j].keycode && batch[j].value >= 0x20 &&
-               batch[j].value < 0x40)
-          ++j;
-      }
-      if (j < batch.size() && !batch[j].keycode && batch[j].value >= 0x40 &&
-          batch[j].value <= 0x7E) {
+      ++i;
+    } else if (in.value == kEscByte) {
+      // Only an Esc that nothing followed at once is the Esc key.
+      if (i + 1 == batch.size()) {
+        out.push_back(Key::Char(keys::kEsc));
+        ++i;
+      } else {
         out.push_back(kUnknown);
-        i = j;
-        continue;
+        i += 1 + EscapeTailLength(batch, i + 1, charset);
       }
+    } else if (in.value == kCtrlZ) {
+      suspend = true;
+      ++i;
+    } else {
+      Key key;
+      i += ReadCharacter(batch, i, charset, key);
+      out.push_back(key);
     }
-    out.push_back(in.value == 27 ? Key::Char(keys::kEsc) : FromChar(in.value));
   }
+  return suspend;
+}
+
+bool EndsInsideCharacter(const std::vector<CursesInput>& batch, KeyCharset charset) {
+  if (charset != KeyCharset::kUtf8) return false;
+  // The last lead byte among the final three items, with only continuation
+  // bytes after it.
+  for (size_t back = 1; back <= 3 && back <= batch.size(); ++back) {
+    const CursesInput& in = batch[batch.size() - back];
+    if (IsByte(in, 0x80, 0xBF)) continue;
+    return Utf8Length(in) > back;
+  }
+  return false;
 }
 
 }  // namespace est
