@@ -8,6 +8,13 @@ if(NOT EXISTS ${doc}/README.md OR NOT EXISTS ${man}/est1040.1)
   message(FATAL_ERROR "unexpected package layout under ${root}")
 endif()
 
+# As dh_strip does: the compiler's notes are of no use in an installed program.
+find_program(EST_STRIP strip)
+if(EST_STRIP)
+  execute_process(COMMAND ${EST_STRIP} --remove-section=.comment --remove-section=.note
+                          ${root}${CPACK_PACKAGING_INSTALL_PREFIX}/bin/est1040)
+endif()
+
 file(REMOVE ${doc}/LICENSE)
 file(COPY_FILE ${CPACK_EST_COPYRIGHT} ${doc}/copyright)
 file(COPY_FILE ${CPACK_EST_CHANGELOG} ${doc}/changelog)

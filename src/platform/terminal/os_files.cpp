@@ -425,6 +425,34 @@ class PrinterSink : public ByteSink {
   }
 
   void Write(std::string_view bytes) override {
+    if (piped_) {
+      // A print spooler's text filter starts a new sheet for the line end
+      // after a job's last form feed, so every job would come out with a
+      // blank sheet behind it. That line end is held back and sent only
+      // when more of the job follows.
+      if (heldLineEnd_) {
+        heldLineEnd_ = false;
+        Send("\r\n");
+      }
+      if (bytes.ends_with("\f\r\n")) {
+        bytes.remove_suffix(2);
+        heldLineEnd_ = true;
+      }
+    }
+    Send(bytes);
+  }
+
+  void Close() override {
+    heldLineEnd_ = false;
+    if (fd_ < 0) return;
+    int status = Disconnect();
+    if (piped_ && status != 0)
+      throw RuntimeError(errnum::kDeviceFault,
+                         Where() + " failed (exit status " + std::to_string(status) + ")");
+  }
+
+ private:
+  void Send(std::string_view bytes) {
     if (fd_ < 0) Connect();
     IgnoreSigpipe quiet;
     if (WriteAll(fd_, bytes)) return;
@@ -440,15 +468,6 @@ class PrinterSink : public ByteSink {
     throw RuntimeError(number, Where() + " did not take the line: " + std::strerror(err));
   }
 
-  void Close() override {
-    if (fd_ < 0) return;
-    int status = Disconnect();
-    if (piped_ && status != 0)
-      throw RuntimeError(errnum::kDeviceFault,
-                         Where() + " failed (exit status " + std::to_string(status) + ")");
-  }
-
- private:
   std::string Where() const {
     return piped_ ? "the print command \"" + command_ + "\"" : "the printer " + path_;
   }
@@ -550,6 +569,7 @@ class PrinterSink : public ByteSink {
   std::chrono::milliseconds wait_;
   std::shared_ptr<std::vector<pid_t>> leftRunning_;
   bool piped_ = false;
+  bool heldLineEnd_ = false;  // the line end after a form feed, not yet sent
   std::string path_;
   std::string command_;
   int fd_ = -1;
