@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all build run test bench fuzz install package deps clean
+.PHONY: all build run test asan bench fuzz install package deps clean
 
 all: build
 
@@ -28,6 +28,13 @@ run:
 
 test: build
 	@ctest --preset default -j $(JOBS)
+
+# The unit and whole-program tests built with AddressSanitizer and
+# UndefinedBehaviorSanitizer, in build-asan/; any finding fails its test.
+asan: deps
+	@cmake --preset asan >/dev/null
+	@cmake --build --preset asan -j $(JOBS)
+	@ctest --preset asan -j $(JOBS)
 
 install:
 	@./scripts/ensure-deps.sh run
@@ -70,4 +77,4 @@ fuzz:
 	  { echo "names fuzz: failing input in build-fuzz/found/ (copy it to tests/data/fuzz/names/)"; exit 1; }
 
 clean:
-	rm -rf build build-bench build-fuzz build-deb
+	rm -rf build build-asan build-bench build-fuzz build-deb

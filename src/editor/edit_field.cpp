@@ -66,7 +66,7 @@ class Editor {
   // The starting text laid into the template: rawText's characters into the
   // blank positions in order, or else the starting text position by
   // position (its own punctuation falls on the template's and is not
-  // copied). The cursor goes to the first blank position.
+  // copied). The cursor goes to the first blank position; the field is drawn.
   void Start(std::string_view rawText, std::string_view text) {
     work_.assign(tmpl_);
     for (char& c : work_)

@@ -61,8 +61,13 @@ class Platform {
 
   // Files in the current directory (or the path given). Each throws
   // RuntimeError with the error table's number when the file system refuses.
+  // No open waits: a name that is not a regular file (a FIFO, a device) is
+  // refused with 75, "NAME is not a regular file".
   virtual std::unique_ptr<LineSource> OpenRead(const std::string& name) = 0;
-  // Created or emptied; created readable and writable by the owner only.
+  // Written whole or not at all: the bytes land under the name at Close, a
+  // new file readable and writable by the owner only. Until then, and when
+  // a Write or Close fails or the sink goes without Close, the name keeps
+  // what it held.
   virtual std::unique_ptr<ByteSink> OpenWrite(const std::string& name) = 0;
   // Appends one record as one write on a descriptor opened for appending,
   // flushed to disk before the file is closed; on failure the file is cut
@@ -73,7 +78,8 @@ class Platform {
   virtual void AppendRecord(const std::string& name, std::string_view bytes) = 0;
 
   // One print job. Opening does not fail: a printer that cannot be reached
-  // fails on the first Write, so that the fault falls on an output step.
+  // (a FIFO without a reader, say) fails on the first Write, so that the
+  // fault falls on an output step.
   virtual std::unique_ptr<ByteSink> OpenPrinter() = 0;
 };
 

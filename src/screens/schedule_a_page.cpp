@@ -13,10 +13,8 @@ namespace est {
 namespace {
 
 constexpr std::string_view kAmountPicture = "###,###.##";
-constexpr std::string_view kLineTemplate = "_     ";
 constexpr int kClaimedColumn = 34;
 constexpr int kAllowableColumn = 50;
-constexpr int kEditColumn = 35;
 constexpr int kTotalsRow = 15;
 // Every line's edit area opens blank: on this page the editor offers no
 // remembered text.
@@ -98,8 +96,11 @@ void ScheduleAPage(Platform& p, ClientRecord& rec, std::string& rawText, int16_t
     // Turn 12 edits nothing: it lets the Up code that brought i round to
     // 11 step back once more, so that Up on line 1 lands on line 11.
     if (IsLine(i)) {
-      EditField(p, rec, kOnThisPage, rawText, rec.fieldText[field::kFirstScheduleA - 1 + i],
-                kLineTemplate, "N2", "", 0, static_cast<int16_t>(RowOf(i)), kEditColumn, action);
+      const int k = field::kFirstScheduleA - 1 + i;
+      const FieldSpec& entry = FormField(k);
+      EditField(p, rec, kOnThisPage, rawText, rec.fieldText[k], entry.tmpl, entry.kind,
+                entry.options, 0, static_cast<int16_t>(entry.row), static_cast<int16_t>(entry.col),
+                action);
     }
     ShowScheduleAItem(s, rec, i);
     rawText.clear();

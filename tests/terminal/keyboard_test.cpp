@@ -61,9 +61,7 @@ TEST(Keyboard, ControlKeysAreRefusedAndCtrlZSuspendsUntilFg) {
   TmuxSession::Options o;
   o.interactiveShell = true;
   TmuxSession t(ProgramPath(), {}, o);
-  ASSERT_TRUE(t.WaitForText("$ ")) << t.ScreenText();
-  ASSERT_TRUE(t.Type("'" + ProgramPath() + "'"));
-  ASSERT_TRUE(t.Key("Enter"));
+  ASSERT_NO_FATAL_FAILURE(RunFromShell(t, "'" + ProgramPath() + "'"));
   ASSERT_NO_FATAL_FAILURE(PassTitleScreen(t));
   ASSERT_TRUE(t.Type("AB"));
   ASSERT_TRUE(t.WaitForText("AB", 2, 55)) << t.ScreenText();

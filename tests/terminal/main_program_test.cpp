@@ -93,9 +93,7 @@ TEST_F(MainProgram, FarewellOnAClearedScreenWhateverTheShellShowed) {
   TmuxSession::Options o;
   o.interactiveShell = true;
   t_ = std::make_unique<TmuxSession>(ProgramPath(), std::vector<std::string>{}, o);
-  ASSERT_TRUE(t_->WaitForText("$ ")) << t_->ScreenText();
-  ASSERT_TRUE(t_->Type("seq 22; '" + ProgramPath() + "'"));
-  ASSERT_TRUE(t_->Key("Enter"));
+  ASSERT_NO_FATAL_FAILURE(RunFromShell(*t_, "seq 22; '" + ProgramPath() + "'"));
   ASSERT_NO_FATAL_FAILURE(PassTitleScreen(*t_));
   ASSERT_TRUE(t_->Key("Escape"));
   ASSERT_TRUE(t_->WaitForText("ontinue", 22, 12)) << t_->ScreenText();

@@ -593,6 +593,12 @@ std::string TmuxSession::ReadFile(const std::string& name) const {
   return Slurp(work_ + "/" + name);
 }
 
+void RunFromShell(TmuxSession& t, const std::string& commandLine) {
+  ASSERT_TRUE(t.WaitForText("$ ")) << t.ScreenText();
+  ASSERT_TRUE(t.Type(commandLine));
+  ASSERT_TRUE(t.Key("Enter"));
+}
+
 void PassTitleScreen(TmuxSession& t) {
   ASSERT_TRUE(t.WaitForText("< Press any key to continue >", 24, 20)) << t.ScreenText();
   ASSERT_TRUE(t.Key("Space"));

@@ -162,6 +162,10 @@ class TmuxSession {
   bool started_ = false;
 };
 
+// With Options::interactiveShell: waits for the shell's prompt, then types
+// `commandLine` and Enter. Call inside ASSERT_NO_FATAL_FAILURE.
+void RunFromShell(TmuxSession& t, const std::string& commandLine);
+
 // Steps of est1040's own journeys, shared by its terminal tests. They use
 // gtest assertions: call them inside ASSERT_NO_FATAL_FAILURE.
 // From the title screen to the main form, settled on its first field.

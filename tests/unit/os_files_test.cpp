@@ -6,13 +6,17 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -160,6 +164,30 @@ TEST_F(OsFilesTest, OpenFailuresCarryTheirNumbers) {
     FAIL();
   } catch (const RuntimeError& e) {
     EXPECT_NE(e.detail().find("custom.msg not found"), std::string::npos) << e.detail();
+  }
+}
+
+// Opening a FIFO would wait for a second program, a device would be acted
+// on: the names file, the message file and an export are regular files or
+// refused at once, with what is wrong.
+TEST_F(OsFilesTest, WhatIsNotARegularFileIsRefusedWithoutWaiting) {
+  ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
+  ASSERT_EQ(::mkdir(Path("dir").c_str(), 0700), 0);
+  for (const std::string& name : {Path("fifo"), Path("dir"), std::string("/dev/null")}) {
+    const std::function<void()> opens[] = {
+        [&] { files_.OpenRead(name); },
+        [&] { files_.OpenWrite(name); },
+        [&] { files_.AppendRecord(name, "rec\r\n"); },
+    };
+    for (const auto& open : opens) {
+      try {
+        open();
+        ADD_FAILURE() << name << " was opened";
+      } catch (const RuntimeError& e) {
+        EXPECT_EQ(e.number(), 75) << name;
+        EXPECT_EQ(e.detail(), name + " is not a regular file");
+      }
+    }
   }
 }
 
@@ -349,6 +377,48 @@ TEST_F(OsFilesTest, WriteThatDoesNotFitIsReportedAtClose) {
   EXPECT_EQ(ErrorOf([&] { out->Close(); }), 61);
 }
 
+// The file under an export's name is always a whole export: the former one
+// while the new one is written and when it fails (a full disk at close, or
+// an export given up part way), the new one once it is closed. No temporary
+// file is left behind either way.
+TEST_F(OsFilesTest, ExportThatFailsLeavesTheFormerExportWhole) {
+  auto entries = [&] {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir_))
+      names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  Spit(Path("out.dat"), "OLD EXPORT\r\n");
+  {
+    auto out = files_.OpenWrite(Path("out.dat"));
+    out->Write(std::string(100000, 'n'));
+    out->Write(std::string(1000, 'n'));                   // held until Close
+    EXPECT_EQ(Slurp(Path("out.dat")), "OLD EXPORT\r\n");  // not yet in place
+    FileSizeLimit lim(100500);
+    EXPECT_EQ(ErrorOf([&] { out->Close(); }), 61);
+  }
+  EXPECT_EQ(Slurp(Path("out.dat")), "OLD EXPORT\r\n");
+  EXPECT_EQ(entries(), std::vector<std::string>{"out.dat"});
+  {
+    auto out = files_.OpenWrite(Path("out.dat"));
+    out->Write("half of it");  // and then the export is given up
+  }
+  EXPECT_EQ(Slurp(Path("out.dat")), "OLD EXPORT\r\n");
+  EXPECT_EQ(entries(), std::vector<std::string>{"out.dat"});
+
+  // Through a link, the file it leads to is replaced.
+  ASSERT_EQ(::symlink("out.dat", Path("link.dat").c_str()), 0);
+  auto out = files_.OpenWrite(Path("link.dat"));
+  out->Write("NEW\r\n");
+  out->Close();
+  EXPECT_EQ(Slurp(Path("out.dat")), "NEW\r\n");
+  struct stat st {};
+  ASSERT_EQ(::lstat(Path("link.dat").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(entries(), (std::vector<std::string>{"link.dat", "out.dat"}));
+}
+
 TEST_F(OsFilesTest, TodayIsTheLocalDate) {
   std::time_t now = std::time(nullptr);
   std::tm tm{};
@@ -431,6 +501,23 @@ TEST_F(OsFilesTest, PrinterWriteFaultsCarryTheirNumbers) {
   EXPECT_EQ(ErrorOf([&] { files_.OpenPrinter()->Write("x"); }), 25);
 }
 
+// The printer may be a FIFO that a spooler reads: with no reader yet it is
+// off line, not a wait without end.
+TEST_F(OsFilesTest, PrinterFifoWithoutAReaderIsOffLine) {
+  ASSERT_EQ(::mkfifo(Path("lp").c_str(), 0600), 0);
+  ::setenv("EST1040_PRINTER", Path("lp").c_str(), 1);
+  EXPECT_EQ(ErrorOf([&] { files_.OpenPrinter()->Write("x\r\n"); }), 25);
+  std::string got;
+  std::thread reader([&] { got = Slurp(Path("lp")); });
+  // The reader opens the FIFO in its own time: the job tries until it is there.
+  auto job = files_.OpenPrinter();
+  for (int i = 0; i < 500 && ErrorOf([&] { job->Write("job\r\n"); }) != 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  job->Close();
+  reader.join();
+  EXPECT_EQ(got, "job\r\n");
+}
+
 TEST_F(OsFilesTest, PrintCommandThatIsGoneIsADeviceFaultNotACrash) {
   // "true" reads nothing and exits: the writes meet a closed pipe.
   ::setenv("EST1040_PRINTER", "|true", 1);
@@ -447,6 +534,34 @@ TEST_F(OsFilesTest, PrintCommandThatIsGoneIsADeviceFaultNotACrash) {
 
   ::setenv("EST1040_PRINTER", "|", 1);
   EXPECT_EQ(ErrorOf([&] { files_.OpenPrinter()->Write("x"); }), 25);
+}
+
+// A print command that does not end is waited for only so long: the job is
+// then a device fault (the printer prompt), the command goes on, and it is
+// reaped without a wait once it has ended.
+TEST_F(OsFilesTest, PrintCommandThatDoesNotFinishIsADeviceFaultAndIsReapedLater) {
+  const std::string pidFile = Path("pid");
+  const std::string setting = "|echo $$ > '" + pidFile + "'; exec sleep 100";
+  ::setenv("EST1040_PRINTER", setting.c_str(), 1);
+  files_.printWait = std::chrono::milliseconds(300);
+  auto job = files_.OpenPrinter();
+  job->Write("line\r\n");
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(ErrorOf([&] { job->Close(); }), 25);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  const pid_t pid = static_cast<pid_t>(std::stol(Slurp(pidFile)));
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(::kill(pid, 0), 0) << "the command was not left running";
+  ::kill(pid, SIGKILL);
+  // Once it has ended, the next job reaps it.
+  for (int i = 0; i < 500; ++i) {
+    files_.OpenPrinter();
+    if (::waitpid(pid, nullptr, WNOHANG) < 0 && errno == ECHILD) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  errno = 0;
+  EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD) << "not reaped";
 }
 
 TEST_F(OsFilesTest, StdoutSinkWritesToStandardOutput) {

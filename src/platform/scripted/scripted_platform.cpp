@@ -38,14 +38,26 @@ class HeldLines : public LineSource {
   int failNumber_;
 };
 
+// Held until Close, which puts the bytes under the name; a sink that fails
+// or goes without Close leaves the name as it was.
 class FileSink : public ByteSink {
  public:
   FileSink(ScriptedPlatform& p, std::string name) : p_(p), name_(std::move(name)) {}
-  void Write(std::string_view bytes) override { p_.FileWrite(name_, bytes); }
+  void Write(std::string_view bytes) override {
+    p_.FileWrite(name_, bytes);
+    bytes_.append(bytes);
+  }
+  void Close() override {
+    if (closed_) return;
+    closed_ = true;
+    p_.files()[name_] = std::move(bytes_);
+  }
 
  private:
   ScriptedPlatform& p_;
   std::string name_;
+  std::string bytes_;
+  bool closed_ = false;
 };
 
 class PrinterSink : public ByteSink {
@@ -109,7 +121,6 @@ std::unique_ptr<LineSource> ScriptedPlatform::OpenRead(const std::string& name) 
 
 std::unique_ptr<ByteSink> ScriptedPlatform::OpenWrite(const std::string& name) {
   CheckOpen(name);
-  files_[name].clear();
   return std::make_unique<FileSink>(*this, name);
 }
 
@@ -126,10 +137,9 @@ void ScriptedPlatform::AppendRecord(const std::string& name, std::string_view by
   file.append(bytes);
 }
 
-void ScriptedPlatform::FileWrite(const std::string& name, std::string_view bytes) {
+void ScriptedPlatform::FileWrite(const std::string& name, std::string_view) {
   auto it = writeFaults_.find(name);
   if (it != writeFaults_.end()) throw RuntimeError(it->second, name + " could not be written");
-  files_[name].append(bytes);
 }
 
 std::unique_ptr<ByteSink> ScriptedPlatform::OpenPrinter() {

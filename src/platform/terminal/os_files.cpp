@@ -21,6 +21,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "platform/runtime_error.h"
 
@@ -117,12 +118,29 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 constexpr std::string_view kLineEndBytes = "\r\n";
 
-int OpenOrFail(const std::string& name, int flags, const char* what) {
+[[noreturn]] void NotRegular(const std::string& name) {
+  throw RuntimeError(errnum::kPathFileAccess, name + " is not a regular file");
+}
+
+// Opens a regular file without blocking: a FIFO, a device or a directory
+// under the name is refused before it is opened (opening it could wait for
+// ever or act on the device) and again after, should the name have changed.
+int OpenRegular(const std::string& name, int flags, const char* what) {
+  struct stat st {};
+  if (::stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) NotRegular(name);
   int fd;
   do {
-    fd = ::open(name.c_str(), flags | O_CLOEXEC, 0600);
+    fd = ::open(name.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) Fail(name, what, errno);
+  if (fd < 0) {
+    const int err = errno;
+    if (err == ENXIO || err == EISDIR) NotRegular(name);
+    Fail(name, what, err);
+  }
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    NotRegular(name);
+  }
   return fd;
 }
 
@@ -206,6 +224,55 @@ class BufferedSink : public ByteSink {
   size_t block_;
   std::unique_ptr<char[]> buf_;
   size_t used_ = 0;
+};
+
+// An export: written to a temporary file beside it and put in place under
+// its name only once it is whole and on disk, so that the file found under
+// the name is always a whole export (the former one while this one is
+// written, or when it fails). A failed or unfinished export removes the
+// temporary file.
+class ReplacingSink : public ByteSink {
+ public:
+  ReplacingSink(std::string name, std::string target, std::string temp, int fd)
+      : name_(std::move(name)),
+        target_(std::move(target)),
+        temp_(std::move(temp)),
+        fd_(fd),
+        out_(name_, fd, false, size_t{1} << 16) {}
+  ~ReplacingSink() override { Discard(); }
+
+  void Write(std::string_view bytes) override { out_.Write(bytes); }
+
+  void Close() override {
+    if (fd_ < 0) return;
+    try {
+      out_.Close();
+      if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS)
+        Fail(name_, "cannot be written", errno);
+      const int fd = fd_;
+      fd_ = -1;
+      if (::close(fd) != 0 && errno != EINTR) Fail(name_, "cannot be written", errno);
+      if (::rename(temp_.c_str(), target_.c_str()) != 0) Fail(name_, "cannot be replaced", errno);
+      temp_.clear();
+    } catch (...) {
+      Discard();
+      throw;
+    }
+  }
+
+ private:
+  void Discard() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+    temp_.clear();
+  }
+
+  std::string name_;
+  std::string target_;  // the file replaced: the name, or where its link leads
+  std::string temp_;    // empty once renamed or removed
+  int fd_;
+  BufferedSink out_;
 };
 
 // Standard output written by a second thread, a block at a time: the
@@ -340,7 +407,9 @@ class IgnoreSigpipe {
 // the rest of the job.
 class PrinterSink : public ByteSink {
  public:
-  explicit PrinterSink(std::string setting) {
+  PrinterSink(std::string setting, std::chrono::milliseconds wait,
+              std::shared_ptr<std::vector<pid_t>> leftRunning)
+      : wait_(wait), leftRunning_(std::move(leftRunning)) {
     if (!setting.empty() && setting[0] == '|') {
       command_ = setting.substr(1);
       piped_ = true;
@@ -388,7 +457,11 @@ class PrinterSink : public ByteSink {
     IgnoreSigpipe quiet;
     if (WriteAll(fd_, bytes)) return;
     int err = errno;
-    Disconnect();
+    try {
+      Disconnect();
+    } catch (const RuntimeError&) {
+      // Still running: the failed write is what the operator is told.
+    }
     int number = errnum::kDeviceFault;
     if (err == ENOSPC) number = errnum::kOutOfPaper;
     if (err == EIO) number = errnum::kDeviceIoError;
@@ -416,6 +489,12 @@ class PrinterSink : public ByteSink {
                   0600);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) Unreachable(errno);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 ||
+        !(S_ISREG(st.st_mode) || S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))) {
+      ::close(fd);
+      throw RuntimeError(errnum::kDeviceFault, Where() + " is not a file, a device or a FIFO");
+    }
     int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     fd_ = fd;
@@ -457,23 +536,38 @@ class PrinterSink : public ByteSink {
   }
 
   // Closes the destination; for a command, waits for it and gives its exit
-  // status (128 + signal when a signal ended it).
+  // status (128 + signal when a signal ended it). A command that has not
+  // finished within the wait is left running (to be reaped later) and its
+  // job is a device fault: the operator gets the printer prompt, not a
+  // program that reads no key.
   int Disconnect() {
     ::close(fd_);
     fd_ = -1;
     if (child_ <= 0) return 0;
-    int status = 0;
-    pid_t r;
-    do {
-      r = ::waitpid(child_, &status, 0);
-    } while (r < 0 && errno == EINTR);
+    const pid_t child = child_;
     child_ = -1;
-    if (r < 0) return 0;
+    const auto deadline = std::chrono::steady_clock::now() + wait_;
+    int status = 0;
+    for (;;) {
+      const pid_t r = ::waitpid(child, &status, WNOHANG);
+      if (r == child) break;
+      if (r < 0 && errno != EINTR) return 0;
+      if (std::chrono::steady_clock::now() >= deadline) {
+        leftRunning_->push_back(child);
+        throw RuntimeError(errnum::kDeviceFault, Where() + " did not finish");
+      }
+      struct timespec pause {
+        0, 10 * 1000 * 1000
+      };
+      ::nanosleep(&pause, nullptr);
+    }
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
     return 0;
   }
 
+  std::chrono::milliseconds wait_;
+  std::shared_ptr<std::vector<pid_t>> leftRunning_;
   bool piped_ = false;
   bool heldLineEnd_ = false;  // the line end after a form feed, not yet sent
   std::string path_;
@@ -485,18 +579,31 @@ class PrinterSink : public ByteSink {
 }  // namespace
 
 std::unique_ptr<LineSource> OsFiles::OpenRead(const std::string& name) {
-  int fd = OpenOrFail(name, O_RDONLY, "cannot be opened");
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    Fail(name, "cannot be opened", EISDIR);
-  }
+  int fd = OpenRegular(name, O_RDONLY, "cannot be opened");
   return std::make_unique<FileLines>(name, fd);
 }
 
 std::unique_ptr<ByteSink> OsFiles::OpenWrite(const std::string& name) {
-  int fd = OpenOrFail(name, O_WRONLY | O_CREAT | O_TRUNC, "cannot be created");
-  return std::make_unique<BufferedSink>(name, fd, true, size_t{1} << 16);
+  // A name that is a link is written through: the file it leads to is the
+  // one replaced.
+  std::string target = name;
+  struct stat st {};
+  if (::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    if (char* resolved = ::realpath(name.c_str(), nullptr)) {
+      target = resolved;
+      std::free(resolved);
+    }
+  }
+  const bool exists = ::stat(target.c_str(), &st) == 0;
+  if (exists && !S_ISREG(st.st_mode)) NotRegular(name);
+  const size_t slash = target.rfind('/');
+  std::string temp = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) +
+                     "." + target.substr(slash == std::string::npos ? 0 : slash + 1) + ".XXXXXX";
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);  // mode 0600
+  if (fd < 0) Fail(name, "cannot be created", errno);
+  // An export written again keeps the mode its owner gave it.
+  if (exists) ::fchmod(fd, st.st_mode & 07777);
+  return std::make_unique<ReplacingSink>(name, target, temp, fd);
 }
 
 namespace {
@@ -524,8 +631,13 @@ bool LockWithin(int fd, std::chrono::milliseconds wait) {
 void OsFiles::AppendRecord(const std::string& name, std::string_view bytes) {
   // Read as well, for the last byte; a file we may only write is appended to
   // without that look.
-  int fd = ::open(name.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) fd = OpenOrFail(name, O_WRONLY | O_APPEND | O_CREAT, "cannot be opened");
+  int fd;
+  try {
+    fd = OpenRegular(name, O_RDWR | O_APPEND | O_CREAT, "cannot be opened");
+  } catch (const RuntimeError& e) {
+    if (e.number() != errnum::kPermissionDenied) throw;
+    fd = OpenRegular(name, O_WRONLY | O_APPEND | O_CREAT, "cannot be opened");
+  }
   // The size check, the write and any cut-back are one step as other copies
   // see them: a cut-back never takes away a record another copy appended.
   if (!LockWithin(fd, lockWait)) {
@@ -575,8 +687,14 @@ void OsFiles::AppendRecord(const std::string& name, std::string_view bytes) {
 }
 
 std::unique_ptr<ByteSink> OsFiles::OpenPrinter() {
+  // Print commands left running by an earlier job, reaped once they are
+  // done, without waiting.
+  std::erase_if(*leftRunning_, [](pid_t pid) {
+    const pid_t r = ::waitpid(pid, nullptr, WNOHANG);
+    return r == pid || (r < 0 && errno == ECHILD);
+  });
   const char* setting = std::getenv("EST1040_PRINTER");
-  return std::make_unique<PrinterSink>(setting ? setting : "");
+  return std::make_unique<PrinterSink>(setting ? setting : "", printWait, leftRunning_);
 }
 
 Date OsFiles::Today() {

@@ -5,6 +5,9 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include <sys/types.h>
 
 #include "platform/platform.h"
 
@@ -24,7 +27,13 @@ class OsFiles {
   // EST1040_PRINTER: unset, append to "printer.txt"; a path, that file or
   // device; "|command", the job piped to the command through the shell.
   std::unique_ptr<ByteSink> OpenPrinter();
+  // How long the end of a job waits for its print command to finish (then
+  // error 25, the command left running and reaped at a later job).
+  std::chrono::milliseconds printWait{30000};
   Date Today();
+
+ private:
+  std::shared_ptr<std::vector<pid_t>> leftRunning_ = std::make_shared<std::vector<pid_t>>();
 };
 
 // Standard output as a sink, for the command-line tools.

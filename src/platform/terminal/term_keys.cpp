@@ -1,6 +1,7 @@
 #include "platform/terminal/term_keys.h"
 
 #include <cwchar>
+#include <string>
 
 // curses after the standard headers: its macros would otherwise clash with them.
 #include <curses.h>
@@ -121,13 +122,38 @@ size_t ReadCharacter(const std::vector<CursesInput>& batch, size_t i, KeyCharset
   return n;
 }
 
+// The escape sequences terminals send for the editor's keys, whether or not
+// the terminal description in use lists them: given to curses at start, and
+// read here too when curses passes one on as bytes.
+struct Seq {
+  const char* bytes;
+  int code;
+};
+constexpr Seq kSeqs[] = {
+    {"\033[1~", KEY_HOME},  {"\033[7~", KEY_HOME},  {"\033[H", KEY_HOME},   {"\033OH", KEY_HOME},
+    {"\033[4~", KEY_END},   {"\033[8~", KEY_END},   {"\033[F", KEY_END},    {"\033OF", KEY_END},
+    {"\033[2~", KEY_IC},    {"\033[3~", KEY_DC},    {"\033[5~", KEY_PPAGE}, {"\033[6~", KEY_NPAGE},
+    {"\033[Z", KEY_BTAB},   {"\033[A", KEY_UP},     {"\033[B", KEY_DOWN},   {"\033[C", KEY_RIGHT},
+    {"\033[D", KEY_LEFT},   {"\033OA", KEY_UP},     {"\033OB", KEY_DOWN},   {"\033OC", KEY_RIGHT},
+    {"\033OD", KEY_LEFT},   {"\033OP", KEY_F(1)},   {"\033OQ", KEY_F(2)},   {"\033OR", KEY_F(3)},
+    {"\033OS", KEY_F(4)},   {"\033[11~", KEY_F(1)}, {"\033[12~", KEY_F(2)}, {"\033[13~", KEY_F(3)},
+    {"\033[14~", KEY_F(4)}, {"\033[[A", KEY_F(1)},  {"\033[[B", KEY_F(2)},  {"\033[[C", KEY_F(3)},
+    {"\033[[D", KEY_F(4)},  {"\033[[E", KEY_F(5)},  {"\033[15~", KEY_F(5)}, {"\033[17~", KEY_F(6)},
+    {"\033[18~", KEY_F(7)}, {"\033[19~", KEY_F(8)}, {"\033[20~", KEY_F(9)}, {"\033[21~", KEY_F(10)},
+    {"\033OM", KEY_ENTER},
+};
+
 // A CSI (ESC [ parameters, intermediates, final) or SS3 (ESC O final)
 // sequence from batch[j], the byte after its ESC: how many items of it
 // arrived; 0 when batch[j] starts neither.
 size_t SequenceLength(const std::vector<CursesInput>& batch, size_t j) {
   size_t k = j + 1;
   if (IsChar(batch[j], '[')) {
-    while (k < batch.size() && IsByte(batch[k], 0x20, 0x3F)) ++k;
+    if (k < batch.size() && IsChar(batch[k], '[')) {
+      ++k;  // the Linux console's F1-F5: ESC [ [ A..E
+    } else {
+      while (k < batch.size() && IsByte(batch[k], 0x20, 0x3F)) ++k;
+    }
   } else if (!IsChar(batch[j], 'O')) {
     return 0;
   }
@@ -149,29 +175,22 @@ size_t EscapeTailLength(const std::vector<CursesInput>& batch, size_t j, KeyChar
   return ReadCharacter(batch, j, charset, ignored);
 }
 
+// The key of the `length` items from batch[i], an ESC and what came with it:
+// a sequence of the table above, or a key no field takes.
+Key SequenceKey(const std::vector<CursesInput>& batch, size_t i, size_t length) {
+  std::string bytes;
+  for (size_t k = i; k < i + length; ++k) {
+    if (batch[k].keycode) return kUnknown;
+    bytes += static_cast<char>(batch[k].value);
+  }
+  for (const Seq& s : kSeqs)
+    if (bytes == s.bytes) return FromKeycode(s.code);
+  return kUnknown;
+}
+
 }  // namespace
 
 void DefineExtraKeySequences() {
-  struct Seq {
-    const char* bytes;
-    int code;
-  };
-  static const Seq kSeqs[] = {
-      {"\033[1~", KEY_HOME},   {"\033[7~", KEY_HOME},  {"\033[H", KEY_HOME},
-      {"\033OH", KEY_HOME},    {"\033[4~", KEY_END},   {"\033[8~", KEY_END},
-      {"\033[F", KEY_END},     {"\033OF", KEY_END},    {"\033[2~", KEY_IC},
-      {"\033[3~", KEY_DC},     {"\033[5~", KEY_PPAGE}, {"\033[6~", KEY_NPAGE},
-      {"\033[Z", KEY_BTAB},    {"\033[A", KEY_UP},     {"\033[B", KEY_DOWN},
-      {"\033[C", KEY_RIGHT},   {"\033[D", KEY_LEFT},   {"\033OA", KEY_UP},
-      {"\033OB", KEY_DOWN},    {"\033OC", KEY_RIGHT},  {"\033OD", KEY_LEFT},
-      {"\033OP", KEY_F(1)},    {"\033OQ", KEY_F(2)},   {"\033OR", KEY_F(3)},
-      {"\033OS", KEY_F(4)},    {"\033[11~", KEY_F(1)}, {"\033[12~", KEY_F(2)},
-      {"\033[13~", KEY_F(3)},  {"\033[14~", KEY_F(4)}, {"\033[[A", KEY_F(1)},
-      {"\033[[B", KEY_F(2)},   {"\033[[C", KEY_F(3)},  {"\033[[D", KEY_F(4)},
-      {"\033[[E", KEY_F(5)},   {"\033[15~", KEY_F(5)}, {"\033[17~", KEY_F(6)},
-      {"\033[18~", KEY_F(7)},  {"\033[19~", KEY_F(8)}, {"\033[20~", KEY_F(9)},
-      {"\033[21~", KEY_F(10)}, {"\033OM", KEY_ENTER},
-  };
   for (const Seq& s : kSeqs) {
     // A sequence that already means one of the editor's keys in this
     // terminal's description keeps that meaning; any other binding (some
@@ -195,8 +214,9 @@ bool DecodeKeys(const std::vector<CursesInput>& batch, KeyCharset charset, std::
         out.push_back(Key::Char(keys::kEsc));
         ++i;
       } else {
-        out.push_back(kUnknown);
-        i += 1 + EscapeTailLength(batch, i + 1, charset);
+        const size_t length = 1 + EscapeTailLength(batch, i + 1, charset);
+        out.push_back(SequenceKey(batch, i, length));
+        i += length;
       }
     } else if (in.value == kCtrlZ) {
       suspend = true;

@@ -27,8 +27,9 @@ void DefineExtraKeySequences();
 
 // Turns one batch of input, read together (one burst, within the Esc delay),
 // into keys, in order; every byte ends up in some key. An escape sequence
-// that curses did not recognise, and ESC followed by anything else in the
-// same burst (Alt + a key), become a single unknown key, so that only a lone
+// that curses passed on as bytes is one key: the editor's key when it is one
+// of the sequences above, else an unknown key; ESC followed by anything else
+// in the same burst (Alt + a key) is one unknown key too, so that only a lone
 // Esc is Esc. A byte that makes no character is an unknown key of its own.
 // Ctrl-Z (byte 26) makes no key: the result is true when the batch held one,
 // and the caller suspends the program.
