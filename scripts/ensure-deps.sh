@@ -14,7 +14,7 @@ case "$set" in
   run) need=("${run[@]}") ;;
   test)
     need=("${run[@]}" libgtest-dev libgmock-dev tmux clang-format clang libclang-rt-dev
-          cups printer-driver-cups-pdf poppler-utils lintian mandoc dpkg-dev fakeroot file
+          cups printer-driver-cups-pdf poppler-utils lintian mandoc dpkg-dev file
           bash-completion)
     ;;
   package) need=("${run[@]}" dpkg-dev file) ;;

@@ -6,6 +6,7 @@
 . "$(dirname "$0")/lib.sh"
 build=$1 version=$2
 command -v dpkg-shlibdeps >/dev/null || skip "dpkg-shlibdeps is not installed (apt-get install dpkg-dev)"
+command -v file >/dev/null || skip "file is not installed (apt-get install file)"
 
 cpack --config "$build/CPackConfig.cmake" -B "$tmp/out" >"$tmp/cpack.log" 2>&1 ||
   fail "cpack failed:"$'\n'"$(cat "$tmp/cpack.log")"
