@@ -114,9 +114,10 @@ bool ParseNameLine(std::string_view line, NameRecord& out) {
 
 bool NamesReader::HasRecord() {
   while (!pending_) {
-    std::string_view line;
-    if (!source_.ReadLineView(line_, line)) return false;
-    if (ParseNameLine(line, record_)) pending_ = true;
+    bool cut;
+    if (!source_.ReadLine(line_, cut)) return false;
+    // A line cut at the bound is longer than any record: not one.
+    if (!cut && ParseNameLine(line_, record_)) pending_ = true;
   }
   return true;
 }
