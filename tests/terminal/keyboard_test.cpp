@@ -117,8 +117,8 @@ TEST_P(KeyboardPaste, EveryByteReachesTheFieldInOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, KeyboardPaste, ::testing::Values("C", "C.UTF-8", "en_US.UTF-8"),
-                         [](const auto& info) {
-                           std::string n = info.param;
+                         [](const auto& test) {
+                           std::string n = test.param;
                            for (char& c : n)
                              if (c == '.' || c == '-') c = '_';
                            return n;

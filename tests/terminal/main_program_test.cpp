@@ -85,7 +85,7 @@ TEST_P(MainProgramSignals, EndTheProgramWithTheTerminalRestoredAndTheNamesFileWh
 
 INSTANTIATE_TEST_SUITE_P(Signals, MainProgramSignals,
                          ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT),
-                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+                         [](const auto& test) { return std::string(sigabbrev_np(test.param)); });
 
 // The shell's screen held 23 lines: the farewell still stands alone at row 5,
 // with the shell's prompt below it.
