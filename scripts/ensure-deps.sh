@@ -13,7 +13,7 @@ run=(cmake g++ make pkg-config libncurses-dev)
 case "$set" in
   run) need=("${run[@]}") ;;
   test)
-    need=("${run[@]}" libgtest-dev libgmock-dev tmux clang-format clang libclang-rt-dev
+    need=("${run[@]}" libgtest-dev tmux clang-format clang libclang-rt-dev
           cups printer-driver-cups-pdf poppler-utils lintian mandoc dpkg-dev file
           bash-completion locales)
     ;;
