@@ -244,39 +244,12 @@ std::string PictureFormat(std::string_view picture, std::initializer_list<Pictur
   return out;
 }
 
-namespace {
-
-// "00" to "99", two digits at a time.
-constexpr auto kDigitPairs = [] {
-  std::array<char, 200> pairs{};
-  for (int i = 0; i < 100; ++i) {
-    pairs[2 * i] = static_cast<char>('0' + i / 10);
-    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
-  }
-  return pairs;
-}();
-
-}  // namespace
-
 size_t PutPlainNumber(int32_t v, char* out) {
-  // Sign position, then the digits written from the right once their count
-  // is known, then the blank: no second buffer to copy from.
   const uint32_t m = v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
-  size_t digits = 1;
-  for (uint32_t power = 10; digits < 10 && m >= power; power *= 10) ++digits;
   out[0] = v < 0 ? '-' : ' ';
-  char* p = out + 1 + digits;
-  *p = ' ';
-  uint32_t rest = m;
-  for (; rest >= 100; rest /= 100) {
-    p -= 2;
-    std::memcpy(p, &kDigitPairs[2 * (rest % 100)], 2);
-  }
-  if (rest >= 10)
-    std::memcpy(p - 2, &kDigitPairs[2 * rest], 2);
-  else
-    p[-1] = static_cast<char>('0' + rest);
-  return digits + 2;
+  char* end = std::to_chars(out + 1, out + kPlainNumberMax - 1, m).ptr;
+  *end = ' ';
+  return static_cast<size_t>(end + 1 - out);
 }
 
 std::string PlainNumber(int32_t v) {
