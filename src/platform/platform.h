@@ -19,13 +19,6 @@ class ByteSink {
  public:
   virtual ~ByteSink() = default;
   virtual void Write(std::string_view bytes) = 0;
-  // Hands over a whole buffer of bytes, which a sink that writes behind the
-  // caller may keep instead of copying; gives back a buffer for the caller to
-  // fill next, of any size and of no use in its contents. Fails like Write.
-  virtual std::string Give(std::string bytes) {
-    Write(bytes);
-    return bytes;
-  }
   // Flushes and closes; a failure to flush throws like Write. Idempotent.
   virtual void Close() {}
 };

@@ -570,13 +570,10 @@ TEST_F(OsFilesTest, StdoutSinkWritesToStandardOutput) {
   testing::internal::CaptureStdout();
   auto out = StdoutSink();
   out->Write("to standard output\n");
-  for (char c : {'a', 'b', 'c', 'd', 'e'}) {
-    // Buffers given whole and bytes written, mixed: all in order.
-    const std::string piece(300000, c);
-    if (c == 'b' || c == 'c')
-      out->Give(piece);
-    else
-      out->Write(piece);
+  for (size_t size : {300000u, 5u, 100u, 262144u, 7u}) {
+    // Writes of several blocks and short ones, in order.
+    const std::string piece(size, static_cast<char>('a' + size % 26));
+    out->Write(piece);
     expected += piece;
   }
   out->Close();
@@ -584,8 +581,7 @@ TEST_F(OsFilesTest, StdoutSinkWritesToStandardOutput) {
 }
 
 TEST_F(OsFilesTest, StdoutSinkThatCannotWriteRaisesDiskFull) {
-  // The blocks are written behind the caller: the failure is raised at a
-  // later Write or at Close, and is not lost.
+  // The failure is raised at the Write that meets it or at Close.
   std::fflush(stdout);
   const int saved = ::dup(1);
   const int full = ::open("/dev/full", O_WRONLY);

@@ -13,14 +13,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <mutex>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "platform/runtime_error.h"
@@ -273,117 +269,6 @@ class ReplacingSink : public ByteSink {
   std::string temp_;    // empty once renamed or removed
   int fd_;
   BufferedSink out_;
-};
-
-// Standard output written by a second thread, a block at a time: the
-// export goes on making the next block while the last one is written, so
-// the time of the writes is mostly hidden behind the work. The bytes are
-// copied in, so the caller's buffer is free again at once. A write that
-// fails is raised at the next Write or at Close; the blocks after it are
-// not written. A buffer given whole (Give) is written without a copy.
-class BackgroundSink : public ByteSink {
- public:
-  BackgroundSink(std::string name, int fd, size_t block)
-      : name_(std::move(name)), fd_(fd), block_(block) {
-    writer_ = std::thread([this] { Run(); });
-  }
-  ~BackgroundSink() override {
-    try {
-      Close();
-    } catch (const RuntimeError&) {
-    }
-  }
-
-  void Write(std::string_view bytes) override {
-    if (closed_) throw RuntimeError(errnum::kBadFileNameOrNumber, name_ + " is closed");
-    RaiseFailure();
-    if (filling_.capacity() < block_) filling_.reserve(block_);
-    while (!bytes.empty()) {
-      const size_t take = std::min(bytes.size(), block_ - filling_.size());
-      filling_.append(bytes.data(), take);
-      bytes.remove_prefix(take);
-      if (filling_.size() == block_) HandOver();
-    }
-  }
-
-  // The bytes are written as they are, without a copy; the buffer given
-  // back is the one written before.
-  std::string Give(std::string bytes) override {
-    if (closed_) throw RuntimeError(errnum::kBadFileNameOrNumber, name_ + " is closed");
-    RaiseFailure();
-    if (bytes.empty()) return bytes;
-    if (!filling_.empty()) HandOver();
-    std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return !pending_; });
-    std::swap(bytes, writing_);
-    pending_ = true;
-    lock.unlock();
-    changed_.notify_all();
-    return bytes;
-  }
-
-  void Close() override {
-    if (closed_) return;
-    closed_ = true;
-    if (!filling_.empty()) HandOver();
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      done_ = true;
-    }
-    changed_.notify_all();
-    writer_.join();
-    RaiseFailure();
-  }
-
- private:
-  // Gives the filled block to the writer once it has finished the last.
-  void HandOver() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return !pending_; });
-    std::swap(filling_, writing_);
-    pending_ = true;
-    lock.unlock();
-    changed_.notify_all();
-    filling_.clear();
-  }
-
-  void Run() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-      changed_.wait(lock, [this] { return pending_ || done_; });
-      if (!pending_) return;
-      const bool skip = error_ != 0;
-      lock.unlock();
-      int err = 0;
-      if (!skip && !WriteAll(fd_, writing_)) err = errno;
-      lock.lock();
-      if (err != 0) error_ = err;
-      pending_ = false;
-      changed_.notify_all();
-    }
-  }
-
-  void RaiseFailure() {
-    int err;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      err = error_;
-    }
-    if (err != 0) Fail(name_, "cannot be written", err);
-  }
-
-  std::string name_;
-  int fd_;
-  size_t block_;
-  bool closed_ = false;
-  std::string filling_;  // the main thread's
-  std::string writing_;  // the writer's while pending_
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool pending_ = false;
-  bool done_ = false;
-  int error_ = 0;
-  std::thread writer_;
 };
 
 // SIGPIPE ignored for as long as it lives, so that writing to a print
@@ -708,12 +593,7 @@ Date OsFiles::Today() {
 // block keeps the number of writes, and their cost, small.
 std::unique_ptr<ByteSink> StdoutSink() {
   constexpr size_t kBlock = size_t{1} << 18;
-  try {
-    return std::make_unique<BackgroundSink>("standard output", 1, kBlock);
-  } catch (const std::system_error&) {
-    // No second thread to be had: the writes are made in line instead.
-    return std::make_unique<BufferedSink>("standard output", 1, false, kBlock);
-  }
+  return std::make_unique<BufferedSink>("standard output", 1, false, kBlock);
 }
 
 }  // namespace est
