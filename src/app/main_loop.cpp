@@ -3,6 +3,7 @@
 #include "editor/edit_field.h"
 #include "estimate/estimate.h"
 #include "estimate/refresh_amounts.h"
+#include "names/clients_file.h"
 #include "names/names.h"
 #include "screens/main_screen.h"
 #include "screens/schedule_a_page.h"
@@ -311,7 +312,12 @@ void App::Export() {
 }
 
 void App::SaveName() {
-  Command([&] { SaveNameRecord(p_, rec_); });
+  Command([&] {
+    SaveNameRecord(p_, rec_);
+    // The whole client, for opening it again; the names record stays as it
+    // always was.
+    SaveClientRecord(p_, rec_);
+  });
 }
 
 }  // namespace est

@@ -20,7 +20,8 @@ class OsFiles {
   static constexpr size_t kReadWindow = size_t{1} << 22;
   std::unique_ptr<LineSource> OpenRead(const std::string& name, size_t window = kReadWindow);
   std::unique_ptr<ByteSink> OpenWrite(const std::string& name);  // mode 0600
-  void AppendRecord(const std::string& name, std::string_view bytes);
+  void AppendRecord(const std::string& name, std::string_view bytes,
+                    std::string_view firstLine = {});
   // How long a save waits for another copy of the program to finish its own
   // (then error 70).
   std::chrono::milliseconds lockWait{5000};
@@ -28,6 +29,7 @@ class OsFiles {
   // device; "|command", the job piped to the command through the shell.
   std::unique_ptr<ByteSink> OpenPrinter();
   Date Today();
+  DateTime Now();
 };
 
 // Standard output as a sink, for the command-line tools.
