@@ -25,7 +25,7 @@ namespace {
 
 using namespace field;
 
-constexpr std::string_view kCaseId = "CaseId";
+constexpr std::string_view kCaseIdName = "CaseId";
 
 enum class Kind { kCaseId, kText, kStatus, kOwner, kYesNo, kNumber };
 
@@ -40,7 +40,7 @@ struct Column {
 bool ColumnFor(std::string_view name, Column& col) {
   col = Column{};
   col.name = name;
-  if (name == kCaseId) {
+  if (name == kCaseIdName) {
     col.kind = Kind::kCaseId;
     return true;
   }

@@ -8,6 +8,7 @@
 #include "screens/main_screen.h"
 #include "screens/schedule_a_page.h"
 #include "screens/title_farewell.h"
+#include "textout/colour_scheme.h"
 
 namespace est {
 
@@ -82,7 +83,7 @@ void App::RecoverFromIllegalCall() {
   // goes on. currentPage stays as it was.
   const int16_t field = loop_.currentField;
   s_.SetPage(0);
-  s_.SetColor(7, 0);
+  UseColour(s_, Colour::kPlain);
   s_.Clear();
   DrawMainScreen(s_);
   for (int k = 1; k <= field::kLastMainField; ++k) RefreshAmounts(s_, rec_, k);
@@ -125,23 +126,20 @@ void App::StartUp() {
 
 void App::RestartPoint() {
   s_.SetPage(0);
-  s_.SetColor(7, 0);
+  UseColour(s_, Colour::kPlain);
   s_.Clear();
   DrawMainScreen(s_);
   for (loop_.currentField = 1; loop_.currentField <= field::kLastMainField; ++loop_.currentField)
     Refresh(loop_.currentField);
   Estimate();
-  s_.Locate(8, 71);
-  s_.SetColor(14, 0);
-  s_.Write(rec_.statusText);
-  s_.SetColor(7, 0);
+  ShowStatusWord();
   for (int k = field::TotalDependents; k <= field::CareDependents; ++k) ShowCounter(k, true);
 }
 
 void App::MainLoop() {
   for (;;) {
     loop_.currentField = 0;
-    s_.SetColor(0, 7);
+    UseColour(s_, Colour::kFieldEditing);
     After next;
     do {
       next = Pass();
@@ -160,9 +158,9 @@ App::After App::Pass() {
     const FieldSpec& entry = FormField(k);
     const std::string before = rec_.fieldText[k];
     const bool abandoned = Abandonable([&] {
-      EditField(p_, rec_, loop_, loop_.rawText, rec_.fieldText[k], entry.tmpl, entry.kind,
-                entry.options, 0, static_cast<int16_t>(entry.row), static_cast<int16_t>(entry.col),
-                loop_.action);
+      EditField(p_, rec_, {loop_.currentPage, loop_.currentField}, loop_.rawText, rec_.fieldText[k],
+                entry.tmpl, entry.kind, entry.options, 0, static_cast<int16_t>(entry.row),
+                static_cast<int16_t>(entry.col), loop_.action);
     });
     // An edit that was cut short leaves the field as it was.
     if (abandoned) rec_.fieldText[k] = before;
@@ -248,7 +246,7 @@ App::After App::Dispatch() {
 
 App::After App::ExitPrompt() {
   Refresh(loop_.currentField);
-  s_.SetColor(7, 0);
+  UseColour(s_, Colour::kPlain);
   for (;;) {
     DrawContinueExitPrompt(p_);
     const char answer = PromptAnswer(p_.ReadKey());
@@ -257,7 +255,7 @@ App::After App::ExitPrompt() {
       return After::kLoopStart;
     }
     if (answer == 'X') {
-      s_.SetColor(15, 0);
+      UseColour(s_, Colour::kFarewell);
       s_.Clear();
       ShowFarewell(s_);
       return After::kEnd;
@@ -281,26 +279,30 @@ void App::Estimate() {
 
 void App::ShowStatusWord() {
   s_.Locate(8, 71);
-  s_.SetColor(14, 0);
+  UseColour(s_, Colour::kFilingStatus);
   s_.Write(rec_.statusText);
-  s_.SetColor(7, 0);
+  UseColour(s_, Colour::kPlain);
 }
 
 void App::ShowCounter(int k, bool lineEnd) {
   s_.Locate(9 + (k - field::TotalDependents), 74);
-  s_.SetColor(15, 0);
+  UseColour(s_, Colour::kValue);
   if (lineEnd)
     s_.WriteLine(PlainNumber(rec_.fieldValue[k]));
   else
     s_.Write(PlainNumber(rec_.fieldValue[k]));
-  s_.SetColor(7, 0);
+  UseColour(s_, Colour::kPlain);
 }
 
 void App::OpenScheduleA() {
   s_.SetPage(1);
   loop_.currentPage = 2;
   Abandonable([&] { ComputeScheduleA(rec_); });
-  Abandonable([&] { ScheduleAPage(p_, rec_, loop_); });
+  const bool abandoned = Abandonable(
+      [&] { ScheduleAPage(p_, rec_, loop_.rawText, loop_.action, loop_.scheduleLine); });
+  // A page left by the error recovery keeps currentPage 2, which the main
+  // loop then reads.
+  if (!abandoned) loop_.currentPage = 1;
 }
 
 void App::PrintEstimate() {

@@ -2,6 +2,8 @@
 // with its command keys, and the exit prompt. App owns the one client record
 // and the loop state for the whole run.
 #pragma once
+#include <cstdint>
+#include <string>
 
 #include "app/error_recovery.h"
 #include "platform/platform.h"
@@ -9,6 +11,16 @@
 #include "textout/textout.h"
 
 namespace est {
+
+// The main loop's state, which it lends to the field editor and the
+// Schedule A page.
+struct LoopState {
+  int16_t currentField = 0;  // 0..41 (-1 for a moment on Up)
+  int16_t currentPage = 1;   // 1 main form, 2 Schedule A page
+  int16_t action = 0;        // last EditAction code, kept between passes
+  int16_t scheduleLine = 0;  // the Schedule A page's line index i
+  std::string rawText;       // the editor's first argument; emptied each pass
+};
 
 class App {
  public:

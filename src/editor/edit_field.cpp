@@ -131,7 +131,7 @@ std::string PermittedCharacters(std::string_view kind) {
   return set;
 }
 
-void EditField(Platform& p, const ClientRecord& rec, const LoopState& loop, std::string& rawText,
+void EditField(Platform& p, const ClientRecord& rec, EditPlace place, std::string& rawText,
                std::string& text, std::string_view tmpl, std::string_view kind,
                std::string_view options, int16_t autoExit, int16_t row, int16_t column,
                int16_t& action) {
@@ -142,8 +142,8 @@ void EditField(Platform& p, const ClientRecord& rec, const LoopState& loop, std:
   }
   // The Schedule A page starts every line empty; only the main form
   // offers back what was there.
-  if (loop.currentPage == 1 && loop.currentField >= 0 && loop.currentField < ClientRecord::kSize)
-    text = rec.rememberedText[loop.currentField];
+  if (place.currentPage == 1 && place.currentField >= 0 && place.currentField < ClientRecord::kSize)
+    text = rec.rememberedText[place.currentField];
 
   Editor ed(p.Screen(), tmpl, row, column);
   ed.work.assign(tmpl);

@@ -4,6 +4,7 @@
 #include "names/names.h"
 #include "names/names_file.h"
 #include "names/names_reports.h"
+#include "textout/colour_scheme.h"
 
 namespace est {
 
@@ -93,10 +94,10 @@ std::unique_ptr<ByteSink> OpenExportFile(Platform& p) {
     p.Pause(2);
   }
   std::unique_ptr<ByteSink> file = p.OpenWrite(name + ".dat");
-  s.SetColor(0, 4);
+  UseColour(s, Colour::kNamesWriting);
   s.WriteAt(22, 10, "  Writing  ");
   s.WriteAt(23, 10, std::string(11, ' '));
-  s.SetColor(7, 0);
+  UseColour(s, Colour::kPlain);
   p.ShowNow();  // the export itself waits for no key
   return file;
 }

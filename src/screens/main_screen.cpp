@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "textout/colour_scheme.h"
+
 namespace est {
 
 namespace {
@@ -31,10 +33,10 @@ static_assert(kKeyBar1.size() == 79);
 static_assert(kKeyBar2[0].size() + kKeyBar2[1].size() + kKeyBar2[2].size() + kKeyBar2[3].size() ==
               79);
 
-void AtColored(TextScreen& s, int row, int col, int fg, int bg, std::string_view text) {
-  s.SetColor(fg, bg);
+void AtColoured(TextScreen& s, int row, int col, Colour colour, std::string_view text) {
+  UseColour(s, colour);
   s.WriteAt(row, col, text);
-  s.SetColor(7, 0);
+  UseColour(s, Colour::kPlain);
 }
 
 // A frame line: its first character, `count` fill characters, and an optional
@@ -52,7 +54,7 @@ void DrawMainScreen(TextScreen& s) {
   const std::string hyphens(42, '-');
 
   s.WriteAt(1, 27, "  Wages   Fed WH");
-  AtColored(s, 1, 52, 0, 6, " This is an ESTIMATE only! ");
+  AtColoured(s, 1, 52, Colour::kEstimateBanner, " This is an ESTIMATE only! ");
 
   // Rows 2 to 6 carry a wage label on the left and an identity label on the
   // right.
@@ -80,13 +82,13 @@ void DrawMainScreen(TextScreen& s) {
 
   // Status panel; the key that changes each value is marked in green.
   s.WriteAt(8, 55, "  Filing Status:");
-  AtColored(s, 8, 79, 2, 0, "F1");
+  AtColoured(s, 8, 79, Colour::kKeyMark, "F1");
   s.WriteAt(9, 50, "      Total Dependents: ");
-  AtColored(s, 9, 79, 2, 0, "F2");
+  AtColoured(s, 9, 79, Colour::kKeyMark, "F2");
   s.WriteAt(10, 50, "Total children for EIC: ");
-  AtColored(s, 10, 79, 2, 0, "F3");
+  AtColoured(s, 10, 79, Colour::kKeyMark, "F3");
   s.WriteAt(11, 50, "2441  Care  Dependents: ");
-  AtColored(s, 11, 79, 2, 0, "F4");
+  AtColoured(s, 11, 79, Colour::kKeyMark, "F4");
   s.WriteAt(12, 50, "Blind & 65+ Exemptions: ");
 
   s.WriteAt(14, 50, "   Total Tax Paid ");
@@ -107,11 +109,11 @@ void DrawMainScreen(TextScreen& s) {
 
   // The key bar is written without line ends: a line end on row 25 would
   // scroll the form.
-  s.SetColor(15, 1);
+  UseColour(s, Colour::kKeyBar);
   s.WriteAt(24, 1, kKeyBar1);
   s.Locate(25, 1);
   for (std::string_view part : kKeyBar2) s.Write(part);
-  s.SetColor(7, 0);
+  UseColour(s, Colour::kPlain);
   s.Locate(25, 80);
 }
 

@@ -218,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {Fn(8), Key::Char('3')},
                      errnum::kDeviceTimeout,
                      "printer"}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& test) { return test.param.name; });
 
 // The key that cuts the error screen short only dismisses it: typed into
 // the name that the form reopens on, it would overwrite the client's name.

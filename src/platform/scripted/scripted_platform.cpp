@@ -15,8 +15,8 @@ struct HeldBytes {
 };
 class HeldLines : private HeldBytes, public MemoryLines {
  public:
-  explicit HeldLines(std::string bytes)
-      : HeldBytes{std::move(bytes)}, MemoryLines(HeldBytes::bytes) {}
+  explicit HeldLines(std::string held)
+      : HeldBytes{std::move(held)}, MemoryLines(HeldBytes::bytes) {}
 };
 
 class FileSink : public ByteSink {
