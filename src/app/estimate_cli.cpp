@@ -8,12 +8,12 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <fstream>
-#include <iostream>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/cli_args.h"
 #include "app/cli_tools.h"
 #include "app/csv_reader.h"
 #include "estimate/estimate.h"
@@ -82,9 +82,10 @@ constexpr std::string_view kResultHeader =
     "FloorLeft\n";
 
 // Result rows are built in one fixed buffer and written out block by block.
+// The first failure to write stops the run; its errno is kept.
 class RowWriter {
  public:
-  explicit RowWriter(std::ostream& out) : out_(out), buf_(kBytes) {}
+  explicit RowWriter(CliOutput& out) : out_(out), buf_(kBytes) {}
 
   // Room for `n` more bytes at p(); false when `n` is more than a block.
   bool Room(size_t n) {
@@ -97,18 +98,20 @@ class RowWriter {
     if (Room(text.size())) {
       std::memcpy(p(), text.data(), text.size());
       used_ += text.size();
-    } else {
-      out_.write(text.data(), static_cast<std::streamsize>(text.size()));
+    } else if (error_ == 0) {
+      error_ = out_.Write(text);
     }
   }
   void Flush() {
-    out_.write(buf_.data(), static_cast<std::streamsize>(used_));
+    if (error_ == 0 && used_ > 0) error_ = out_.Write(std::string_view(buf_.data(), used_));
     used_ = 0;
   }
+  int error() const { return error_; }
 
  private:
   static constexpr size_t kBytes = size_t{1} << 16;
-  std::ostream& out_;
+  CliOutput& out_;
+  int error_ = 0;
   std::vector<char> buf_;
   size_t used_ = 0;
 };
@@ -248,27 +251,16 @@ void PutResults(RowWriter& w, const ClientRecord& rec, RateText& careRate, RateT
   w.Advance(p);
 }
 
-// A whole number: an optional "-" and digits. Past nine digits the value
-// stops growing; it is out of every range by then.
+// A whole number: an optional "-" and digits, read by value (leading zeros
+// are allowed). A value past 32 bits is held at the nearest limit: it is out
+// of every range then.
 bool ReadNumber(std::string_view text, int32_t& value) {
-  const char* p = text.data();
-  const char* end = p + text.size();
-  const bool negative = *p == '-';
-  if (negative) ++p;
-  if (p == end) return false;
-  if (end - p > 9) {
-    for (const char* q = p; q != end; ++q)
-      if (static_cast<unsigned char>(*q - '0') > 9) return false;
-    value = negative ? -1000000000 : 1000000000;
-    return true;
-  }
-  int32_t v = 0;
-  for (; p != end; ++p) {
-    const unsigned digit = static_cast<unsigned char>(*p - '0');
-    if (digit > 9) return false;
-    v = v * 10 + static_cast<int32_t>(digit);
-  }
-  value = negative ? -v : v;
+  const char* end = text.data() + text.size();
+  const auto [stop, ec] = std::from_chars(text.data(), end, value);
+  if (stop != end || ec == std::errc::invalid_argument) return false;
+  if (ec == std::errc::result_out_of_range)
+    value =
+        text[0] == '-' ? std::numeric_limits<int32_t>::min() : std::numeric_limits<int32_t>::max();
   return true;
 }
 
@@ -298,13 +290,14 @@ const char* ReadCode(std::string_view text, char start, std::string_view allowed
 
 class EstimateBatch {
  public:
-  EstimateBatch(std::istream& in, std::ostream& out, std::ostream& err)
-      : reader_(in), out_(out), err_(err), writer_(out) {
+  EstimateBatch(CliInput& in, std::string name, CliStreams& io)
+      : reader_(in), name_(std::move(name)), io_(io), writer_(io.Out()) {
     InitialiseRecord(rec_);
   }
 
   int Run() {
     if (!reader_.Next()) {
+      if (reader_.readError()) return ReadFailed();
       writer_.Append(kResultHeader);
       return Finish(0);
     }
@@ -312,18 +305,32 @@ class EstimateBatch {
     if (hasCaseId_) writer_.Append("CaseId,");
     writer_.Append(kResultHeader);
     int status = 0;
-    while (reader_.Next()) {
+    while (writer_.error() == 0 && reader_.Next()) {
       if (!EstimateRow()) status = 1;
     }
-    if (reader_.readFailed()) {
-      err_ << "est1040 estimate: the input could not be read to its end\n";
-      status = 1;
+    if (writer_.error() == 0 && reader_.readError()) {
+      writer_.Flush();  // the rows read before the failure are good
+      status = ReadFailed();
     }
     return Finish(status);
   }
 
  private:
+  // "clients.csv:4: MESSAGE" on standard error.
+  void SayAtLine(const std::string& message) {
+    Say(io_, name_ + ":" + std::to_string(reader_.line()) + ": " + message);
+  }
+
+  int ReadFailed() {
+    Say(io_, name_ + ": read error: " + Reason(reader_.readError()));
+    return 1;
+  }
+
   bool ReadHeader() {
+    if (reader_.recordError()) {
+      SayAtLine("header longer than " + std::to_string(CsvReader::kRecordBound) + " bytes");
+      return false;
+    }
     bool seen[kLastScheduleA + 1] = {};
     bool ok = true;
     for (size_t i = 0; i < reader_.size(); ++i) {
@@ -333,7 +340,7 @@ class EstimateBatch {
       if (!why && !ColumnFor(f.text, col)) why = "unknown column name";
       if (!why && seen[col.field]) why = "repeated column name";
       if (why) {
-        err_ << "line " << reader_.line() << ", column " << f.text << ": " << why << '\n';
+        SayAtLine("column " + std::string(f.text) + ": " + why);
         ok = false;
         continue;
       }
@@ -346,14 +353,11 @@ class EstimateBatch {
       columns_.push_back(col);
     }
     if (reader_.fieldCount() > reader_.size()) {
-      err_ << "line " << reader_.line() << ": too many columns\n";
+      SayAtLine("too many columns");
       ok = false;
     }
-    if (!ok) {
-      // Stop before any output; the names are kept so the messages can be
-      // read against them.
-      return false;
-    }
+    // Stop before any output.
+    if (!ok) return false;
     names_.reserve(columns_.size());
     for (size_t i = 0; i < columns_.size(); ++i) names_.emplace_back(reader_[i].text);
     for (size_t i = 0; i < columns_.size(); ++i) columns_[i].name = names_[i];
@@ -363,18 +367,17 @@ class EstimateBatch {
   // Returns false when the row was skipped.
   bool EstimateRow() {
     if (reader_.recordError()) {
-      err_ << "line " << reader_.line() << ": " << reader_.recordError() << '\n';
+      SayAtLine(reader_.recordError());
       return false;
     }
     if (reader_.fieldCount() != columns_.size()) {
       // A quote left open explains a short row better than the count does.
       for (size_t i = 0; i < reader_.size() && i < columns_.size(); ++i)
         if (reader_[i].error)
-          err_ << "line " << reader_.line() << ", column " << columns_[i].name << ": "
-               << reader_[i].error << '\n';
-      err_ << "line " << reader_.line() << ": " << reader_.fieldCount()
-           << (reader_.fieldCount() == 1 ? " value" : " values") << " where the header has "
-           << columns_.size() << '\n';
+          SayAtLine("column " + std::string(columns_[i].name) + ": " + reader_[i].error);
+      SayAtLine(std::to_string(reader_.fieldCount()) +
+                (reader_.fieldCount() == 1 ? " value" : " values") + " where the header has " +
+                std::to_string(columns_.size()));
       return false;
     }
     // A fresh record for every row: only the fields that have a column can
@@ -388,7 +391,7 @@ class EstimateBatch {
       const CsvReader::Field& f = reader_[i];
       const char* why = f.error ? f.error : Take(col, f.text);
       if (why) {
-        err_ << "line " << reader_.line() << ", column " << col.name << ": " << why << '\n';
+        SayAtLine("column " + std::string(col.name) + ": " + why);
         ok = false;
       }
     }
@@ -443,19 +446,20 @@ class EstimateBatch {
     }
   }
 
+  // Writes what is held; a failure to write is the run's failure, whatever
+  // the rows were.
   int Finish(int status) {
     writer_.Flush();
-    out_.flush();
-    if (!out_) {
-      err_ << "est1040 estimate: the output could not be written\n";
+    if (writer_.error() != 0) {
+      Say(io_, "standard output: " + Reason(writer_.error()));
       return 1;
     }
     return status;
   }
 
   CsvReader reader_;
-  std::ostream& out_;
-  std::ostream& err_;
+  std::string name_;
+  CliStreams& io_;
   ClientRecord rec_;
   std::vector<Column> columns_;
   std::vector<int> claimedLines_;
@@ -466,25 +470,57 @@ class EstimateBatch {
   RateText careRateText_, rateText_;
 };
 
+enum EstimateOption { kHelp };
+
+constexpr CliOption kEstimateOptions[] = {
+    {kHelp, "help", 'h'},
+};
+
+constexpr std::string_view kUsage = "usage: est1040 estimate [FILE]\n";
+
+constexpr std::string_view kHelpText =
+    "usage: est1040 estimate [FILE]\n"
+    "Estimates each client of a CSV file (FILE, or standard input when FILE is\n"
+    "absent or \"-\") exactly as the form would, and writes one CSV row of results\n"
+    "per client to standard output. The header names the input columns, in any\n"
+    "order and any subset (W2Wages1, FilingStatus, ...: see the manual page); an\n"
+    "optional CaseId column is copied to the first output column. A bad value is\n"
+    "named on standard error with its file and line, and its row is skipped.\n"
+    "\n"
+    "  -h, --help   this text\n"
+    "\n"
+    "Exit status: 0 every row estimated; 1 some rows were bad or the run failed;\n"
+    "2 a usage error, a wrong header or an input that cannot be opened.\n";
+
 }  // namespace
 
-int RunEstimateStream(std::istream& in, std::ostream& out, std::ostream& err) {
-  return EstimateBatch(in, out, err).Run();
+std::string ParseEstimateArgs(const std::vector<std::string>& args, EstimateOptions& options) {
+  CliArgs parsed;
+  std::string why = ParseCliArgs(args, kEstimateOptions, parsed);
+  if (!why.empty()) return why;
+  for (const auto& [option, value] : parsed.given)
+    if (option == kHelp) options.help = true;
+  if (parsed.operands.size() > 1) return "one FILE at most";
+  if (!parsed.operands.empty()) options.file = parsed.operands[0];
+  return "";
 }
 
-int RunEstimateCommand(const std::vector<std::string>& args) {
-  if (args.size() > 1) {
-    std::cerr << "usage: est1040 estimate [FILE]\n";
+int RunEstimate(const EstimateOptions& options, CliStreams& io) {
+  int err = 0;
+  std::unique_ptr<CliInput> in = io.OpenInput(options.file, err);
+  if (!in) {
+    Say(io, options.file + ": " + Reason(err));
     return 2;
   }
-  if (args.empty() || args[0] == "-") return RunEstimateStream(std::cin, std::cout, std::cerr);
-  std::ifstream file(args[0], std::ios::binary);
-  if (!file) {
-    std::cerr << "est1040 estimate: cannot open " << args[0] << ": " << std::strerror(errno)
-              << '\n';
-    return 2;
-  }
-  return RunEstimateStream(file, std::cout, std::cerr);
+  return EstimateBatch(*in, options.file, io).Run();
+}
+
+int RunEstimateCommand(const std::vector<std::string>& args, CliStreams& io) {
+  EstimateOptions options;
+  const std::string why = ParseEstimateArgs(args, options);
+  if (!why.empty()) return UsageError(io, "estimate", why, kUsage);
+  if (options.help) return WriteHelp(io, kHelpText);
+  return RunEstimate(options, io);
 }
 
 }  // namespace est

@@ -1,14 +1,26 @@
 // `est1040 estimate [FILE]`: one estimate per CSV row of client inputs,
-// written as one CSV row of results; the stream form is what the tests drive.
+// written as one CSV row of results. The arguments are parsed into the
+// options first; the run then takes only the options and the streams.
 #pragma once
-#include <istream>
-#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/cli_io.h"
 
 namespace est {
 
-// Reads the client rows from `in`, writes the result rows to `out` and the
-// messages about bad input to `err`. Returns the exit status: 0, 1 when rows
-// were skipped, 2 when the header is wrong (before any output).
-int RunEstimateStream(std::istream& in, std::ostream& out, std::ostream& err);
+struct EstimateOptions {
+  bool help = false;
+  std::string file = "-";  // "-" is standard input
+};
+
+// Fills `options` from the arguments; "" or what is wrong with them.
+std::string ParseEstimateArgs(const std::vector<std::string>& args, EstimateOptions& options);
+
+// Reads the client rows of `options.file`, writes the result rows to
+// standard output and the messages about bad input to standard error.
+// Returns the exit status: 0, 1 when rows were skipped or the run failed, 2
+// when the input cannot be opened or the header is wrong (before any output).
+int RunEstimate(const EstimateOptions& options, CliStreams& io);
 
 }  // namespace est
