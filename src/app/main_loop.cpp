@@ -41,6 +41,7 @@ int App::Run() {
     for (;;) {
       try {
         RestartPoint();
+        DrawLeftovers();
         MainLoop();
         return 0;
       } catch (const RestartRequest&) {
@@ -120,6 +121,7 @@ void App::Command(F&& routine) {
 void App::StartUp() {
   loop_.currentPage = 1;
   InitialiseRecord(rec_);
+  if (opened_) rec_ = *opened_;
   s_.Clear();
   ShowTitleScreen(p_);
 }
@@ -134,6 +136,17 @@ void App::RestartPoint() {
   Estimate();
   ShowStatusWord();
   for (int k = field::TotalDependents; k <= field::CareDependents; ++k) ShowCounter(k, true);
+}
+
+void App::DrawLeftovers() {
+  // Once: a restart draws the form afresh, as it would after keying.
+  const uint8_t attr = s_.attr();
+  for (const EditorLeftover& left : leftovers_) {
+    s_.SetAttr(left.attr);
+    s_.WriteAt(left.row, left.col, left.text);
+  }
+  s_.SetAttr(attr);
+  leftovers_.clear();
 }
 
 void App::MainLoop() {
