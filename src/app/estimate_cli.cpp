@@ -328,20 +328,22 @@ const char* ReadCode(std::string_view text, char start, std::string_view allowed
 
 class EstimateBatch {
  public:
-  EstimateBatch(CliInput& in, std::string name, CliStreams& io)
-      : reader_(in), name_(std::move(name)), io_(io), writer_(io.Out()) {
+  // With `onRow`, each good row goes to it instead of being estimated, and
+  // nothing is written to standard output.
+  EstimateBatch(CliInput& in, std::string name, CliStreams& io, ClientRowHandler onRow = {})
+      : reader_(in), name_(std::move(name)), io_(io), writer_(io.Out()), onRow_(std::move(onRow)) {
     InitialiseRecord(rec_);
   }
 
   int Run() {
     if (!reader_.Next()) {
       if (reader_.readError()) return ReadFailed();
-      writer_.Append(ResultHeader());
+      if (!onRow_) writer_.Append(ResultHeader());
       return Finish(0);
     }
     if (!ReadHeader()) return 2;
-    if (hasCaseId_) writer_.Append("CaseId,");
-    writer_.Append(ResultHeader());
+    if (hasCaseId_ && !onRow_) writer_.Append("CaseId,");
+    if (!onRow_) writer_.Append(ResultHeader());
     int status = 0;
     while (writer_.error() == 0 && reader_.Next()) {
       if (!EstimateRow()) status = 1;
@@ -388,6 +390,7 @@ class EstimateBatch {
         hasCaseId_ = true;
         caseIdColumn_ = i;
       }
+      if (col.kind == Kind::kText) textColumn_[col.field] = static_cast<int>(i);
       columns_.push_back(col);
     }
     if (reader_.fieldCount() > reader_.size()) {
@@ -434,6 +437,7 @@ class EstimateBatch {
       }
     }
     if (!ok) return false;
+    if (onRow_) return HandRow();
     // Each claimed line through the line rule, as the Schedule A page takes
     // it (a line without a column is never taken and stays 0); the pass then
     // recomputes the floored lines and the totals.
@@ -442,6 +446,17 @@ class EstimateBatch {
     if (hasCaseId_) PutText(writer_, reader_[caseIdColumn_].text);
     PutResults(writer_, rec_, rateTexts_);
     return true;
+  }
+
+  bool HandRow() {
+    ClientRow row{rec_, {}, {}, reader_.line()};
+    for (int k = ClientName; k <= ClientSsn; ++k)
+      if (textColumn_[k] >= 0) row.identity[k] = reader_[static_cast<size_t>(textColumn_[k])].text;
+    if (hasCaseId_) row.caseId = reader_[caseIdColumn_].text;
+    const std::string why = onRow_(row);
+    if (why.empty()) return true;
+    SayAtLine(why);
+    return false;
   }
 
   // Stores one value; an empty one stores the field's start value.
@@ -504,7 +519,9 @@ class EstimateBatch {
   std::vector<std::string> names_;
   bool hasCaseId_ = false;
   size_t caseIdColumn_ = 0;
+  std::array<int, ClientSsn + 1> textColumn_ = {-1, -1, -1, -1, -1, -1};
   RowWriter writer_;
+  ClientRowHandler onRow_;
   RateText rateTexts_[2];
 };
 
@@ -551,6 +568,11 @@ int RunEstimate(const EstimateOptions& options, CliStreams& io) {
     return 2;
   }
   return EstimateBatch(*in, options.file, io).Run();
+}
+
+int ReadClientRows(CliInput& in, const std::string& name, CliStreams& io,
+                   const ClientRowHandler& onRow) {
+  return EstimateBatch(in, name, io, onRow).Run();
 }
 
 int RunEstimateCommand(const std::vector<std::string>& args, CliStreams& io) {

@@ -3,6 +3,7 @@
 #include "editor/edit_field.h"
 #include "estimate/estimate.h"
 #include "estimate/refresh_amounts.h"
+#include "names/clients_file.h"
 #include "names/names.h"
 #include "screens/main_screen.h"
 #include "screens/schedule_a_page.h"
@@ -40,6 +41,7 @@ int App::Run() {
     for (;;) {
       try {
         RestartPoint();
+        DrawLeftovers();
         MainLoop();
         return 0;
       } catch (const RestartRequest&) {
@@ -119,6 +121,7 @@ void App::Command(F&& routine) {
 void App::StartUp() {
   loop_.currentPage = 1;
   InitialiseRecord(rec_);
+  if (opened_) rec_ = *opened_;
   s_.Clear();
   ShowTitleScreen(p_);
 }
@@ -133,6 +136,17 @@ void App::RestartPoint() {
   Estimate();
   ShowStatusWord();
   for (int k = field::TotalDependents; k <= field::CareDependents; ++k) ShowCounter(k, true);
+}
+
+void App::DrawLeftovers() {
+  // Once: a restart draws the form afresh, as it would after keying.
+  const uint8_t attr = s_.attr();
+  for (const EditorLeftover& left : leftovers_) {
+    s_.SetAttr(left.attr);
+    s_.WriteAt(left.row, left.col, left.text);
+  }
+  s_.SetAttr(attr);
+  leftovers_.clear();
 }
 
 void App::MainLoop() {
@@ -313,7 +327,12 @@ void App::Export() {
 }
 
 void App::SaveName() {
-  Command([&] { SaveNameRecord(p_, rec_); });
+  Command([&] {
+    SaveNameRecord(p_, rec_);
+    // The whole client, for opening it again; the names record stays as it
+    // always was.
+    SaveClientRecord(p_, rec_);
+  });
 }
 
 }  // namespace est

@@ -29,6 +29,14 @@ struct Date {
   int day = 1;
 };
 
+// A local date with its time of day (24-hour clock).
+struct DateTime {
+  Date date;
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+};
+
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -51,6 +59,8 @@ class Platform {
   virtual void Pause(int seconds) = 0;
 
   virtual Date Today() = 0;
+  // The local date and time of day, to the second.
+  virtual DateTime Now() = 0;
 
   // Files in the current directory (or the path given). Each throws
   // RuntimeError with the error table's number when the file system refuses.
@@ -67,8 +77,11 @@ class Platform {
   // back to its former length and the error is thrown. Created mode 0600.
   // Other copies of the program are locked out from the size check to the
   // cut-back (70 when the lock is not had within a few seconds). When the
-  // file's last byte is not LF, the line end is completed first.
-  virtual void AppendRecord(const std::string& name, std::string_view bytes) = 0;
+  // file's last byte is not LF, the line end is completed first. An empty
+  // file (a new one among them) gets `firstLine` before the record, in the
+  // same write: a header that two copies saving at once never both write.
+  virtual void AppendRecord(const std::string& name, std::string_view bytes,
+                            std::string_view firstLine = {}) = 0;
 
   // One print job. Opening does not fail: a printer that cannot be reached
   // (a FIFO without a reader, say) fails on the first Write, so that the

@@ -196,6 +196,11 @@ INSTANTIATE_TEST_SUITE_P(
                      {Fn(10)},
                      errnum::kDiskFull,
                      "taxnames.dat"},
+        CommandFault{"ClientsFileOnAFullDisk",
+                     [](AppRun& r) { r.p.FailWrites("taxclients.csv", errnum::kDiskFull); },
+                     {Fn(10)},
+                     errnum::kDiskFull,
+                     "taxclients.csv"},
         CommandFault{
             "ExportThatCannotBeCreated",
             [](AppRun& r) {

@@ -124,7 +124,8 @@ std::unique_ptr<ByteSink> ScriptedPlatform::OpenWrite(const std::string& name) {
   return std::make_unique<FileSink>(*this, name);
 }
 
-void ScriptedPlatform::AppendRecord(const std::string& name, std::string_view bytes) {
+void ScriptedPlatform::AppendRecord(const std::string& name, std::string_view bytes,
+                                    std::string_view firstLine) {
   CheckOpen(name);
   auto it = writeFaults_.find(name);
   if (it != writeFaults_.end()) {
@@ -134,6 +135,7 @@ void ScriptedPlatform::AppendRecord(const std::string& name, std::string_view by
   std::string& file = files_[name];
   // As a real save: a line left without its end is completed first.
   if (!file.empty() && file.back() != '\n') file.append(file.back() == '\r' ? "\n" : "\r\n");
+  if (file.empty()) file.append(firstLine);
   file.append(bytes);
 }
 

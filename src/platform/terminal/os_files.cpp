@@ -513,7 +513,8 @@ bool LockWithin(int fd, std::chrono::milliseconds wait) {
 
 }  // namespace
 
-void OsFiles::AppendRecord(const std::string& name, std::string_view bytes) {
+void OsFiles::AppendRecord(const std::string& name, std::string_view bytes,
+                           std::string_view firstLine) {
   // Read as well, for the last byte; a file we may only write is appended to
   // without that look.
   int fd;
@@ -543,6 +544,7 @@ void OsFiles::AppendRecord(const std::string& name, std::string_view bytes) {
   char last = '\n';
   if (former > 0 && ::pread(fd, &last, 1, former - 1) == 1 && last != '\n')
     lead = last == '\r' ? std::string_view("\n") : kLineEndBytes;
+  if (former == 0) lead = firstLine;
   std::string withLead;
   if (!lead.empty()) {
     withLead.reserve(lead.size() + bytes.size());
@@ -582,11 +584,14 @@ std::unique_ptr<ByteSink> OsFiles::OpenPrinter() {
   return std::make_unique<PrinterSink>(setting ? setting : "", printWait, leftRunning_);
 }
 
-Date OsFiles::Today() {
+Date OsFiles::Today() { return Now().date; }
+
+DateTime OsFiles::Now() {
   std::time_t now = std::time(nullptr);
   std::tm tm{};
   localtime_r(&now, &tm);
-  return Date{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
+  return DateTime{Date{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday}, tm.tm_hour, tm.tm_min,
+                  tm.tm_sec};
 }
 
 // Standard output takes the long exports of the command-line tools: a large

@@ -294,14 +294,16 @@ class TerminalPlatform : public Platform {
   }
 
   Date Today() override { return files_.Today(); }
+  DateTime Now() override { return files_.Now(); }
   std::unique_ptr<LineSource> OpenRead(const std::string& name) override {
     return files_.OpenRead(name);
   }
   std::unique_ptr<ByteSink> OpenWrite(const std::string& name) override {
     return files_.OpenWrite(name);
   }
-  void AppendRecord(const std::string& name, std::string_view bytes) override {
-    files_.AppendRecord(name, bytes);
+  void AppendRecord(const std::string& name, std::string_view bytes,
+                    std::string_view firstLine = {}) override {
+    files_.AppendRecord(name, bytes, firstLine);
   }
   std::unique_ptr<ByteSink> OpenPrinter() override { return files_.OpenPrinter(); }
 
