@@ -9,7 +9,8 @@
 #include "app/cli_args.h"
 #include "app/cli_tools.h"
 #include "app/main_loop.h"
-#include "platform/terminal/term_platform.h"
+#include "platform/posix/posix_env.h"
+#include "platform/terminal/term_console.h"
 
 namespace est {
 
@@ -103,15 +104,16 @@ int RunInteractive(const OpenedClient* opened) {
                stderr);
     return 2;
   }
-  std::unique_ptr<Platform> platform;
+  std::unique_ptr<Console> console;
   try {
-    platform = OpenTerminalPlatform();
+    console = OpenTerminalConsole();
   } catch (const std::runtime_error& e) {
     // An unusable TERM, say: nothing was drawn, so a plain message will do.
     std::fprintf(stderr, "est1040: %s\n", e.what());
     return 2;
   }
-  App app(*platform);
+  PosixEnv env;
+  App app(*console, env);
   if (opened) app.Open(*opened);
   return app.Run();
 }

@@ -9,7 +9,7 @@
 #include "app/cli_tools.h"
 #include "names/names_file.h"
 #include "names/names_reports.h"
-#include "platform/terminal/os_files.h"
+#include "platform/posix/posix_env.h"
 
 namespace est {
 
@@ -89,7 +89,7 @@ std::string ParseNamesArgs(const std::vector<std::string>& args, NamesOptions& o
 
 std::unique_ptr<LineSource> OpenNames(const std::string& name, CliStreams& io) {
   if (name != "-") {
-    OsFiles files;
+    PosixEnv files;
     return files.OpenRead(name);
   }
   int err = 0;

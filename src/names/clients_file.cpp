@@ -92,8 +92,8 @@ std::string ClientsRow(const ClientRecord& rec, std::string_view caseId) {
   return row;
 }
 
-void SaveClientRecord(Platform& p, const ClientRecord& rec) {
-  p.AppendRecord(kClientsFileName, ClientsRow(rec, CaseIdText(p.Now())), ClientsHeader());
+void SaveClientRecord(Env& env, const ClientRecord& rec) {
+  env.AppendRecord(kClientsFileName, ClientsRow(rec, CaseIdText(env.Now())), ClientsHeader());
 }
 
 }  // namespace est

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/platform.h"
+#include "platform/env.h"
 #include "record/client_record.h"
 
 namespace est {
@@ -26,6 +26,6 @@ void AppendCsvText(std::string& row, std::string_view text);
 std::string ClientsRow(const ClientRecord& rec, std::string_view caseId);
 // Appends the row to "taxclients.csv" in one write, the header first when
 // the file is new or empty. Shows nothing; throws RuntimeError on failure.
-void SaveClientRecord(Platform& p, const ClientRecord& rec);
+void SaveClientRecord(Env& env, const ClientRecord& rec);
 
 }  // namespace est

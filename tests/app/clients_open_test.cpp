@@ -32,12 +32,12 @@ struct Seen {
 // Keys the client, then `after` (F10 at least, to save it).
 Seen KeyedByHand(const KeyedClient& c, std::initializer_list<Key> after = {Fn(10)}) {
   AppRun r;
-  r.p.files()["custom.msg"] = "Prepared by A. Preparer\r\nCall us\r\nThank you\r\n";
+  r.mem.files()["custom.msg"] = "Prepared by A. Preparer\r\nCall us\r\nThank you\r\n";
   KeyClient(r, c);
   r.Keys(after);
   EXPECT_TRUE(r.Run());
-  return {r.screen().pageCells(0),       r.now().row,  r.now().col, r.rec(),
-          r.p.files()["taxclients.csv"], r.p.printed()};
+  return {r.screen().pageCells(0),         r.now().row,    r.now().col, r.rec(),
+          r.mem.files()["taxclients.csv"], r.mem.printed()};
 }
 
 // The program started with `client` opened, at its first key wait.
@@ -300,7 +300,7 @@ TEST(ClientsRoundTrip, TheEstimateToolGivesTheFiguresOnTheScreen) {
     r.Keys({Fn(10)});
     ASSERT_TRUE(r.Run());
     MemoryStreams io;
-    io.files["taxclients.csv"] = r.p.files()["taxclients.csv"];
+    io.files["taxclients.csv"] = r.mem.files()["taxclients.csv"];
     EstimateOptions options;
     options.file = "taxclients.csv";
     ASSERT_EQ(RunEstimate(options, io), 0) << io.err;

@@ -39,13 +39,13 @@ class NamesCliTest : public ::testing::Test {
     char tmpl[] = "/tmp/est1040-names-cli-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir = tmpl;
-    ScriptedPlatform p;
-    SaveAll(p, {Typed("SMITH, JOHN", "12 ELM ST", "SPRINGFIELD, IL 62701", "(217) 555-0134",
-                      "123-45-6789", 31250, -412),
-                Typed("DOE, JANE", "1 OAK", "X", "", "", 1000000, -1234),
-                Typed("ROE, RICHARD", "", "", "", "", 0, 0),
-                Typed("POE, EDGAR", "", "", "", "", -7, 7)});
-    namesFile = p.files()["taxnames.dat"];
+    MemoryEnv mem;
+    SaveAll(mem, {Typed("SMITH, JOHN", "12 ELM ST", "SPRINGFIELD, IL 62701", "(217) 555-0134",
+                        "123-45-6789", 31250, -412),
+                  Typed("DOE, JANE", "1 OAK", "X", "", "", 1000000, -1234),
+                  Typed("ROE, RICHARD", "", "", "", "", 0, 0),
+                  Typed("POE, EDGAR", "", "", "", "", -7, 7)});
+    namesFile = mem.files()["taxnames.dat"];
     std::ofstream(dir + "/names.dat", std::ios::binary) << namesFile;
   }
   void TearDown() override { std::filesystem::remove_all(dir); }

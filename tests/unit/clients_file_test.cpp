@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/posix/posix_env.h"
 #include "platform/runtime_error.h"
-#include "platform/terminal/os_files.h"
 
 namespace est {
 namespace {
@@ -80,7 +80,7 @@ class ClientsFileOnDisk : public ::testing::Test {
   }
   void Append(const std::string& row) { files_.AppendRecord(path_, row, ClientsHeader()); }
 
-  OsFiles files_;
+  PosixEnv files_;
   std::string dir_, path_;
 };
 
@@ -104,7 +104,7 @@ TEST_F(ClientsFileOnDisk, CopiesSavingAtOnceWriteOneHeaderAndWholeRows) {
   std::vector<std::thread> copies;
   for (int c = 0; c < kCopies; ++c)
     copies.emplace_back([this, c] {
-      OsFiles own;  // each copy its own descriptor and lock
+      PosixEnv own;  // each copy its own descriptor and lock
       for (int i = 0; i < kSaves; ++i)
         own.AppendRecord(path_, "copy " + std::to_string(c) + " save " + std::to_string(i) + "\r\n",
                          ClientsHeader());

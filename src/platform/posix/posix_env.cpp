@@ -1,6 +1,6 @@
 // Real files, the printer and the date. Every failure becomes a RuntimeError
 // with the number the operator is shown, and a detail naming what failed.
-#include "platform/terminal/os_files.h"
+#include "platform/posix/posix_env.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -463,12 +463,12 @@ class PrinterSink : public ByteSink {
 
 }  // namespace
 
-std::unique_ptr<LineSource> OsFiles::OpenRead(const std::string& name) {
+std::unique_ptr<LineSource> PosixEnv::OpenRead(const std::string& name) {
   int fd = OpenRegular(name, O_RDONLY, "cannot be opened");
   return std::make_unique<FileLines>(name, fd);
 }
 
-std::unique_ptr<ByteSink> OsFiles::OpenWrite(const std::string& name) {
+std::unique_ptr<ByteSink> PosixEnv::OpenWrite(const std::string& name) {
   // A name that is a link is written through: the file it leads to is the
   // one replaced.
   std::string target = name;
@@ -513,8 +513,8 @@ bool LockWithin(int fd, std::chrono::milliseconds wait) {
 
 }  // namespace
 
-void OsFiles::AppendRecord(const std::string& name, std::string_view bytes,
-                           std::string_view firstLine) {
+void PosixEnv::AppendRecord(const std::string& name, std::string_view bytes,
+                            std::string_view firstLine) {
   // Read as well, for the last byte; a file we may only write is appended to
   // without that look.
   int fd;
@@ -573,7 +573,7 @@ void OsFiles::AppendRecord(const std::string& name, std::string_view bytes,
   ::close(fd);
 }
 
-std::unique_ptr<ByteSink> OsFiles::OpenPrinter() {
+std::unique_ptr<ByteSink> PosixEnv::OpenPrinter() {
   // Print commands left running by an earlier job, reaped once they are
   // done, without waiting.
   std::erase_if(*leftRunning_, [](pid_t pid) {
@@ -584,9 +584,7 @@ std::unique_ptr<ByteSink> OsFiles::OpenPrinter() {
   return std::make_unique<PrinterSink>(setting ? setting : "", printWait, leftRunning_);
 }
 
-Date OsFiles::Today() { return Now().date; }
-
-DateTime OsFiles::Now() {
+DateTime PosixEnv::Now() {
   std::time_t now = std::time(nullptr);
   std::tm tm{};
   localtime_r(&now, &tm);

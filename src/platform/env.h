@@ -1,15 +1,13 @@
-// The one way the program reaches the operating system: screen, keyboard,
-// speaker, pause, date, files and printer. The terminal backend serves the
-// operator; the scripted backend runs the whole program inside a test.
+// What the program reaches of the operating system apart from the console:
+// files, the printer, the date and the clock. The POSIX Env serves a real
+// run; the in-memory Env (scripted/) runs the program inside a test, and
+// FaultEnv puts faults into either.
 #pragma once
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 
-#include "platform/keys.h"
 #include "platform/line_source.h"
-#include "platform/text_screen.h"
 
 namespace est {
 
@@ -37,30 +35,9 @@ struct DateTime {
   int second = 0;
 };
 
-class Platform {
+class Env {
  public:
-  virtual ~Platform() = default;
-
-  virtual TextScreen& Screen() = 0;
-
-  // Waits for one key, without echo. The shown page is on the terminal
-  // before the wait begins.
-  virtual Key ReadKey() = 0;
-  // A waiting key, or nothing; does not wait.
-  virtual std::optional<Key> PollKey() = 0;
-  // Puts the shown page on the terminal now: for a message that must be seen
-  // while a long step runs without a key wait (exporting, printing).
-  virtual void ShowNow() {}
-
-  virtual void Bell() = 0;
-  // The 440 Hz tone of one clock tick (1/18.2 s): a refused key.
-  virtual void Tone() = 0;
-  // Waits whole seconds; a key press ends the wait early and stays queued.
-  virtual void Pause(int seconds) = 0;
-
-  virtual Date Today() = 0;
-  // The local date and time of day, to the second.
-  virtual DateTime Now() = 0;
+  virtual ~Env() = default;
 
   // Files in the current directory (or the path given). Each throws
   // RuntimeError with the error table's number when the file system refuses.
@@ -87,6 +64,10 @@ class Platform {
   // (a FIFO without a reader, say) fails on the first Write, so that the
   // fault falls on an output step.
   virtual std::unique_ptr<ByteSink> OpenPrinter() = 0;
+
+  // The local date and time of day, to the second.
+  virtual DateTime Now() = 0;
+  Date Today() { return Now().date; }
 };
 
 }  // namespace est
