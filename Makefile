@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all build run test bench fuzz install deps clean
+.PHONY: all build run test asan bench fuzz install package deps clean
 
 all: build
 
@@ -29,11 +29,31 @@ run:
 test: build
 	@ctest --preset default -j $(JOBS)
 
+# The unit and whole-program tests built with AddressSanitizer and
+# UndefinedBehaviorSanitizer, in build-asan/; any finding fails its test.
+asan: deps
+	@cmake --preset asan >/dev/null
+	@cmake --build --preset asan -j $(JOBS)
+	@ctest --preset asan -j $(JOBS)
+
 install:
 	@./scripts/ensure-deps.sh run
 	@cmake --preset default -DEST_BUILD_TESTS=OFF >/dev/null
 	@cmake --build --preset default -j $(JOBS) --target est1040
 	@cmake --install build --prefix "$(PREFIX)"
+
+# A Debian package, build-deb/est1040_VERSION_ARCH.deb: the program built
+# apart with Debian's hardening flags (dpkg-buildflags), then CPack, which
+# takes its dependencies from the binary (dpkg-shlibdeps).
+package:
+	@./scripts/ensure-deps.sh package
+	@export DEB_BUILD_MAINT_OPTIONS=hardening=+all; \
+	  cmake -S . -B build-deb -DCMAKE_BUILD_TYPE=RelWithDebInfo -DEST_BUILD_TESTS=OFF \
+	  "-DCMAKE_CXX_FLAGS=$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
+	  "-DCMAKE_EXE_LINKER_FLAGS=$$(dpkg-buildflags --get LDFLAGS)" >/dev/null
+	@cmake --build build-deb -j $(JOBS) --target est1040
+	@cd build-deb && cpack
+	@echo "est1040: the package is in build-deb/"
 
 bench:
 	@./scripts/ensure-deps.sh bench
@@ -57,4 +77,4 @@ fuzz:
 	  { echo "names fuzz: failing input in build-fuzz/found/ (copy it to tests/data/fuzz/names/)"; exit 1; }
 
 clean:
-	rm -rf build build-bench build-fuzz
+	rm -rf build build-asan build-bench build-fuzz build-deb

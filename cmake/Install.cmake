@@ -14,3 +14,4 @@ install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/examples/custom.msg ${CMAKE_SOURCE_DIR}/examples/clients.csv
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+include(cmake/Package.cmake)

@@ -13,9 +13,9 @@ run=(cmake g++ make pkg-config libncurses-dev)
 case "$set" in
   run) need=("${run[@]}") ;;
   test)
-    need=("${run[@]}" libgtest-dev libgmock-dev tmux clang-format clang libclang-rt-dev
-          cups printer-driver-cups-pdf poppler-utils lintian mandoc dpkg-dev fakeroot file
-          bash-completion)
+    need=("${run[@]}" libgtest-dev tmux clang-format clang libclang-rt-dev
+          cups printer-driver-cups-pdf poppler-utils lintian mandoc dpkg-dev file
+          bash-completion locales)
     ;;
   package) need=("${run[@]}" dpkg-dev file) ;;
   bench) need=("${run[@]}" libbenchmark-dev tmux time hyperfine) ;;
@@ -30,7 +30,24 @@ missing=()
 for p in "${need[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+# One terminal test pastes text under a UTF-8 language locale: generate one
+# when the machine has none (the test is skipped, with the reason, without it).
+need_locale() {
+  [ "$set" = test ] && ! locale -a 2>/dev/null | grep -qi '^en_US\.utf-\?8$'
+}
+make_locale() {
+  need_locale || return 0
+  echo "est1040: generating the en_US.UTF-8 locale for the terminal tests"
+  "${SUDO[@]}" sed -i 's/^# *\(en_US\.UTF-8 UTF-8\)/\1/' /etc/locale.gen &&
+    "${SUDO[@]}" locale-gen >/dev/null ||
+    echo "est1040: could not generate en_US.UTF-8; the paste test under it is skipped" >&2
+}
+SUDO=()
+[ "$(id -u)" -ne 0 ] && command -v sudo >/dev/null 2>&1 && SUDO=(sudo)
+if [ ${#missing[@]} -eq 0 ]; then
+  make_locale
+  exit 0
+fi
 
 echo "est1040: installing the packages '$set' needs: ${missing[*]}"
 if [ "$(id -u)" -ne 0 ]; then
@@ -49,3 +66,4 @@ apt=("${SUDO[@]}" apt-get -q -y -o DPkg::Lock::Timeout=600)
   echo "est1040: apt-get could not install: ${missing[*]} (apt's message is above)" >&2
   exit 1
 }
+make_locale

@@ -178,9 +178,12 @@ bool CsvReader::Next() {
   }
   pendingCr_ = false;
   recordLine_ = line_;
+  // A record cut off by a failed read is not a record.
   for (;;) {
-    if (ParseRecord(inputEnded_)) return true;
+    if (ParseRecord(inputEnded_ && readError_ == 0)) return true;
+    if (readError_ != 0) return false;
     if (!Refill()) {
+      if (readError_ != 0) return false;
       if (inputEnded_) return ParseRecord(true);
       // The record fills the whole block.
       kept_ = 0;

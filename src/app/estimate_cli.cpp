@@ -11,6 +11,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/cli_args.h"
@@ -71,15 +72,87 @@ bool ColumnFor(std::string_view name, Column& col) {
   return false;
 }
 
-// The results, in the order of the results table.
-constexpr std::string_view kResultHeader =
-    "TotalEarnedIncome,TaxpayerEarned,SpouseEarned,TotalTaxPaid,TotalIncome,EicBase,EicBasic,"
-    "EicYoungChild,EicHealth,EarnedIncomeCredit,CareExpenses,CareEarnedIncome,CareCredit,CareRate,"
-    "ExemptionTotal,StandardDeduction,Deduction,statusText,DeductionPlusExemptions,TaxableIncome,"
-    "SeBase,SelfEmploymentTax,TotalTaxDue,Refund,BalanceDue,NetBalance,WithholdingRate,"
-    "Allowable41,Allowable42,Allowable43,Allowable44,Allowable45,Allowable46,Allowable47,"
-    "Allowable48,Allowable49,Allowable50,Allowable51,TotalAllowable,ScheduleAClaimedTotal,"
-    "FloorLeft\n";
+// The output columns after CaseId, in order: the one list from which both
+// the header and every row are written.
+struct ResultColumn {
+  enum Kind { kWide, kNarrow, kRate, kStatus, kAllowable, kClaimedTotal };
+  std::string_view name;
+  Kind kind;
+  int32_t EstimateResults::*wide = nullptr;
+  int16_t EstimateResults::*narrow = nullptr;
+  float EstimateResults::*rate = nullptr;
+  int rateCache = 0;  // each rate has its own cache of texts
+  int line = 0;       // the field of an allowable amount
+};
+
+constexpr ResultColumn Wide(std::string_view name, int32_t EstimateResults::*m) {
+  return {name, ResultColumn::kWide, m};
+}
+constexpr ResultColumn Narrow(std::string_view name, int16_t EstimateResults::*m) {
+  return {name, ResultColumn::kNarrow, nullptr, m};
+}
+constexpr ResultColumn Rate(std::string_view name, float EstimateResults::*m, int cache) {
+  return {name, ResultColumn::kRate, nullptr, nullptr, m, cache};
+}
+constexpr ResultColumn Allowable(std::string_view name, int line) {
+  return {name, ResultColumn::kAllowable, nullptr, nullptr, nullptr, 0, line};
+}
+
+using R = EstimateResults;
+constexpr ResultColumn kResultColumns[] = {
+    Wide("TotalEarnedIncome", &R::TotalEarnedIncome),
+    Wide("TaxpayerEarned", &R::TaxpayerEarned),
+    Wide("SpouseEarned", &R::SpouseEarned),
+    Wide("TotalTaxPaid", &R::TotalTaxPaid),
+    Wide("TotalIncome", &R::TotalIncome),
+    Narrow("EicBase", &R::EicBase),
+    Narrow("EicBasic", &R::EicBasic),
+    Narrow("EicYoungChild", &R::EicYoungChild),
+    Narrow("EicHealth", &R::EicHealth),
+    Wide("EarnedIncomeCredit", &R::EarnedIncomeCredit),
+    Wide("CareExpenses", &R::CareExpenses),
+    Wide("CareEarnedIncome", &R::CareEarnedIncome),
+    Wide("CareCredit", &R::CareCredit),
+    Rate("CareRate", &R::CareRate, 0),
+    Narrow("ExemptionTotal", &R::ExemptionTotal),
+    Wide("StandardDeduction", &R::StandardDeduction),
+    Wide("Deduction", &R::Deduction),
+    {"statusText", ResultColumn::kStatus},
+    Wide("DeductionPlusExemptions", &R::DeductionPlusExemptions),
+    Wide("TaxableIncome", &R::TaxableIncome),
+    Wide("SeBase", &R::SeBase),
+    Wide("SelfEmploymentTax", &R::SelfEmploymentTax),
+    Wide("TotalTaxDue", &R::TotalTaxDue),
+    Wide("Refund", &R::Refund),
+    Wide("BalanceDue", &R::BalanceDue),
+    Wide("NetBalance", &R::NetBalance),
+    Rate("WithholdingRate", &R::WithholdingRate, 1),
+    Allowable("Allowable41", MedicalExpenses),
+    Allowable("Allowable42", StateLocalTaxes),
+    Allowable("Allowable43", RealEstateTaxes),
+    Allowable("Allowable44", OtherDeductibleTaxes),
+    Allowable("Allowable45", MortgageInterest),
+    Allowable("Allowable46", CharitableContributions),
+    Allowable("Allowable47", CasualtyTheftLoss),
+    Allowable("Allowable48", MovingExpenses),
+    Allowable("Allowable49", UnreimbursedEmployee),
+    Allowable("Allowable50", OtherTwoPercentExpenses),
+    Allowable("Allowable51", MiscDeductions),
+    Allowable("TotalAllowable", TotalAllowable),
+    {"ScheduleAClaimedTotal", ResultColumn::kClaimedTotal},
+    Wide("FloorLeft", &R::FloorLeft),
+};
+
+// The header line of the results, without CaseId.
+const std::string& ResultHeader() {
+  static const std::string header = [] {
+    std::string h;
+    for (const ResultColumn& c : kResultColumns) h.append(c.name).push_back(',');
+    h.back() = '\n';
+    return h;
+  }();
+  return header;
+}
 
 // Result rows are built in one fixed buffer and written out block by block.
 // The first failure to write stops the run; its errno is kept.
@@ -116,41 +189,11 @@ class RowWriter {
   size_t used_ = 0;
 };
 
-// Two digits at a time from a table: most figures are short or zero.
-constexpr char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
+// Room enough for any result row after CaseId.
+constexpr size_t kLongestRow = 1024;
 
 inline char* PutInt(char* p, int32_t v) {
-  uint32_t u = static_cast<uint32_t>(v);
-  if (v < 0) {
-    *p++ = '-';
-    u = 0u - u;
-  }
-  if (u < 10) {
-    p[0] = static_cast<char>('0' + u);
-    p[1] = ',';
-    return p + 2;
-  }
-  // The number of digits from the bit length: 1233 / 4096 is just above
-  // log10(2), and one comparison corrects the estimate.
-  static constexpr uint32_t kPowers[] = {1,      10,      100,      1000,      10000,
-                                         100000, 1000000, 10000000, 100000000, 1000000000};
-  const int guess = ((32 - __builtin_clz(u)) * 1233) >> 12;
-  const int n = guess + 1 - (u < kPowers[guess] ? 1 : 0);
-  char* d = p + n;
-  while (u >= 100) {
-    d -= 2;
-    std::memcpy(d, kDigitPairs + (u % 100) * 2, 2);
-    u /= 100;
-  }
-  if (u >= 10) {
-    std::memcpy(d - 2, kDigitPairs + u * 2, 2);
-  } else {
-    d[-1] = static_cast<char>('0' + u);
-  }
-  p += n;
+  p = std::to_chars(p, p + 12, v).ptr;
   *p++ = ',';
   return p;
 }
@@ -206,47 +249,42 @@ void PutText(RowWriter& w, std::string_view text) {
   w.Append(",");
 }
 
-// Every result of one estimate, in the order of the header.
-void PutResults(RowWriter& w, const ClientRecord& rec, RateText& careRate, RateText& rate) {
-  constexpr size_t kLongestRow = 1024;
+// One column of the results and its separator.
+template <size_t I>
+inline char* PutColumn(char* p, const ClientRecord& rec, RateText* rates) {
+  constexpr ResultColumn c = kResultColumns[I];
+  if constexpr (c.kind == ResultColumn::kWide) {
+    return PutInt(p, rec.results.*c.wide);
+  } else if constexpr (c.kind == ResultColumn::kNarrow) {
+    return PutInt(p, rec.results.*c.narrow);
+  } else if constexpr (c.kind == ResultColumn::kRate) {
+    return rates[c.rateCache].Put(p, rec.results.*c.rate);
+  } else if constexpr (c.kind == ResultColumn::kAllowable) {
+    return PutInt(p, rec.allowable[c.line]);
+  } else if constexpr (c.kind == ResultColumn::kClaimedTotal) {
+    return PutInt(p, rec.fieldValue[TotalAllowable]);
+  } else {
+    // The label is eight characters without quotes or commas.
+    const std::string_view label = std::string_view(rec.statusText).substr(0, 8);
+    *p++ = '"';
+    p = std::copy(label.begin(), label.end(), p);
+    *p++ = '"';
+    *p++ = ',';
+    return p;
+  }
+}
+
+template <size_t... I>
+inline char* PutColumns(char* p, const ClientRecord& rec, RateText* rates,
+                        std::index_sequence<I...>) {
+  ((p = PutColumn<I>(p, rec, rates)), ...);
+  return p;
+}
+
+// Every result of one estimate, in the order of the header, and the line end.
+void PutResults(RowWriter& w, const ClientRecord& rec, RateText* rates) {
   w.Room(kLongestRow);
-  char* p = w.p();
-  const EstimateResults& r = rec.results;
-  p = PutInt(p, r.TotalEarnedIncome);
-  p = PutInt(p, r.TaxpayerEarned);
-  p = PutInt(p, r.SpouseEarned);
-  p = PutInt(p, r.TotalTaxPaid);
-  p = PutInt(p, r.TotalIncome);
-  p = PutInt(p, r.EicBase);
-  p = PutInt(p, r.EicBasic);
-  p = PutInt(p, r.EicYoungChild);
-  p = PutInt(p, r.EicHealth);
-  p = PutInt(p, r.EarnedIncomeCredit);
-  p = PutInt(p, r.CareExpenses);
-  p = PutInt(p, r.CareEarnedIncome);
-  p = PutInt(p, r.CareCredit);
-  p = careRate.Put(p, r.CareRate);
-  p = PutInt(p, r.ExemptionTotal);
-  p = PutInt(p, r.StandardDeduction);
-  p = PutInt(p, r.Deduction);
-  // The label is eight characters without quotes or commas.
-  const std::string_view label = std::string_view(rec.statusText).substr(0, 8);
-  *p++ = '"';
-  p = std::copy(label.begin(), label.end(), p);
-  *p++ = '"';
-  *p++ = ',';
-  p = PutInt(p, r.DeductionPlusExemptions);
-  p = PutInt(p, r.TaxableIncome);
-  p = PutInt(p, r.SeBase);
-  p = PutInt(p, r.SelfEmploymentTax);
-  p = PutInt(p, r.TotalTaxDue);
-  p = PutInt(p, r.Refund);
-  p = PutInt(p, r.BalanceDue);
-  p = PutInt(p, r.NetBalance);
-  p = rate.Put(p, r.WithholdingRate);
-  for (int k = kFirstScheduleA; k <= TotalAllowable; ++k) p = PutInt(p, rec.allowable[k]);
-  p = PutInt(p, rec.fieldValue[TotalAllowable]);
-  p = PutInt(p, r.FloorLeft);
+  char* p = PutColumns(w.p(), rec, rates, std::make_index_sequence<std::size(kResultColumns)>());
   p[-1] = '\n';
   w.Advance(p);
 }
@@ -300,12 +338,12 @@ class EstimateBatch {
   int Run() {
     if (!reader_.Next()) {
       if (reader_.readError()) return ReadFailed();
-      if (!onRow_) writer_.Append(kResultHeader);
+      if (!onRow_) writer_.Append(ResultHeader());
       return Finish(0);
     }
     if (!ReadHeader()) return 2;
     if (hasCaseId_ && !onRow_) writer_.Append("CaseId,");
-    if (!onRow_) writer_.Append(kResultHeader);
+    if (!onRow_) writer_.Append(ResultHeader());
     int status = 0;
     while (writer_.error() == 0 && reader_.Next()) {
       if (!EstimateRow()) status = 1;
@@ -406,7 +444,7 @@ class EstimateBatch {
     for (int line : claimedLines_) ApplyScheduleALine(rec_, line);
     ComputeEstimate(rec_);
     if (hasCaseId_) PutText(writer_, reader_[caseIdColumn_].text);
-    PutResults(writer_, rec_, careRateText_, rateText_);
+    PutResults(writer_, rec_, rateTexts_);
     return true;
   }
 
@@ -484,7 +522,7 @@ class EstimateBatch {
   std::array<int, ClientSsn + 1> textColumn_ = {-1, -1, -1, -1, -1, -1};
   RowWriter writer_;
   ClientRowHandler onRow_;
-  RateText careRateText_, rateText_;
+  RateText rateTexts_[2];
 };
 
 enum EstimateOption { kHelp };

@@ -96,7 +96,7 @@ struct FieldSpec {
   ShownAs shown = ShownAs::kText;
   int shownRow = 0;
   int shownCol = 0;
-  std::string_view label;  // as drawn, without trailing blanks
+  std::string_view label;  // drawn by the screens, padded to its place
 };
 const FieldSpec& FormField(int k);  // 1..51
 bool IsEditedMainField(int k);      // 1-5, 7-37

@@ -4,6 +4,7 @@
 
 #include "editor/edit_field.h"
 #include "estimate/estimate.h"
+#include "screens/field_labels.h"
 #include "textout/colour_scheme.h"
 #include "textout/textout.h"
 
@@ -12,22 +13,12 @@ namespace est {
 namespace {
 
 constexpr std::string_view kAmountPicture = "###,###.##";
-constexpr std::string_view kLineTemplate = "_     ";
 constexpr int kClaimedColumn = 34;
 constexpr int kAllowableColumn = 50;
-constexpr int kEditColumn = 35;
 constexpr int kTotalsRow = 15;
 // Every line's edit area opens blank: on this page the editor offers no
 // remembered text.
 constexpr EditPlace kOnThisPage{.currentPage = 2};
-
-// Labels of lines 1 to 11, as drawn from column 5 of rows 3 to 13.
-constexpr std::string_view kLabels[] = {
-    "Medical Expenses     ", "State & Local Taxes  ", "Real Estate Taxes    ",
-    "Other Deductable Tax ", "Mortg. Int & Pts     ", "Charitable Contribs. ",
-    "Casualty/Theft Loss  ", "Moving Expenses      ", "Unreimb. Emp.        ",
-    "Other Exp Subj to 2% ", "Misc Deductions      ",
-};
 
 constexpr int RowOf(int line) { return line + 2; }
 constexpr bool IsLine(int i) { return i >= 1 && i <= 11; }
@@ -37,7 +28,8 @@ void WriteAmount(TextScreen& s, int row, int col, int32_t amount) {
 }
 
 void WriteLabel(TextScreen& s, int line) {
-  s.WriteAt(RowOf(line), 5, kLabels[line - 1]);
+  // Columns 5 to 25, blanks after the label.
+  s.WriteAt(RowOf(line), 5, LabelLeft(field::kFirstScheduleA - 1 + line, 21));
   // The typed whole dollars stand in front of the cents.
   s.WriteAt(RowOf(line), 41, ".00");
 }
@@ -104,8 +96,11 @@ void ScheduleAPage(Platform& p, ClientRecord& rec, std::string& rawText, int16_t
     // Turn 12 edits nothing: it lets the Up code that brought i round to
     // 11 step back once more, so that Up on line 1 lands on line 11.
     if (IsLine(i)) {
-      EditField(p, rec, kOnThisPage, rawText, rec.fieldText[field::kFirstScheduleA - 1 + i],
-                kLineTemplate, "N2", "", 0, static_cast<int16_t>(RowOf(i)), kEditColumn, action);
+      const int k = field::kFirstScheduleA - 1 + i;
+      const FieldSpec& entry = FormField(k);
+      EditField(p, rec, kOnThisPage, rawText, rec.fieldText[k], entry.tmpl, entry.kind,
+                entry.options, 0, static_cast<int16_t>(entry.row), static_cast<int16_t>(entry.col),
+                action);
     }
     ShowScheduleAItem(s, rec, i);
     rawText.clear();

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -141,6 +142,12 @@ TEST_F(CliConventions, ExitStatusesAndMessages) {
       // Inputs that cannot be opened: 2, before any output.
       {{"estimate", "missing.csv"}, "", 2, "", "est1040: missing.csv: No such file or directory\n"},
       {{"estimate", "."}, "", 2, "", "est1040: .: Is a directory\n"},
+      // A read error is not the end of the input.
+      {{"estimate", "/proc/self/mem"},
+       "",
+       1,
+       "",
+       "est1040: /proc/self/mem: read error: Input/output error\n"},
       {{"names", "report", "--file", "absent.dat"}, "", 2, "", "est1040: absent.dat not found\n"},
       // Data errors name the file and the line; the good rows are written.
       {{"estimate", "clients.csv"},
@@ -169,6 +176,50 @@ TEST_F(CliConventions, ExitStatusesAndMessages) {
       EXPECT_EQ(r.err, "");
     }
   }
+}
+
+TEST_F(CliConventions, EstimateStopsOnAFullStandardOutput) {
+  std::string csv = "CaseId,W2Wages1\n";
+  for (int i = 0; i < 1000; ++i) csv += "c,1000\n";
+  const Ran r = Run({"estimate"}, csv, "/dev/full");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "est1040: standard output: No space left on device\n");
+}
+
+// A standard input left non-blocking by whoever started the program: "no
+// bytes yet" is waited out, not taken for the end.
+TEST_F(CliConventions, EstimateWaitsOnANonBlockingStandardInput) {
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  std::fflush(stdout);
+  const pid_t child = fork();
+  if (child == 0) {
+    close(pipeFds[1]);
+    fcntl(pipeFds[0], F_SETFL, fcntl(pipeFds[0], F_GETFL) | O_NONBLOCK);
+    dup2(pipeFds[0], 0);
+    const int out = open((dir + "/stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = open((dir + "/stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(out, 1);
+    dup2(err, 2);
+    char program[] = "est1040", command[] = "estimate";
+    char* argv[] = {program, command, nullptr};
+    _exit(MainEntry(2, argv));
+  }
+  close(pipeFds[0]);
+  const std::string parts[] = {"CaseId,W2", "Wages1\nfirst,1000\n", "second,2000\n"};
+  for (const std::string& part : parts) {
+    usleep(100 * 1000);
+    ASSERT_EQ(write(pipeFds[1], part.data(), part.size()), static_cast<ssize_t>(part.size()));
+  }
+  close(pipeFds[1]);
+  int wstatus = 0;
+  waitpid(child, &wstatus, 0);
+  EXPECT_TRUE(WIFEXITED(wstatus));
+  EXPECT_EQ(WEXITSTATUS(wstatus), 0);
+  EXPECT_EQ(Slurp(dir + "/stderr"), "");
+  const std::string out = Slurp(dir + "/stdout");
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 3) << out;
+  EXPECT_NE(out.find("\nsecond,2000,"), std::string::npos) << out;
 }
 
 }  // namespace

@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(F2F3F4, Counters,
                          ::testing::Values(CounterCase{2, 9, field::TotalDependents, "1234567890"},
                                            CounterCase{3, 10, field::EicChildren, "1201"},
                                            CounterCase{4, 11, field::CareDependents, "1201"}),
-                         [](const auto& info) { return "F" + std::to_string(info.param.key); });
+                         [](const auto& test) { return "F" + std::to_string(test.param.key); });
 
 // Movement over the positions that are not edited: the persisting action
 // code carries on in its own direction.
@@ -153,7 +153,7 @@ TEST_P(CommandKeys, LeaveTheCursorOnTheField) {
 }
 
 INSTANTIATE_TEST_SUITE_P(F1ToF10, CommandKeys, ::testing::Values(1, 2, 3, 4, 5, 6, 7, 8, 10),
-                         [](const auto& info) { return "F" + std::to_string(info.param); });
+                         [](const auto& test) { return "F" + std::to_string(test.param); });
 
 TEST(MainLoop, NewRecordFromAnyFieldGoesToFieldOneWithStartValues) {
   for (int f : {1, 5, 10, 23, 35, 37}) {

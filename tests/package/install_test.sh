@@ -28,7 +28,7 @@ out=$(cd "$tmp" && "$prefix/bin/est1040" estimate "$prefix/share/doc/est1040/exa
 
 # The manual renders, names the tools, and carries the version.
 if command -v mandoc >/dev/null; then
-  page=$(mandoc -Tascii "$prefix/share/man/man1/est1040.1" | col -b) || fail "mandoc cannot render the manual"
+  page=$(mandoc -Tascii "$prefix/share/man/man1/est1040.1" | sed 's/.\x08//g') || fail "mandoc cannot render the manual"
   for want in "est1040 estimate" "est1040 names export" "EST1040_PRINTER" "EXIT STATUS" \
     "taxnames.dat" "describes est1040 $version."; do
     grep -qF -- "$want" <<<"$page" || fail "the rendered manual lacks '$want'"

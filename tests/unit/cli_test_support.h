@@ -20,6 +20,7 @@ class MemoryStreams : public CliStreams {
   size_t chunk = size_t(-1);        // the most bytes one read brings
   size_t readFailsAt = size_t(-1);  // a read at this offset fails with EIO
   size_t outRoom = size_t(-1);      // then standard output is full (ENOSPC)
+  size_t bytesRead = 0;             // by every input, in all
 
   std::unique_ptr<CliInput> OpenInput(const std::string& name, int& error) override {
     auto it = files.find(name);
@@ -36,7 +37,7 @@ class MemoryStreams : public CliStreams {
  private:
   class Input : public CliInput {
    public:
-    Input(const std::string& text, const MemoryStreams& io) : text_(text), io_(io) {}
+    Input(const std::string& text, MemoryStreams& io) : text_(text), io_(io) {}
     size_t Read(char* buf, size_t n, int& error) override {
       error = 0;
       if (at_ >= io_.readFailsAt) {
@@ -46,12 +47,13 @@ class MemoryStreams : public CliStreams {
       n = std::min({n, io_.chunk, text_.size() - at_, io_.readFailsAt - at_});
       std::memcpy(buf, text_.data() + at_, n);
       at_ += n;
+      io_.bytesRead += n;
       return n;
     }
 
    private:
     const std::string& text_;
-    const MemoryStreams& io_;
+    MemoryStreams& io_;
     size_t at_ = 0;
   };
   class Output : public CliOutput {

@@ -315,5 +315,47 @@ TEST(EstimateCommand, LongInputStreamsAcrossBlocks) {
   }
 }
 
+TEST(EstimateCommand, EveryFailureIsToldAndEndsTheRun) {
+  std::string rows = "CaseId,W2Wages1\n";
+  for (int i = 0; i < 20000; ++i) rows += "c" + std::to_string(i) + ",1000\n";
+  {
+    // A read that fails half way: the rows before it are written, then why.
+    cli_test::MemoryStreams io;
+    io.files["clients.csv"] = rows;
+    io.readFailsAt = rows.size() / 2;
+    io.chunk = 4096;
+    EXPECT_EQ(RunEstimateCommand({"clients.csv"}, io), 1);
+    EXPECT_EQ(io.err, "est1040: clients.csv: read error: Input/output error\n");
+    EXPECT_GT(Lines(io.out).size(), 1000u);
+    EXPECT_EQ(io.out.back(), '\n');
+  }
+  {
+    // A full standard output stops the reading at once.
+    cli_test::MemoryStreams io;
+    io.files["-"] = rows;
+    io.outRoom = 100;
+    io.chunk = 4096;
+    EXPECT_EQ(RunEstimateCommand({}, io), 1);
+    EXPECT_EQ(io.err, "est1040: standard output: No space left on device\n");
+    EXPECT_LT(io.bytesRead, rows.size());
+  }
+  {
+    // A header longer than a record can be: no output, no message per row.
+    cli_test::MemoryStreams io;
+    io.files["-"] = "CaseId," + std::string(70000, 'x') + "\na,1\nb,2\n";
+    EXPECT_EQ(RunEstimateCommand({}, io), 2);
+    EXPECT_EQ(io.out, "");
+    EXPECT_EQ(io.err, "est1040: -:1: header longer than 65536 bytes\n");
+  }
+}
+
+TEST(EstimateCommand, MessagesShowNoRawControlBytes) {
+  Outcome r = Estimate("CaseId,\"W2\x1b[31mWages\r\\\",\"Caf\xc3\xa9\xff\xc2\x9b\"\n");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err,
+            "est1040: -:1: column W2\\x1b[31mWages\\x0d\\\\: unknown column name\n"
+            "est1040: -:1: column Caf\xc3\xa9\\xff\\xc2\\x9b: unknown column name\n");
+}
+
 }  // namespace
 }  // namespace est

@@ -41,6 +41,11 @@ class ScriptedPlatform : public Platform {
   void FailOpen(const std::string& name, int number) { openFaults_[name] = number; }
   // Writes to `name` fail with `number` (61 for a full disk).
   void FailWrites(const std::string& name, int number) { writeFaults_[name] = number; }
+  // Reading `name` fails with `number` once its first `after` bytes are read
+  // (57 for a device that fails part way).
+  void FailReads(const std::string& name, size_t after, int number) {
+    readFaults_[name] = {after, number};
+  }
 
   // --- printer ---
   // Every byte the printer took, all jobs in order.
@@ -90,6 +95,7 @@ class ScriptedPlatform : public Platform {
   std::map<std::string, std::string> files_;
   std::map<std::string, int> openFaults_;
   std::map<std::string, int> writeFaults_;
+  std::map<std::string, std::pair<size_t, int>> readFaults_;
   std::string printed_;
   int jobs_ = 0;
   int printerWrites_ = 0;
