@@ -271,6 +271,17 @@ TEST(PrintClients, EachPageIsWhatF7PrintedForThatClient) {
   EXPECT_EQ(bad.err.substr(0, 26), "est1040: taxclients.csv:2:");
 }
 
+TEST(PrintClients, AFullStandardOutputEndsTheRunWithStatusOne) {
+  MemoryStreams io;
+  std::string csv(ClientsHeader());
+  for (int i = 0; i < 50; ++i) csv += Row("x", "A", "", "100");
+  io.files["-"] = csv;
+  io.files["custom.msg"] = kMessage;
+  io.outRoom = 10000;
+  EXPECT_EQ(PrintSavedClients(PrintOptions{}, io), 1);
+  EXPECT_EQ(io.err, "est1040: standard output: " + Reason(ENOSPC) + "\n");
+}
+
 TEST(PrintClients, AMissingOrShortMessageFilePrintsNothing) {
   const struct {
     std::string message;
