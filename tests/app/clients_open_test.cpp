@@ -201,6 +201,20 @@ TEST(OpenClient, ABadRowIsNamedAndPassedOver) {
             "characters\n");
 }
 
+// After a row broken inside a quoted text, the next save still reads back:
+// the broken row is named and passed over.
+TEST(OpenClient, ARowSavedAfterABrokenOneReadsBack) {
+  ScriptedPlatform p;
+  const std::string good = Row("1994-03-01 10:00:00", "DOE, JANE", "987-65-4321", "2000");
+  p.files()["taxclients.csv"] = std::string(ClientsHeader()) + good.substr(0, 30);
+  p.AppendRecord("taxclients.csv", good, AppendRules{ClientsHeader(), true});
+  OpenedClient client;
+  std::string err;
+  ASSERT_EQ(Find(p.files()["taxclients.csv"], "987654321", client, &err), 0) << err;
+  EXPECT_EQ(client.rec.fieldValue[field::W2Wages1], 2000);
+  EXPECT_EQ(err.rfind("est1040: taxclients.csv:2: ", 0), 0u) << err;
+}
+
 // Texts written by hand, without the form's punctuation or padding, open
 // as if they had been typed.
 TEST(OpenClient, TextsAsTypedFillTheTemplate) {
