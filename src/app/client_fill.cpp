@@ -38,7 +38,7 @@ class KeyedConsole : public Platform {
   DateTime Now() override { return DateTime{}; }
   std::unique_ptr<LineSource> OpenRead(const std::string& name) override { Refuse(name); }
   std::unique_ptr<ByteSink> OpenWrite(const std::string& name) override { Refuse(name); }
-  void AppendRecord(const std::string& name, std::string_view, std::string_view) override {
+  void AppendRecord(const std::string& name, std::string_view, const AppendRules&) override {
     Refuse(name);
   }
   std::unique_ptr<ByteSink> OpenPrinter() override { Refuse("the printer"); }

@@ -93,7 +93,8 @@ std::string ClientsRow(const ClientRecord& rec, std::string_view caseId) {
 }
 
 void SaveClientRecord(Platform& p, const ClientRecord& rec) {
-  p.AppendRecord(kClientsFileName, ClientsRow(rec, CaseIdText(p.Now())), ClientsHeader());
+  p.AppendRecord(kClientsFileName, ClientsRow(rec, CaseIdText(p.Now())),
+                 AppendRules{ClientsHeader(), true});
 }
 
 }  // namespace est

@@ -71,7 +71,7 @@ class ScriptedPlatform : public Platform {
   std::unique_ptr<LineSource> OpenRead(const std::string& name) override;
   std::unique_ptr<ByteSink> OpenWrite(const std::string& name) override;
   void AppendRecord(const std::string& name, std::string_view bytes,
-                    std::string_view firstLine = {}) override;
+                    const AppendRules& rules = {}) override;
   std::unique_ptr<ByteSink> OpenPrinter() override;
 
   // Used by the sinks.

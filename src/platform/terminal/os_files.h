@@ -20,8 +20,7 @@ class OsFiles {
  public:
   std::unique_ptr<LineSource> OpenRead(const std::string& name);
   std::unique_ptr<ByteSink> OpenWrite(const std::string& name);  // mode 0600
-  void AppendRecord(const std::string& name, std::string_view bytes,
-                    std::string_view firstLine = {});
+  void AppendRecord(const std::string& name, std::string_view bytes, const AppendRules& rules = {});
   // How long a save waits for another copy of the program to finish its own
   // (then error 70).
   std::chrono::milliseconds lockWait{5000};

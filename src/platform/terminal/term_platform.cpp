@@ -302,8 +302,8 @@ class TerminalPlatform : public Platform {
     return files_.OpenWrite(name);
   }
   void AppendRecord(const std::string& name, std::string_view bytes,
-                    std::string_view firstLine = {}) override {
-    files_.AppendRecord(name, bytes, firstLine);
+                    const AppendRules& rules = {}) override {
+    files_.AppendRecord(name, bytes, rules);
   }
   std::unique_ptr<ByteSink> OpenPrinter() override { return files_.OpenPrinter(); }
 
