@@ -125,8 +125,9 @@ constexpr std::string_view kOpenHelpText =
     "                      standard input for --list)\n"
     "  -h, --help          this text\n"
     "\n"
-    "Exit status: 0 done; 1 some rows were bad (they are named and passed over);\n"
-    "2 a usage error, no such client, or a file that cannot be opened.\n";
+    "Bad rows are named on standard error and passed over. Exit status: that of\n"
+    "the interactive estimator; for --list 0 done, 1 some rows were bad; 2 a\n"
+    "usage error, no such client, or a file that cannot be opened.\n";
 
 enum PrintOption { kPrintHelp, kPrintMessage };
 

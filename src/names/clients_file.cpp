@@ -93,7 +93,8 @@ std::string ClientsRow(const ClientRecord& rec, std::string_view caseId) {
 }
 
 void SaveClientRecord(Env& env, const ClientRecord& rec) {
-  env.AppendRecord(kClientsFileName, ClientsRow(rec, CaseIdText(env.Now())), ClientsHeader());
+  env.AppendRecord(kClientsFileName, ClientsRow(rec, CaseIdText(env.Now())),
+                   AppendRules{ClientsHeader(), true});
 }
 
 }  // namespace est

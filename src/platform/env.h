@@ -35,6 +35,24 @@ struct DateTime {
   int second = 0;
 };
 
+// What an append adds around a record, beyond completing a broken last line.
+struct AppendRules {
+  // Written first to an empty file (a new one among them), in the same
+  // write: a header that two copies saving at once never both write.
+  std::string_view header;
+  // The records quote their texts and never hold a line end (CSV): a broken
+  // last line left inside a quoted value gets its closing quote before its
+  // line end, so that the broken line cannot swallow the record after it.
+  bool quotedTexts = false;
+};
+
+// Whether `line` leaves a double-quoted value open: an odd number of quotes.
+inline bool LeavesQuoteOpen(std::string_view line) {
+  size_t quotes = 0;
+  for (char c : line) quotes += c == '"' ? 1 : 0;
+  return quotes % 2 == 1;
+}
+
 class Env {
  public:
   virtual ~Env() = default;
@@ -54,11 +72,10 @@ class Env {
   // back to its former length and the error is thrown. Created mode 0600.
   // Other copies of the program are locked out from the size check to the
   // cut-back (70 when the lock is not had within a few seconds). When the
-  // file's last byte is not LF, the line end is completed first. An empty
-  // file (a new one among them) gets `firstLine` before the record, in the
-  // same write: a header that two copies saving at once never both write.
+  // file's last byte is not LF, the line end is completed first; `rules`
+  // may add a header and a closing quote.
   virtual void AppendRecord(const std::string& name, std::string_view bytes,
-                            std::string_view firstLine = {}) = 0;
+                            const AppendRules& rules = {}) = 0;
 
   // One print job. Opening does not fail: a printer that cannot be reached
   // (a FIFO without a reader, say) fails on the first Write, so that the

@@ -96,7 +96,7 @@ std::unique_ptr<ByteSink> FaultEnv::OpenWrite(const std::string& name) {
 }
 
 void FaultEnv::AppendRecord(const std::string& name, std::string_view bytes,
-                            std::string_view firstLine) {
+                            const AppendRules& rules) {
   CheckOpen(name);
   if (writeFaults_.count(name) != 0) {
     // Opened for appending, then cut back: an empty record on a missing
@@ -110,7 +110,7 @@ void FaultEnv::AppendRecord(const std::string& name, std::string_view bytes,
     if (!exists) base_.AppendRecord(name, {}, {});
     CheckWrite(name);
   }
-  base_.AppendRecord(name, bytes, firstLine);
+  base_.AppendRecord(name, bytes, rules);
 }
 
 std::unique_ptr<ByteSink> FaultEnv::OpenPrinter() {

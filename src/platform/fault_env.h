@@ -36,7 +36,7 @@ class FaultEnv : public Env {
   // A failed append leaves the file as a real one does: created when it was
   // not there, and without any of the record.
   void AppendRecord(const std::string& name, std::string_view bytes,
-                    std::string_view firstLine = {}) override;
+                    const AppendRules& rules = {}) override;
   std::unique_ptr<ByteSink> OpenPrinter() override;
   DateTime Now() override { return base_.Now(); }
 

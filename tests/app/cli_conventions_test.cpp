@@ -92,8 +92,18 @@ class CliConventions : public ::testing::Test {
 
 TEST_F(CliConventions, HelpIsOnStandardOutputWithinEightyColumns) {
   const std::vector<std::vector<std::string>> cases = {
-      {"--help"},          {"-h"},          {"estimate", "--help"},    {"estimate", "-h"},
-      {"names", "--help"}, {"names", "-h"}, {"names", "report", "-h"}, {"estimate", "x.csv", "-h"},
+      {"--help"},
+      {"-h"},
+      {"estimate", "--help"},
+      {"estimate", "-h"},
+      {"names", "--help"},
+      {"names", "-h"},
+      {"names", "report", "-h"},
+      {"estimate", "x.csv", "-h"},
+      {"open", "--help"},
+      {"open", "x", "-h"},
+      {"print", "-h"},
+      {"print", "--help"},
   };
   for (const auto& args : cases) {
     SCOPED_TRACE(testing::PrintToString(args));
@@ -161,6 +171,19 @@ TEST_F(CliConventions, ExitStatusesAndMessages) {
        "CaseId,",
        "est1040: -:2: column W2Wages1: out of range 0 to 99999\n"},
       {{"estimate"}, "CaseId,Wages\nx,1\n", 2, "", "est1040: -:1: column Wages: unknown column"},
+      {{"open"}, "", 2, "", "est1040: open: which client? (a social security number or a name)\n"},
+      {{"open", "a", "b"}, "", 2, "", "est1040: open: one KEY at most"},
+      {{"open", "--list", "a"}, "", 2, "", "est1040: open: --list takes no KEY\nusage:"},
+      {{"open", "SMITH"}, "", 2, "", "est1040: taxclients.csv: No such file or directory\n"},
+      {{"open", "--list", "--file", "-"}, "CaseId,ClientName\nx,SMITH\n", 0, "x  ", ""},
+      {{"print", "--message"}, "", 2, "", "est1040: print: option '--message' needs a value"},
+      {{"print", "--message", "-"}, "", 2, "", "est1040: print: the clients and the message"},
+      {{"print"}, csv, 2, "", "est1040: custom.msg: No such file or directory\n"},
+      {{"print", "--message", "clients.csv", "clients.csv"},
+       "",
+       1,
+       "          Tenmarck's  1993 Federal 1040 ORROWEN\r\n",
+       "est1040: clients.csv:4: column FilingStatus: not one of S M P H Q\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));

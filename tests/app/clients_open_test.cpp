@@ -201,6 +201,20 @@ TEST(OpenClient, ABadRowIsNamedAndPassedOver) {
             "characters\n");
 }
 
+// After a row broken inside a quoted text, the next save still reads back:
+// the broken row is named and passed over.
+TEST(OpenClient, ARowSavedAfterABrokenOneReadsBack) {
+  MemoryEnv p;
+  const std::string good = Row("1994-03-01 10:00:00", "DOE, JANE", "987-65-4321", "2000");
+  p.files()["taxclients.csv"] = std::string(ClientsHeader()) + good.substr(0, 30);
+  p.AppendRecord("taxclients.csv", good, AppendRules{ClientsHeader(), true});
+  OpenedClient client;
+  std::string err;
+  ASSERT_EQ(Find(p.files()["taxclients.csv"], "987654321", client, &err), 0) << err;
+  EXPECT_EQ(client.rec.fieldValue[field::W2Wages1], 2000);
+  EXPECT_EQ(err.rfind("est1040: taxclients.csv:2: ", 0), 0u) << err;
+}
+
 // Texts written by hand, without the form's punctuation or padding, open
 // as if they had been typed.
 TEST(OpenClient, TextsAsTypedFillTheTemplate) {
@@ -269,6 +283,17 @@ TEST(PrintClients, EachPageIsWhatF7PrintedForThatClient) {
   EXPECT_EQ(std::count(bad.out.begin(), bad.out.end(), '\f'), 3);
   EXPECT_NE(bad.out.find("\r\none\r\ntwo\r\nthree\r\n"), std::string::npos);
   EXPECT_EQ(bad.err.substr(0, 26), "est1040: taxclients.csv:2:");
+}
+
+TEST(PrintClients, AFullStandardOutputEndsTheRunWithStatusOne) {
+  MemoryStreams io;
+  std::string csv(ClientsHeader());
+  for (int i = 0; i < 50; ++i) csv += Row("x", "A", "", "100");
+  io.files["-"] = csv;
+  io.files["custom.msg"] = kMessage;
+  io.outRoom = 10000;
+  EXPECT_EQ(PrintSavedClients(PrintOptions{}, io), 1);
+  EXPECT_EQ(io.err, "est1040: standard output: " + Reason(ENOSPC) + "\n");
 }
 
 TEST(PrintClients, AMissingOrShortMessageFilePrintsNothing) {

@@ -59,7 +59,7 @@ probe=$(
 ) || fail "the completion file does not load in bash"
 grep -q "complete -F _est1040 est1040" <<<"$probe" || fail "no completion registered: $probe"
 if ! grep -q no-bash-completion <<<"$probe"; then
-  grep -qx "estimate names" <<<"$probe" || fail "tools not completed: $probe"
+  grep -qx "estimate names open print" <<<"$probe" || fail "tools not completed: $probe"
   grep -qx "export report labels" <<<"$probe" || fail "names subcommands not completed: $probe"
   grep -qx -- "--plain --lines --file --help" <<<"$probe" || fail "export options not completed: $probe"
 fi

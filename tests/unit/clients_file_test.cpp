@@ -18,6 +18,7 @@
 
 #include "platform/posix/posix_env.h"
 #include "platform/runtime_error.h"
+#include "platform/scripted/memory_env.h"
 
 namespace est {
 namespace {
@@ -78,7 +79,9 @@ class ClientsFileOnDisk : public ::testing::Test {
     const std::string cmd = "rm -rf '" + dir_ + "'";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
   }
-  void Append(const std::string& row) { files_.AppendRecord(path_, row, ClientsHeader()); }
+  void Append(const std::string& row) {
+    files_.AppendRecord(path_, row, AppendRules{ClientsHeader(), true});
+  }
 
   PosixEnv files_;
   std::string dir_, path_;
@@ -107,7 +110,7 @@ TEST_F(ClientsFileOnDisk, CopiesSavingAtOnceWriteOneHeaderAndWholeRows) {
       PosixEnv own;  // each copy its own descriptor and lock
       for (int i = 0; i < kSaves; ++i)
         own.AppendRecord(path_, "copy " + std::to_string(c) + " save " + std::to_string(i) + "\r\n",
-                         ClientsHeader());
+                         AppendRules{ClientsHeader(), true});
     });
   for (std::thread& t : copies) t.join();
   const std::string all = Slurp(path_);
@@ -120,6 +123,33 @@ TEST_F(ClientsFileOnDisk, CopiesSavingAtOnceWriteOneHeaderAndWholeRows) {
   }
   EXPECT_EQ(rows.size(), static_cast<size_t>(kCopies * kSaves));
   EXPECT_EQ(static_cast<size_t>(std::count(all.begin(), all.end(), '\n')), 1u + kCopies * kSaves);
+}
+
+// A row left broken by a copy that was killed part way is ended before the
+// next row, its quote closed when it was cut inside a quoted text, so that it
+// cannot swallow the rows after it. Both backends do the same.
+TEST_F(ClientsFileOnDisk, ABrokenLastRowIsEndedAndItsQuoteClosed) {
+  const std::string header(ClientsHeader());
+  const struct {
+    std::string before, lead;
+  } cases[] = {
+      {header + "a,\"SMITH, JO", "\"\r\n"},
+      {header + "a,\"SAY \"\"", "\"\r\n"},  // inside a doubled quote
+      {header + "a,\"SMITH\",12", "\r\n"},  // cut outside the quotes
+      {header + "a,\"SMITH\r", "\"\r\n"},
+      {header + "a,\"SMITH\",1\r", "\n"},
+      {"a,\"" + std::string(9000, 'x'), "\"\r\n"},  // longer than one block read back
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.before));
+    std::ofstream(path_, std::ios::binary | std::ios::trunc) << c.before;
+    Append("rec\r\n");
+    EXPECT_EQ(Slurp(path_), c.before + c.lead + "rec\r\n");
+    MemoryEnv p;
+    p.files()["taxclients.csv"] = c.before;
+    p.AppendRecord("taxclients.csv", "rec\r\n", AppendRules{ClientsHeader(), true});
+    EXPECT_EQ(p.files()["taxclients.csv"], c.before + c.lead + "rec\r\n");
+  }
 }
 
 // A file size limit stops the write part way, as a full disk would.

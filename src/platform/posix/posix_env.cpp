@@ -513,8 +513,32 @@ bool LockWithin(int fd, std::chrono::milliseconds wait) {
 
 }  // namespace
 
+namespace {
+
+// Whether the file's last line (after its last LF, up to `end`) leaves a
+// quoted value open; read backwards in blocks, at most 64 KiB of it, far
+// more than any record.
+bool LastLineLeavesQuoteOpen(int fd, off_t end) {
+  constexpr off_t kScan = off_t{1} << 16;
+  char block[4096];
+  std::string line;
+  for (off_t at = end; at > 0 && end - at < kScan;) {
+    const off_t from = std::max<off_t>(0, at - static_cast<off_t>(sizeof block));
+    const ssize_t n = ::pread(fd, block, static_cast<size_t>(at - from), from);
+    if (n != at - from) break;
+    const std::string_view got(block, static_cast<size_t>(n));
+    const size_t lf = got.rfind('\n');
+    line.insert(0, got.substr(lf == std::string_view::npos ? 0 : lf + 1));
+    if (lf != std::string_view::npos) break;
+    at = from;
+  }
+  return LeavesQuoteOpen(line);
+}
+
+}  // namespace
+
 void PosixEnv::AppendRecord(const std::string& name, std::string_view bytes,
-                            std::string_view firstLine) {
+                            const AppendRules& rules) {
   // Read as well, for the last byte; a file we may only write is appended to
   // without that look.
   int fd;
@@ -544,7 +568,9 @@ void PosixEnv::AppendRecord(const std::string& name, std::string_view bytes,
   char last = '\n';
   if (former > 0 && ::pread(fd, &last, 1, former - 1) == 1 && last != '\n')
     lead = last == '\r' ? std::string_view("\n") : kLineEndBytes;
-  if (former == 0) lead = firstLine;
+  // Inside a quoted value a line end is text: the quote is closed first.
+  if (!lead.empty() && rules.quotedTexts && LastLineLeavesQuoteOpen(fd, former)) lead = "\"\r\n";
+  if (former == 0) lead = rules.header;
   std::string withLead;
   if (!lead.empty()) {
     withLead.reserve(lead.size() + bytes.size());

@@ -22,7 +22,7 @@ class PosixEnv : public Env {
   std::unique_ptr<LineSource> OpenRead(const std::string& name) override;
   std::unique_ptr<ByteSink> OpenWrite(const std::string& name) override;  // mode 0600
   void AppendRecord(const std::string& name, std::string_view bytes,
-                    std::string_view firstLine = {}) override;
+                    const AppendRules& rules = {}) override;
   // How long a save waits for another copy of the program to finish its own
   // (then error 70).
   std::chrono::milliseconds lockWait{5000};

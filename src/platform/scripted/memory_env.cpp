@@ -69,11 +69,17 @@ std::unique_ptr<ByteSink> MemoryEnv::OpenWrite(const std::string& name) {
 }
 
 void MemoryEnv::AppendRecord(const std::string& name, std::string_view bytes,
-                             std::string_view firstLine) {
+                             const AppendRules& rules) {
   std::string& file = files_[name];
   // As a real save: a line left without its end is completed first.
-  if (!file.empty() && file.back() != '\n') file.append(file.back() == '\r' ? "\n" : "\r\n");
-  if (file.empty()) file.append(firstLine);
+  if (!file.empty() && file.back() != '\n') {
+    const size_t lineStart = file.rfind('\n') + 1;  // 0 when there is none
+    if (rules.quotedTexts && LeavesQuoteOpen(std::string_view(file).substr(lineStart)))
+      file.append("\"\r\n");
+    else
+      file.append(file.back() == '\r' ? "\n" : "\r\n");
+  }
+  if (file.empty()) file.append(rules.header);
   file.append(bytes);
 }
 

@@ -36,7 +36,7 @@ class MemoryEnv : public Env {
   std::unique_ptr<LineSource> OpenRead(const std::string& name) override;
   std::unique_ptr<ByteSink> OpenWrite(const std::string& name) override;
   void AppendRecord(const std::string& name, std::string_view bytes,
-                    std::string_view firstLine = {}) override;
+                    const AppendRules& rules = {}) override;
   std::unique_ptr<ByteSink> OpenPrinter() override;
   DateTime Now() override { return now_; }
 
