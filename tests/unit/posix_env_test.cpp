@@ -20,6 +20,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/fault_env.h"
 #include "platform/memory_lines.h"
 #include "platform/runtime_error.h"
 
@@ -596,6 +597,69 @@ TEST_F(PosixEnvTest, StdoutSinkThatCannotWriteRaisesDiskFull) {
   ::dup2(saved, 1);
   ::close(saved);
   EXPECT_EQ(number, 61);
+}
+
+}  // namespace
+}  // namespace est
+
+namespace est {
+namespace {
+
+// The faults of a scripted run, put into a run on real files: each strikes
+// where it is set, and what it strikes is left as a failing disk leaves it.
+TEST_F(PosixEnvTest, FaultEnvPutsItsFaultsIntoRealFiles) {
+  FaultEnv env(files_);
+  Spit(Path("kept"), "old\r\n");
+  Spit(Path("long"), "one\r\ntwo\r\nthree\r\n");
+  ::setenv("EST1040_PRINTER", Path("printer").c_str(), 1);
+  env.FailOpen(Path("kept"), errnum::kPermissionDenied);
+  env.FailReads(Path("long"), 5, errnum::kDeviceIoError);
+  env.FailWrites(Path("full"), errnum::kDiskFull);
+  env.FailWrites(Path("kept2"), errnum::kDiskFull);
+  env.printerFault = [](int write) { return write == 2 ? errnum::kDeviceFault : 0; };
+
+  EXPECT_EQ(ErrorOf([&] { env.OpenRead(Path("kept")); }), errnum::kPermissionDenied);
+  EXPECT_EQ(ErrorOf([&] { env.OpenWrite(Path("kept")); }), errnum::kPermissionDenied);
+  EXPECT_EQ(ErrorOf([&] { env.AppendRecord(Path("kept"), "x\r\n"); }), errnum::kPermissionDenied);
+  EXPECT_EQ(Slurp(Path("kept")), "old\r\n");
+
+  // The first line is read whole; the fault falls on the bytes after it.
+  auto lines = env.OpenRead(Path("long"));
+  std::string line;
+  ASSERT_TRUE(lines->ReadLine(line));
+  EXPECT_EQ(line, "one");
+  EXPECT_EQ(ErrorOf([&] { lines->ReadLine(line); }), errnum::kDeviceIoError);
+
+  // A write that fails leaves the name as it was: absent, or its old bytes.
+  {
+    auto sink = env.OpenWrite(Path("full"));
+    EXPECT_EQ(ErrorOf([&] { sink->Write("bytes"); }), errnum::kDiskFull);
+  }
+  EXPECT_FALSE(std::filesystem::exists(Path("full")));
+  for (const auto& entry : std::filesystem::directory_iterator(dir_))
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".full")) << entry.path();
+
+  // A failed append creates the file, with none of the record; an existing
+  // one keeps its bytes.
+  EXPECT_EQ(ErrorOf([&] { env.AppendRecord(Path("full"), "rec\r\n", {"head\r\n"}); }),
+            errnum::kDiskFull);
+  EXPECT_EQ(Slurp(Path("full")), "");
+  Spit(Path("kept2"), "a");
+  EXPECT_EQ(ErrorOf([&] { env.AppendRecord(Path("kept2"), "rec\r\n"); }), errnum::kDiskFull);
+  EXPECT_EQ(Slurp(Path("kept2")), "a");
+
+  // Files without faults go through.
+  env.AppendRecord(Path("fine"), "rec\r\n", {"head\r\n"});
+  EXPECT_EQ(Slurp(Path("fine")), "head\r\nrec\r\n");
+
+  // The second printer write fails; the printer took the others.
+  auto printer = env.OpenPrinter();
+  printer->Write("first\r\n");
+  EXPECT_EQ(ErrorOf([&] { printer->Write("second\r\n"); }), errnum::kDeviceFault);
+  printer->Write("third\r\n");
+  printer->Close();
+  EXPECT_EQ(env.printerWrites(), 3);
+  EXPECT_EQ(Slurp(Path("printer")), "first\r\nthird\r\n");
 }
 
 }  // namespace
