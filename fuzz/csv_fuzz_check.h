@@ -18,11 +18,11 @@ struct Outcome {
 };
 
 inline Outcome Run(std::string_view bytes, size_t chunk) {
-  cli_test::MemoryStreams io;
-  io.files["-"] = std::string(bytes);
-  io.chunk = chunk;
-  const int status = RunEstimateCommand({}, io);
-  return {status, io.out, io.err};
+  cli_test::ToolRun io;
+  io.mem.input() = std::string(bytes);
+  io.mem.SetReadChunk(chunk);
+  const int status = RunEstimateCommand({}, io.env);
+  return {status, io.mem.output(), io.mem.errors()};
 }
 
 // "" when every check holds, else what failed.

@@ -15,7 +15,7 @@ constexpr auto kSpecial = [] {
 }();
 }  // namespace
 
-CsvReader::CsvReader(CliInput& in, size_t maxRecordBytes, size_t maxFields)
+CsvReader::CsvReader(InputStream& in, size_t maxRecordBytes, size_t maxFields)
     : in_(in),
       maxFields_(maxFields),
       block_(maxRecordBytes),

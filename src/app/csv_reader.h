@@ -26,7 +26,7 @@ class CsvReader {
 
   // A record longer than maxRecordBytes is skipped with recordError() set;
   // fields past maxFields are counted but not kept.
-  explicit CsvReader(CliInput& in, size_t maxRecordBytes = kRecordBound, size_t maxFields = 64);
+  explicit CsvReader(InputStream& in, size_t maxRecordBytes = kRecordBound, size_t maxFields = 64);
 
   // Reads the next record; false at the end of the input. Empty lines are
   // skipped.
@@ -53,7 +53,7 @@ class CsvReader {
   bool Refill();
   void SkipLongRecord();
 
-  CliInput& in_;
+  InputStream& in_;
   int readError_ = 0;
   size_t maxFields_;
   std::vector<char> block_;

@@ -158,7 +158,7 @@ const std::string& ResultHeader() {
 // The first failure to write stops the run; its errno is kept.
 class RowWriter {
  public:
-  explicit RowWriter(CliOutput& out) : out_(out), buf_(kBytes) {}
+  explicit RowWriter(OutputStream& out) : out_(out), buf_(kBytes) {}
 
   // Room for `n` more bytes at p(); false when `n` is more than a block.
   bool Room(size_t n) {
@@ -183,7 +183,7 @@ class RowWriter {
 
  private:
   static constexpr size_t kBytes = size_t{1} << 16;
-  CliOutput& out_;
+  OutputStream& out_;
   int error_ = 0;
   std::vector<char> buf_;
   size_t used_ = 0;
@@ -330,8 +330,12 @@ class EstimateBatch {
  public:
   // With `onRow`, each good row goes to it instead of being estimated, and
   // nothing is written to standard output.
-  EstimateBatch(CliInput& in, std::string name, CliStreams& io, ClientRowHandler onRow = {})
-      : reader_(in), name_(std::move(name)), io_(io), writer_(io.Out()), onRow_(std::move(onRow)) {
+  EstimateBatch(InputStream& in, std::string name, Env& env, ClientRowHandler onRow = {})
+      : reader_(in),
+        name_(std::move(name)),
+        env_(env),
+        writer_(env.Out()),
+        onRow_(std::move(onRow)) {
     InitialiseRecord(rec_);
   }
 
@@ -358,11 +362,11 @@ class EstimateBatch {
  private:
   // "clients.csv:4: MESSAGE" on standard error.
   void SayAtLine(const std::string& message) {
-    Say(io_, name_ + ":" + std::to_string(reader_.line()) + ": " + message);
+    Say(env_, name_ + ":" + std::to_string(reader_.line()) + ": " + message);
   }
 
   int ReadFailed() {
-    Say(io_, name_ + ": read error: " + Reason(reader_.readError()));
+    Say(env_, name_ + ": read error: " + Reason(reader_.readError()));
     return 1;
   }
 
@@ -504,7 +508,7 @@ class EstimateBatch {
   int Finish(int status) {
     writer_.Flush();
     if (writer_.error() != 0) {
-      Say(io_, "standard output: " + Reason(writer_.error()));
+      Say(env_, "standard output: " + Reason(writer_.error()));
       return 1;
     }
     return status;
@@ -512,7 +516,7 @@ class EstimateBatch {
 
   CsvReader reader_;
   std::string name_;
-  CliStreams& io_;
+  Env& env_;
   ClientRecord rec_;
   std::vector<Column> columns_;
   std::vector<int> claimedLines_;
@@ -560,27 +564,27 @@ std::string ParseEstimateArgs(const std::vector<std::string>& args, EstimateOpti
   return "";
 }
 
-int RunEstimate(const EstimateOptions& options, CliStreams& io) {
+int RunEstimate(const EstimateOptions& options, Env& env) {
   int err = 0;
-  std::unique_ptr<CliInput> in = io.OpenInput(options.file, err);
+  std::unique_ptr<InputStream> in = env.OpenInput(options.file, err);
   if (!in) {
-    Say(io, options.file + ": " + Reason(err));
+    Say(env, options.file + ": " + Reason(err));
     return 2;
   }
-  return EstimateBatch(*in, options.file, io).Run();
+  return EstimateBatch(*in, options.file, env).Run();
 }
 
-int ReadClientRows(CliInput& in, const std::string& name, CliStreams& io,
+int ReadClientRows(InputStream& in, const std::string& name, Env& env,
                    const ClientRowHandler& onRow) {
-  return EstimateBatch(in, name, io, onRow).Run();
+  return EstimateBatch(in, name, env, onRow).Run();
 }
 
-int RunEstimateCommand(const std::vector<std::string>& args, CliStreams& io) {
+int RunEstimateCommand(const std::vector<std::string>& args, Env& env) {
   EstimateOptions options;
   const std::string why = ParseEstimateArgs(args, options);
-  if (!why.empty()) return UsageError(io, "estimate", why, kUsage);
-  if (options.help) return WriteHelp(io, kHelpText);
-  return RunEstimate(options, io);
+  if (!why.empty()) return UsageError(env, "estimate", why, kUsage);
+  if (options.help) return WriteHelp(env, kHelpText);
+  return RunEstimate(options, env);
 }
 
 }  // namespace est

@@ -3,6 +3,7 @@
 // run; the in-memory Env (scripted/) runs the program inside a test, and
 // FaultEnv puts faults into either.
 #pragma once
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,6 +21,34 @@ class ByteSink {
   // Flushes and closes; a failure to flush throws like Write. Idempotent.
   virtual void Close() {}
 };
+
+// Bytes in, in the order they come: a file or standard input of a tool.
+class InputStream {
+ public:
+  virtual ~InputStream() = default;
+  // Up to `n` bytes into `buf`; 0 at the end of the input, or 0 with `err`
+  // set to the errno of a failure. Waits while nothing has come yet.
+  virtual size_t Read(char* buf, size_t n, int& err) = 0;
+};
+
+// Bytes out: standard output or standard error of a tool.
+class OutputStream {
+ public:
+  virtual ~OutputStream() = default;
+  // Writes all of `bytes`; the errno of the failure, or 0.
+  virtual int Write(std::string_view bytes) = 0;
+};
+
+// `out` written in blocks of `block` bytes, bytes that would not fit in an
+// empty block written directly. A failed write throws RuntimeError with the
+// error table's number, naming `name`; Close reports a write the block held
+// back.
+std::unique_ptr<ByteSink> BlockSink(OutputStream& out, std::string name, size_t block);
+
+// The run-time error number for an errno value of a file operation.
+int ErrorNumberOf(int err);
+// "custom.msg not found", "taxnames.dat cannot be written: disk full".
+std::string DescribeError(const std::string& name, const char* what, int err);
 
 struct Date {
   int year = 1994;
@@ -85,6 +114,14 @@ class Env {
   // The local date and time of day, to the second.
   virtual DateTime Now() = 0;
   Date Today() { return Now().date; }
+
+  // The streams of the command-line tools. An input by name, "-" for
+  // standard input: nullptr with `err` set when it cannot be opened or
+  // cannot be read as a file (EISDIR for a directory). Unlike OpenRead, a
+  // FIFO or a device is read.
+  virtual std::unique_ptr<InputStream> OpenInput(const std::string& name, int& err) = 0;
+  virtual OutputStream& Out() = 0;
+  virtual OutputStream& Err() = 0;
 };
 
 }  // namespace est

@@ -1,6 +1,7 @@
 #include "platform/fault_env.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "platform/runtime_error.h"
 
@@ -62,7 +63,45 @@ class FaultyPrinter : public ByteSink {
   std::unique_ptr<ByteSink> base_;
 };
 
+// The wrapped input, failing with EIO from byte `failAt` on.
+class FaultyInput : public InputStream {
+ public:
+  FaultyInput(std::unique_ptr<InputStream> base, size_t failAt)
+      : base_(std::move(base)), failAt_(failAt) {}
+  size_t Read(char* buf, size_t n, int& err) override {
+    if (at_ >= failAt_) {
+      err = EIO;
+      return 0;
+    }
+    const size_t got = base_->Read(buf, std::min(n, failAt_ - at_), err);
+    at_ += got;
+    return got;
+  }
+
+ private:
+  std::unique_ptr<InputStream> base_;
+  size_t failAt_;
+  size_t at_ = 0;
+};
+
 }  // namespace
+
+int FaultEnv::Bounded::Write(std::string_view bytes) {
+  if (written + bytes.size() <= room) {
+    written += bytes.size();
+    return base.Write(bytes);
+  }
+  const size_t fits = room - std::min(room, written);
+  written += fits;
+  base.Write(bytes.substr(0, fits));
+  return ENOSPC;
+}
+
+std::unique_ptr<InputStream> FaultEnv::OpenInput(const std::string& name, int& err) {
+  std::unique_ptr<InputStream> in = base_.OpenInput(name, err);
+  if (!in || inputFailsAt_ == size_t(-1)) return in;
+  return std::make_unique<FaultyInput>(std::move(in), inputFailsAt_);
+}
 
 void FaultEnv::CheckOpen(const std::string& name) const {
   auto it = openFaults_.find(name);

@@ -29,6 +29,10 @@ class FaultEnv : public Env {
   // whether it fails: the error number, or 0 to let it through.
   std::function<int(int write)> printerFault;
   int printerWrites() const { return printerWrites_; }
+  // A read of any input at byte `at` or after fails with EIO.
+  void FailInputAt(size_t at) { inputFailsAt_ = at; }
+  // Standard output takes `room` bytes in all, then is full (ENOSPC).
+  void FillOutput(size_t room) { out_.room = room; }
 
   // --- Env ---
   std::unique_ptr<LineSource> OpenRead(const std::string& name) override;
@@ -39,6 +43,9 @@ class FaultEnv : public Env {
                     const AppendRules& rules = {}) override;
   std::unique_ptr<ByteSink> OpenPrinter() override;
   DateTime Now() override { return base_.Now(); }
+  std::unique_ptr<InputStream> OpenInput(const std::string& name, int& err) override;
+  OutputStream& Out() override { return out_; }
+  OutputStream& Err() override { return base_.Err(); }
 
   // Used by the sinks: throws the write fault set on `name`, if any; counts
   // a printer write and throws when `printerFault` fails it.
@@ -48,7 +55,17 @@ class FaultEnv : public Env {
  private:
   void CheckOpen(const std::string& name) const;
 
+  struct Bounded : OutputStream {
+    explicit Bounded(OutputStream& to) : base(to) {}
+    int Write(std::string_view bytes) override;
+    OutputStream& base;
+    size_t room = size_t(-1);
+    size_t written = 0;
+  };
+
   Env& base_;
+  Bounded out_{base_.Out()};
+  size_t inputFailsAt_ = size_t(-1);
   std::map<std::string, int> openFaults_;
   std::map<std::string, int> writeFaults_;
   std::map<std::string, std::pair<size_t, int>> readFaults_;

@@ -14,11 +14,11 @@ namespace {
 // Each record as "line:" then its fields in brackets, errors marked.
 // At most `chunk` bytes come with one read, as from a pipe.
 std::string Parse(const std::string& input, size_t blockBytes, size_t chunk = size_t(-1)) {
-  cli_test::MemoryStreams io;
-  io.files["-"] = input;
-  io.chunk = chunk;
+  cli_test::ToolRun io;
+  io.mem.input() = input;
+  io.mem.SetReadChunk(chunk);
   int err = 0;
-  std::unique_ptr<CliInput> in = io.OpenInput("-", err);
+  std::unique_ptr<InputStream> in = io.env.OpenInput("-", err);
   CsvReader reader(*in, blockBytes, 8);
   std::string out;
   while (reader.Next()) {

@@ -565,11 +565,11 @@ TEST_F(PosixEnvTest, PrintCommandThatDoesNotFinishIsADeviceFaultAndIsReapedLater
   EXPECT_EQ(errno, ECHILD) << "not reaped";
 }
 
-TEST_F(PosixEnvTest, StdoutSinkWritesToStandardOutput) {
+TEST_F(PosixEnvTest, BlockSinkWritesToStandardOutput) {
   // Short writes and writes of several blocks, in order, whole at Close.
   std::string expected = "to standard output\n";
   testing::internal::CaptureStdout();
-  auto out = StdoutSink();
+  auto out = BlockSink(files_.Out(), "standard output", size_t{1} << 18);
   out->Write("to standard output\n");
   for (size_t size : {300000u, 5u, 100u, 262144u, 7u}) {
     // Writes of several blocks and short ones, in order.
@@ -581,7 +581,7 @@ TEST_F(PosixEnvTest, StdoutSinkWritesToStandardOutput) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), expected);
 }
 
-TEST_F(PosixEnvTest, StdoutSinkThatCannotWriteRaisesDiskFull) {
+TEST_F(PosixEnvTest, BlockSinkThatCannotWriteRaisesDiskFull) {
   // The failure is raised at the Write that meets it or at Close.
   std::fflush(stdout);
   const int saved = ::dup(1);
@@ -590,7 +590,7 @@ TEST_F(PosixEnvTest, StdoutSinkThatCannotWriteRaisesDiskFull) {
   ::dup2(full, 1);
   ::close(full);
   int number = ErrorOf([&] {
-    auto out = StdoutSink();
+    auto out = BlockSink(files_.Out(), "standard output", size_t{1} << 18);
     for (int i = 0; i < 8; ++i) out->Write(std::string(300000, 'x'));
     out->Close();
   });

@@ -14,9 +14,6 @@
 
 namespace est {
 
-// The run-time error number for an errno value of a file operation.
-int ErrorNumberOf(int err);
-
 class PosixEnv : public Env {
  public:
   std::unique_ptr<LineSource> OpenRead(const std::string& name) override;
@@ -33,12 +30,13 @@ class PosixEnv : public Env {
   // error 25, the command left running and reaped at a later job).
   std::chrono::milliseconds printWait{30000};
   DateTime Now() override;
+  std::unique_ptr<InputStream> OpenInput(const std::string& name, int& err) override;
+  // Descriptors 1 and 2.
+  OutputStream& Out() override;
+  OutputStream& Err() override;
 
  private:
   std::shared_ptr<std::vector<pid_t>> leftRunning_ = std::make_shared<std::vector<pid_t>>();
 };
-
-// Standard output as a sink, for the command-line tools.
-std::unique_ptr<ByteSink> StdoutSink();
 
 }  // namespace est

@@ -1,6 +1,7 @@
 #include "platform/scripted/memory_env.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "platform/runtime_error.h"
@@ -57,6 +58,36 @@ class PrinterSink : public ByteSink {
 };
 
 }  // namespace
+
+// The bytes held under a name, read in chunks as the env says.
+class HeldInput : public InputStream {
+ public:
+  HeldInput(const std::string& text, MemoryEnv& env) : text_(text), env_(env) {}
+  size_t Read(char* buf, size_t n, int& err) override {
+    err = 0;
+    n = std::min({n, env_.chunk_, text_.size() - at_});
+    std::memcpy(buf, text_.data() + at_, n);
+    at_ += n;
+    env_.bytesRead_ += n;
+    return n;
+  }
+
+ private:
+  const std::string& text_;
+  MemoryEnv& env_;
+  size_t at_ = 0;
+};
+
+std::unique_ptr<InputStream> MemoryEnv::OpenInput(const std::string& name, int& err) {
+  err = 0;
+  if (name == "-") return std::make_unique<HeldInput>(input_, *this);
+  auto it = files_.find(name);
+  if (it == files_.end()) {
+    err = ENOENT;
+    return nullptr;
+  }
+  return std::make_unique<HeldInput>(it->second, *this);
+}
 
 std::unique_ptr<LineSource> MemoryEnv::OpenRead(const std::string& name) {
   auto it = files_.find(name);

@@ -23,6 +23,16 @@ class MemoryEnv : public Env {
   // instead of being captured.
   std::function<std::unique_ptr<ByteSink>()> openPrinter;
 
+  // --- standard streams ---
+  // What "-" reads, and what standard output and error took.
+  std::string& input() { return input_; }
+  std::string& output() { return output_.text; }
+  std::string& errors() { return errors_.text; }
+  // The most bytes one read of an input brings (a pipe's short reads).
+  void SetReadChunk(size_t bytes) { chunk_ = bytes; }
+  // Read from every input, in all.
+  size_t bytesRead() const { return bytesRead_; }
+
   // --- clock ---
   void SetDate(Date d) { now_.date = d; }
   // The time of day that Now gives with the date (09:30:00 unless set).
@@ -39,12 +49,30 @@ class MemoryEnv : public Env {
                     const AppendRules& rules = {}) override;
   std::unique_ptr<ByteSink> OpenPrinter() override;
   DateTime Now() override { return now_; }
+  // A file by its name, "-" the input.
+  std::unique_ptr<InputStream> OpenInput(const std::string& name, int& err) override;
+  OutputStream& Out() override { return output_; }
+  OutputStream& Err() override { return errors_; }
 
  private:
+  struct Captured : OutputStream {
+    int Write(std::string_view bytes) override {
+      text.append(bytes);
+      return 0;
+    }
+    std::string text;
+  };
+  friend class HeldInput;
+
   std::map<std::string, std::string> files_;
   std::string printed_;
   int jobs_ = 0;
   DateTime now_{{1994, 2, 14}, 9, 30, 0};
+  std::string input_;
+  Captured output_;
+  Captured errors_;
+  size_t chunk_ = size_t(-1);
+  size_t bytesRead_ = 0;
 };
 
 }  // namespace est
