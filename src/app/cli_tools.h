@@ -1,10 +1,17 @@
-// The command-line tools: `est1040 estimate [FILE]` and `est1040 names ...`.
-// Each takes the arguments after its command word and returns the exit status.
+// The command-line tools: `est1040 estimate` and `est1040 names`. Each takes
+// the arguments after its command word, parses them into its options and
+// runs, and returns the exit status: 0 done, 1 some rows were bad or the run
+// failed, 2 a usage error or an input that cannot be opened.
 #pragma once
 #include <string>
 #include <vector>
 
+#include "app/cli_io.h"
+
 namespace est {
-int RunEstimateCommand(const std::vector<std::string>& args);
-int RunNamesCommand(const std::vector<std::string>& args);
+int RunEstimateCommand(const std::vector<std::string>& args, CliStreams& io = SystemStreams());
+int RunNamesCommand(const std::vector<std::string>& args, CliStreams& io = SystemStreams());
+// `open KEY | --list` and `print`: the clients file (app/clients_cli.h).
+int RunOpenCommand(const std::vector<std::string>& args, CliStreams& io = SystemStreams());
+int RunPrintCommand(const std::vector<std::string>& args, CliStreams& io = SystemStreams());
 }  // namespace est

@@ -15,7 +15,7 @@ constexpr auto kSpecial = [] {
 }();
 }  // namespace
 
-CsvReader::CsvReader(std::istream& in, size_t maxRecordBytes, size_t maxFields)
+CsvReader::CsvReader(CliInput& in, size_t maxRecordBytes, size_t maxFields)
     : in_(in),
       maxFields_(maxFields),
       block_(maxRecordBytes),
@@ -30,11 +30,14 @@ bool CsvReader::Refill() {
     pos_ = 0;
   }
   if (end_ == block_.size()) return false;
-  in_.read(block_.data() + end_, static_cast<std::streamsize>(block_.size() - end_));
-  const auto n = static_cast<size_t>(in_.gcount());
-  end_ += n;
-  // read() only comes back short at the end of the input (or on a failure).
-  if (!in_) inputEnded_ = true;
+  do {
+    const size_t n = in_.Read(block_.data() + end_, block_.size() - end_, readError_);
+    end_ += n;
+    // Nothing read is the end of the input, or a failure that ends it.
+    if (n == 0) inputEnded_ = true;
+    // The first three bytes decide on a byte order mark, however few a read
+    // brings (a pipe may bring one byte at a time).
+  } while (!started_ && end_ < 3 && !inputEnded_);
   if (!started_) {
     started_ = true;
     // A byte order mark that some spreadsheets put first.
@@ -175,9 +178,12 @@ bool CsvReader::Next() {
   }
   pendingCr_ = false;
   recordLine_ = line_;
+  // A record cut off by a failed read is not a record.
   for (;;) {
-    if (ParseRecord(inputEnded_)) return true;
+    if (ParseRecord(inputEnded_ && readError_ == 0)) return true;
+    if (readError_ != 0) return false;
     if (!Refill()) {
+      if (readError_ != 0) return false;
       if (inputEnded_) return ParseRecord(true);
       // The record fills the whole block.
       kept_ = 0;

@@ -4,15 +4,19 @@
 // in the block, so memory stays the same however long the input is.
 #pragma once
 #include <cstddef>
-#include <istream>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "app/cli_io.h"
 
 namespace est {
 
 class CsvReader {
  public:
+  // The longest record read: far more than any client's row needs.
+  static constexpr size_t kRecordBound = size_t{1} << 16;
+
   struct Field {
     // Valid until the next call of Next().
     std::string_view text;
@@ -22,8 +26,7 @@ class CsvReader {
 
   // A record longer than maxRecordBytes is skipped with recordError() set;
   // fields past maxFields are counted but not kept.
-  explicit CsvReader(std::istream& in, size_t maxRecordBytes = size_t{1} << 20,
-                     size_t maxFields = 64);
+  explicit CsvReader(CliInput& in, size_t maxRecordBytes = kRecordBound, size_t maxFields = 64);
 
   // Reads the next record; false at the end of the input. Empty lines are
   // skipped.
@@ -37,8 +40,8 @@ class CsvReader {
   long line() const { return recordLine_; }
   // Set when the whole record was refused (too long); its fields are empty.
   const char* recordError() const { return recordError_; }
-  // True when the input stream failed (as opposed to ending).
-  bool readFailed() const { return in_.bad(); }
+  // The errno of a failed read (the input then counts as ended), or 0.
+  int readError() const { return readError_; }
 
  private:
   // Parses the record at pos_; false when the block ends before it does and
@@ -50,7 +53,8 @@ class CsvReader {
   bool Refill();
   void SkipLongRecord();
 
-  std::istream& in_;
+  CliInput& in_;
+  int readError_ = 0;
   size_t maxFields_;
   std::vector<char> block_;
   size_t pos_ = 0;

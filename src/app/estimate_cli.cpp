@@ -8,12 +8,13 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <fstream>
-#include <iostream>
+#include <limits>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "app/cli_args.h"
 #include "app/cli_tools.h"
 #include "app/csv_reader.h"
 #include "estimate/estimate.h"
@@ -25,7 +26,7 @@ namespace {
 
 using namespace field;
 
-constexpr std::string_view kCaseId = "CaseId";
+constexpr std::string_view kCaseIdName = "CaseId";
 
 enum class Kind { kCaseId, kText, kStatus, kOwner, kYesNo, kNumber };
 
@@ -40,7 +41,7 @@ struct Column {
 bool ColumnFor(std::string_view name, Column& col) {
   col = Column{};
   col.name = name;
-  if (name == kCaseId) {
+  if (name == kCaseIdName) {
     col.kind = Kind::kCaseId;
     return true;
   }
@@ -71,20 +72,93 @@ bool ColumnFor(std::string_view name, Column& col) {
   return false;
 }
 
-// The results, in the order of the results table.
-constexpr std::string_view kResultHeader =
-    "TotalEarnedIncome,TaxpayerEarned,SpouseEarned,TotalTaxPaid,TotalIncome,EicBase,EicBasic,"
-    "EicYoungChild,EicHealth,EarnedIncomeCredit,CareExpenses,CareEarnedIncome,CareCredit,CareRate,"
-    "ExemptionTotal,StandardDeduction,Deduction,statusText,DeductionPlusExemptions,TaxableIncome,"
-    "SeBase,SelfEmploymentTax,TotalTaxDue,Refund,BalanceDue,NetBalance,WithholdingRate,"
-    "Allowable41,Allowable42,Allowable43,Allowable44,Allowable45,Allowable46,Allowable47,"
-    "Allowable48,Allowable49,Allowable50,Allowable51,TotalAllowable,ScheduleAClaimedTotal,"
-    "FloorLeft\n";
+// The output columns after CaseId, in order: the one list from which both
+// the header and every row are written.
+struct ResultColumn {
+  enum Kind { kWide, kNarrow, kRate, kStatus, kAllowable, kClaimedTotal };
+  std::string_view name;
+  Kind kind;
+  int32_t EstimateResults::*wide = nullptr;
+  int16_t EstimateResults::*narrow = nullptr;
+  float EstimateResults::*rate = nullptr;
+  int rateCache = 0;  // each rate has its own cache of texts
+  int line = 0;       // the field of an allowable amount
+};
+
+constexpr ResultColumn Wide(std::string_view name, int32_t EstimateResults::*m) {
+  return {name, ResultColumn::kWide, m};
+}
+constexpr ResultColumn Narrow(std::string_view name, int16_t EstimateResults::*m) {
+  return {name, ResultColumn::kNarrow, nullptr, m};
+}
+constexpr ResultColumn Rate(std::string_view name, float EstimateResults::*m, int cache) {
+  return {name, ResultColumn::kRate, nullptr, nullptr, m, cache};
+}
+constexpr ResultColumn Allowable(std::string_view name, int line) {
+  return {name, ResultColumn::kAllowable, nullptr, nullptr, nullptr, 0, line};
+}
+
+using R = EstimateResults;
+constexpr ResultColumn kResultColumns[] = {
+    Wide("TotalEarnedIncome", &R::TotalEarnedIncome),
+    Wide("TaxpayerEarned", &R::TaxpayerEarned),
+    Wide("SpouseEarned", &R::SpouseEarned),
+    Wide("TotalTaxPaid", &R::TotalTaxPaid),
+    Wide("TotalIncome", &R::TotalIncome),
+    Narrow("EicBase", &R::EicBase),
+    Narrow("EicBasic", &R::EicBasic),
+    Narrow("EicYoungChild", &R::EicYoungChild),
+    Narrow("EicHealth", &R::EicHealth),
+    Wide("EarnedIncomeCredit", &R::EarnedIncomeCredit),
+    Wide("CareExpenses", &R::CareExpenses),
+    Wide("CareEarnedIncome", &R::CareEarnedIncome),
+    Wide("CareCredit", &R::CareCredit),
+    Rate("CareRate", &R::CareRate, 0),
+    Narrow("ExemptionTotal", &R::ExemptionTotal),
+    Wide("StandardDeduction", &R::StandardDeduction),
+    Wide("Deduction", &R::Deduction),
+    {"statusText", ResultColumn::kStatus},
+    Wide("DeductionPlusExemptions", &R::DeductionPlusExemptions),
+    Wide("TaxableIncome", &R::TaxableIncome),
+    Wide("SeBase", &R::SeBase),
+    Wide("SelfEmploymentTax", &R::SelfEmploymentTax),
+    Wide("TotalTaxDue", &R::TotalTaxDue),
+    Wide("Refund", &R::Refund),
+    Wide("BalanceDue", &R::BalanceDue),
+    Wide("NetBalance", &R::NetBalance),
+    Rate("WithholdingRate", &R::WithholdingRate, 1),
+    Allowable("Allowable41", MedicalExpenses),
+    Allowable("Allowable42", StateLocalTaxes),
+    Allowable("Allowable43", RealEstateTaxes),
+    Allowable("Allowable44", OtherDeductibleTaxes),
+    Allowable("Allowable45", MortgageInterest),
+    Allowable("Allowable46", CharitableContributions),
+    Allowable("Allowable47", CasualtyTheftLoss),
+    Allowable("Allowable48", MovingExpenses),
+    Allowable("Allowable49", UnreimbursedEmployee),
+    Allowable("Allowable50", OtherTwoPercentExpenses),
+    Allowable("Allowable51", MiscDeductions),
+    Allowable("TotalAllowable", TotalAllowable),
+    {"ScheduleAClaimedTotal", ResultColumn::kClaimedTotal},
+    Wide("FloorLeft", &R::FloorLeft),
+};
+
+// The header line of the results, without CaseId.
+const std::string& ResultHeader() {
+  static const std::string header = [] {
+    std::string h;
+    for (const ResultColumn& c : kResultColumns) h.append(c.name).push_back(',');
+    h.back() = '\n';
+    return h;
+  }();
+  return header;
+}
 
 // Result rows are built in one fixed buffer and written out block by block.
+// The first failure to write stops the run; its errno is kept.
 class RowWriter {
  public:
-  explicit RowWriter(std::ostream& out) : out_(out), buf_(kBytes) {}
+  explicit RowWriter(CliOutput& out) : out_(out), buf_(kBytes) {}
 
   // Room for `n` more bytes at p(); false when `n` is more than a block.
   bool Room(size_t n) {
@@ -97,57 +171,29 @@ class RowWriter {
     if (Room(text.size())) {
       std::memcpy(p(), text.data(), text.size());
       used_ += text.size();
-    } else {
-      out_.write(text.data(), static_cast<std::streamsize>(text.size()));
+    } else if (error_ == 0) {
+      error_ = out_.Write(text);
     }
   }
   void Flush() {
-    out_.write(buf_.data(), static_cast<std::streamsize>(used_));
+    if (error_ == 0 && used_ > 0) error_ = out_.Write(std::string_view(buf_.data(), used_));
     used_ = 0;
   }
+  int error() const { return error_; }
 
  private:
   static constexpr size_t kBytes = size_t{1} << 16;
-  std::ostream& out_;
+  CliOutput& out_;
+  int error_ = 0;
   std::vector<char> buf_;
   size_t used_ = 0;
 };
 
-// Two digits at a time from a table: most figures are short or zero.
-constexpr char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
+// Room enough for any result row after CaseId.
+constexpr size_t kLongestRow = 1024;
 
 inline char* PutInt(char* p, int32_t v) {
-  uint32_t u = static_cast<uint32_t>(v);
-  if (v < 0) {
-    *p++ = '-';
-    u = 0u - u;
-  }
-  if (u < 10) {
-    p[0] = static_cast<char>('0' + u);
-    p[1] = ',';
-    return p + 2;
-  }
-  // The number of digits from the bit length: 1233 / 4096 is just above
-  // log10(2), and one comparison corrects the estimate.
-  static constexpr uint32_t kPowers[] = {1,      10,      100,      1000,      10000,
-                                         100000, 1000000, 10000000, 100000000, 1000000000};
-  const int guess = ((32 - __builtin_clz(u)) * 1233) >> 12;
-  const int n = guess + 1 - (u < kPowers[guess] ? 1 : 0);
-  char* d = p + n;
-  while (u >= 100) {
-    d -= 2;
-    std::memcpy(d, kDigitPairs + (u % 100) * 2, 2);
-    u /= 100;
-  }
-  if (u >= 10) {
-    std::memcpy(d - 2, kDigitPairs + u * 2, 2);
-  } else {
-    d[-1] = static_cast<char>('0' + u);
-  }
-  p += n;
+  p = std::to_chars(p, p + 12, v).ptr;
   *p++ = ',';
   return p;
 }
@@ -203,72 +249,56 @@ void PutText(RowWriter& w, std::string_view text) {
   w.Append(",");
 }
 
-// Every result of one estimate, in the order of the header.
-void PutResults(RowWriter& w, const ClientRecord& rec, RateText& careRate, RateText& rate) {
-  constexpr size_t kLongestRow = 1024;
+// One column of the results and its separator.
+template <size_t I>
+inline char* PutColumn(char* p, const ClientRecord& rec, RateText* rates) {
+  constexpr ResultColumn c = kResultColumns[I];
+  if constexpr (c.kind == ResultColumn::kWide) {
+    return PutInt(p, rec.results.*c.wide);
+  } else if constexpr (c.kind == ResultColumn::kNarrow) {
+    return PutInt(p, rec.results.*c.narrow);
+  } else if constexpr (c.kind == ResultColumn::kRate) {
+    return rates[c.rateCache].Put(p, rec.results.*c.rate);
+  } else if constexpr (c.kind == ResultColumn::kAllowable) {
+    return PutInt(p, rec.allowable[c.line]);
+  } else if constexpr (c.kind == ResultColumn::kClaimedTotal) {
+    return PutInt(p, rec.fieldValue[TotalAllowable]);
+  } else {
+    // The label is eight characters without quotes or commas.
+    const std::string_view label = std::string_view(rec.statusText).substr(0, 8);
+    *p++ = '"';
+    p = std::copy(label.begin(), label.end(), p);
+    *p++ = '"';
+    *p++ = ',';
+    return p;
+  }
+}
+
+template <size_t... I>
+inline char* PutColumns(char* p, const ClientRecord& rec, RateText* rates,
+                        std::index_sequence<I...>) {
+  ((p = PutColumn<I>(p, rec, rates)), ...);
+  return p;
+}
+
+// Every result of one estimate, in the order of the header, and the line end.
+void PutResults(RowWriter& w, const ClientRecord& rec, RateText* rates) {
   w.Room(kLongestRow);
-  char* p = w.p();
-  const EstimateResults& r = rec.results;
-  p = PutInt(p, r.TotalEarnedIncome);
-  p = PutInt(p, r.TaxpayerEarned);
-  p = PutInt(p, r.SpouseEarned);
-  p = PutInt(p, r.TotalTaxPaid);
-  p = PutInt(p, r.TotalIncome);
-  p = PutInt(p, r.EicBase);
-  p = PutInt(p, r.EicBasic);
-  p = PutInt(p, r.EicYoungChild);
-  p = PutInt(p, r.EicHealth);
-  p = PutInt(p, r.EarnedIncomeCredit);
-  p = PutInt(p, r.CareExpenses);
-  p = PutInt(p, r.CareEarnedIncome);
-  p = PutInt(p, r.CareCredit);
-  p = careRate.Put(p, r.CareRate);
-  p = PutInt(p, r.ExemptionTotal);
-  p = PutInt(p, r.StandardDeduction);
-  p = PutInt(p, r.Deduction);
-  // The label is eight characters without quotes or commas.
-  const std::string_view label = std::string_view(rec.statusText).substr(0, 8);
-  *p++ = '"';
-  p = std::copy(label.begin(), label.end(), p);
-  *p++ = '"';
-  *p++ = ',';
-  p = PutInt(p, r.DeductionPlusExemptions);
-  p = PutInt(p, r.TaxableIncome);
-  p = PutInt(p, r.SeBase);
-  p = PutInt(p, r.SelfEmploymentTax);
-  p = PutInt(p, r.TotalTaxDue);
-  p = PutInt(p, r.Refund);
-  p = PutInt(p, r.BalanceDue);
-  p = PutInt(p, r.NetBalance);
-  p = rate.Put(p, r.WithholdingRate);
-  for (int k = kFirstScheduleA; k <= TotalAllowable; ++k) p = PutInt(p, rec.allowable[k]);
-  p = PutInt(p, rec.fieldValue[TotalAllowable]);
-  p = PutInt(p, r.FloorLeft);
+  char* p = PutColumns(w.p(), rec, rates, std::make_index_sequence<std::size(kResultColumns)>());
   p[-1] = '\n';
   w.Advance(p);
 }
 
-// A whole number: an optional "-" and digits. Past nine digits the value
-// stops growing; it is out of every range by then.
+// A whole number: an optional "-" and digits, read by value (leading zeros
+// are allowed). A value past 32 bits is held at the nearest limit: it is out
+// of every range then.
 bool ReadNumber(std::string_view text, int32_t& value) {
-  const char* p = text.data();
-  const char* end = p + text.size();
-  const bool negative = *p == '-';
-  if (negative) ++p;
-  if (p == end) return false;
-  if (end - p > 9) {
-    for (const char* q = p; q != end; ++q)
-      if (static_cast<unsigned char>(*q - '0') > 9) return false;
-    value = negative ? -1000000000 : 1000000000;
-    return true;
-  }
-  int32_t v = 0;
-  for (; p != end; ++p) {
-    const unsigned digit = static_cast<unsigned char>(*p - '0');
-    if (digit > 9) return false;
-    v = v * 10 + static_cast<int32_t>(digit);
-  }
-  value = negative ? -v : v;
+  const char* end = text.data() + text.size();
+  const auto [stop, ec] = std::from_chars(text.data(), end, value);
+  if (stop != end || ec == std::errc::invalid_argument) return false;
+  if (ec == std::errc::result_out_of_range)
+    value =
+        text[0] == '-' ? std::numeric_limits<int32_t>::min() : std::numeric_limits<int32_t>::max();
   return true;
 }
 
@@ -298,32 +328,49 @@ const char* ReadCode(std::string_view text, char start, std::string_view allowed
 
 class EstimateBatch {
  public:
-  EstimateBatch(std::istream& in, std::ostream& out, std::ostream& err)
-      : reader_(in), out_(out), err_(err), writer_(out) {
+  // With `onRow`, each good row goes to it instead of being estimated, and
+  // nothing is written to standard output.
+  EstimateBatch(CliInput& in, std::string name, CliStreams& io, ClientRowHandler onRow = {})
+      : reader_(in), name_(std::move(name)), io_(io), writer_(io.Out()), onRow_(std::move(onRow)) {
     InitialiseRecord(rec_);
   }
 
   int Run() {
     if (!reader_.Next()) {
-      writer_.Append(kResultHeader);
+      if (reader_.readError()) return ReadFailed();
+      if (!onRow_) writer_.Append(ResultHeader());
       return Finish(0);
     }
     if (!ReadHeader()) return 2;
-    if (hasCaseId_) writer_.Append("CaseId,");
-    writer_.Append(kResultHeader);
+    if (hasCaseId_ && !onRow_) writer_.Append("CaseId,");
+    if (!onRow_) writer_.Append(ResultHeader());
     int status = 0;
-    while (reader_.Next()) {
+    while (writer_.error() == 0 && reader_.Next()) {
       if (!EstimateRow()) status = 1;
     }
-    if (reader_.readFailed()) {
-      err_ << "est1040 estimate: the input could not be read to its end\n";
-      status = 1;
+    if (writer_.error() == 0 && reader_.readError()) {
+      writer_.Flush();  // the rows read before the failure are good
+      status = ReadFailed();
     }
     return Finish(status);
   }
 
  private:
+  // "clients.csv:4: MESSAGE" on standard error.
+  void SayAtLine(const std::string& message) {
+    Say(io_, name_ + ":" + std::to_string(reader_.line()) + ": " + message);
+  }
+
+  int ReadFailed() {
+    Say(io_, name_ + ": read error: " + Reason(reader_.readError()));
+    return 1;
+  }
+
   bool ReadHeader() {
+    if (reader_.recordError()) {
+      SayAtLine("header longer than " + std::to_string(CsvReader::kRecordBound) + " bytes");
+      return false;
+    }
     bool seen[kLastScheduleA + 1] = {};
     bool ok = true;
     for (size_t i = 0; i < reader_.size(); ++i) {
@@ -333,7 +380,7 @@ class EstimateBatch {
       if (!why && !ColumnFor(f.text, col)) why = "unknown column name";
       if (!why && seen[col.field]) why = "repeated column name";
       if (why) {
-        err_ << "line " << reader_.line() << ", column " << f.text << ": " << why << '\n';
+        SayAtLine("column " + std::string(f.text) + ": " + why);
         ok = false;
         continue;
       }
@@ -343,17 +390,15 @@ class EstimateBatch {
         hasCaseId_ = true;
         caseIdColumn_ = i;
       }
+      if (col.kind == Kind::kText) textColumn_[col.field] = static_cast<int>(i);
       columns_.push_back(col);
     }
     if (reader_.fieldCount() > reader_.size()) {
-      err_ << "line " << reader_.line() << ": too many columns\n";
+      SayAtLine("too many columns");
       ok = false;
     }
-    if (!ok) {
-      // Stop before any output; the names are kept so the messages can be
-      // read against them.
-      return false;
-    }
+    // Stop before any output.
+    if (!ok) return false;
     names_.reserve(columns_.size());
     for (size_t i = 0; i < columns_.size(); ++i) names_.emplace_back(reader_[i].text);
     for (size_t i = 0; i < columns_.size(); ++i) columns_[i].name = names_[i];
@@ -363,18 +408,17 @@ class EstimateBatch {
   // Returns false when the row was skipped.
   bool EstimateRow() {
     if (reader_.recordError()) {
-      err_ << "line " << reader_.line() << ": " << reader_.recordError() << '\n';
+      SayAtLine(reader_.recordError());
       return false;
     }
     if (reader_.fieldCount() != columns_.size()) {
       // A quote left open explains a short row better than the count does.
       for (size_t i = 0; i < reader_.size() && i < columns_.size(); ++i)
         if (reader_[i].error)
-          err_ << "line " << reader_.line() << ", column " << columns_[i].name << ": "
-               << reader_[i].error << '\n';
-      err_ << "line " << reader_.line() << ": " << reader_.fieldCount()
-           << (reader_.fieldCount() == 1 ? " value" : " values") << " where the header has "
-           << columns_.size() << '\n';
+          SayAtLine("column " + std::string(columns_[i].name) + ": " + reader_[i].error);
+      SayAtLine(std::to_string(reader_.fieldCount()) +
+                (reader_.fieldCount() == 1 ? " value" : " values") + " where the header has " +
+                std::to_string(columns_.size()));
       return false;
     }
     // A fresh record for every row: only the fields that have a column can
@@ -388,19 +432,31 @@ class EstimateBatch {
       const CsvReader::Field& f = reader_[i];
       const char* why = f.error ? f.error : Take(col, f.text);
       if (why) {
-        err_ << "line " << reader_.line() << ", column " << col.name << ": " << why << '\n';
+        SayAtLine("column " + std::string(col.name) + ": " + why);
         ok = false;
       }
     }
     if (!ok) return false;
+    if (onRow_) return HandRow();
     // Each claimed line through the line rule, as the Schedule A page takes
     // it (a line without a column is never taken and stays 0); the pass then
     // recomputes the floored lines and the totals.
     for (int line : claimedLines_) ApplyScheduleALine(rec_, line);
     ComputeEstimate(rec_);
     if (hasCaseId_) PutText(writer_, reader_[caseIdColumn_].text);
-    PutResults(writer_, rec_, careRateText_, rateText_);
+    PutResults(writer_, rec_, rateTexts_);
     return true;
+  }
+
+  bool HandRow() {
+    ClientRow row{rec_, {}, {}, reader_.line()};
+    for (int k = ClientName; k <= ClientSsn; ++k)
+      if (textColumn_[k] >= 0) row.identity[k] = reader_[static_cast<size_t>(textColumn_[k])].text;
+    if (hasCaseId_) row.caseId = reader_[caseIdColumn_].text;
+    const std::string why = onRow_(row);
+    if (why.empty()) return true;
+    SayAtLine(why);
+    return false;
   }
 
   // Stores one value; an empty one stores the field's start value.
@@ -443,48 +499,88 @@ class EstimateBatch {
     }
   }
 
+  // Writes what is held; a failure to write is the run's failure, whatever
+  // the rows were.
   int Finish(int status) {
     writer_.Flush();
-    out_.flush();
-    if (!out_) {
-      err_ << "est1040 estimate: the output could not be written\n";
+    if (writer_.error() != 0) {
+      Say(io_, "standard output: " + Reason(writer_.error()));
       return 1;
     }
     return status;
   }
 
   CsvReader reader_;
-  std::ostream& out_;
-  std::ostream& err_;
+  std::string name_;
+  CliStreams& io_;
   ClientRecord rec_;
   std::vector<Column> columns_;
   std::vector<int> claimedLines_;
   std::vector<std::string> names_;
   bool hasCaseId_ = false;
   size_t caseIdColumn_ = 0;
+  std::array<int, ClientSsn + 1> textColumn_ = {-1, -1, -1, -1, -1, -1};
   RowWriter writer_;
-  RateText careRateText_, rateText_;
+  ClientRowHandler onRow_;
+  RateText rateTexts_[2];
 };
+
+enum EstimateOption { kHelp };
+
+constexpr CliOption kEstimateOptions[] = {
+    {kHelp, "help", 'h'},
+};
+
+constexpr std::string_view kUsage = "usage: est1040 estimate [FILE]\n";
+
+constexpr std::string_view kHelpText =
+    "usage: est1040 estimate [FILE]\n"
+    "Estimates each client of a CSV file (FILE, or standard input when FILE is\n"
+    "absent or \"-\") exactly as the form would, and writes one CSV row of results\n"
+    "per client to standard output. The header names the input columns, in any\n"
+    "order and any subset (W2Wages1, FilingStatus, ...: see the manual page); an\n"
+    "optional CaseId column is copied to the first output column. A bad value is\n"
+    "named on standard error with its file and line, and its row is skipped.\n"
+    "\n"
+    "  -h, --help   this text\n"
+    "\n"
+    "Exit status: 0 every row estimated; 1 some rows were bad or the run failed;\n"
+    "2 a usage error, a wrong header or an input that cannot be opened.\n";
 
 }  // namespace
 
-int RunEstimateStream(std::istream& in, std::ostream& out, std::ostream& err) {
-  return EstimateBatch(in, out, err).Run();
+std::string ParseEstimateArgs(const std::vector<std::string>& args, EstimateOptions& options) {
+  CliArgs parsed;
+  std::string why = ParseCliArgs(args, kEstimateOptions, parsed);
+  if (!why.empty()) return why;
+  for (const auto& [option, value] : parsed.given)
+    if (option == kHelp) options.help = true;
+  if (parsed.operands.size() > 1) return "one FILE at most";
+  if (!parsed.operands.empty()) options.file = parsed.operands[0];
+  return "";
 }
 
-int RunEstimateCommand(const std::vector<std::string>& args) {
-  if (args.size() > 1) {
-    std::cerr << "usage: est1040 estimate [FILE]\n";
+int RunEstimate(const EstimateOptions& options, CliStreams& io) {
+  int err = 0;
+  std::unique_ptr<CliInput> in = io.OpenInput(options.file, err);
+  if (!in) {
+    Say(io, options.file + ": " + Reason(err));
     return 2;
   }
-  if (args.empty() || args[0] == "-") return RunEstimateStream(std::cin, std::cout, std::cerr);
-  std::ifstream file(args[0], std::ios::binary);
-  if (!file) {
-    std::cerr << "est1040 estimate: cannot open " << args[0] << ": " << std::strerror(errno)
-              << '\n';
-    return 2;
-  }
-  return RunEstimateStream(file, std::cout, std::cerr);
+  return EstimateBatch(*in, options.file, io).Run();
+}
+
+int ReadClientRows(CliInput& in, const std::string& name, CliStreams& io,
+                   const ClientRowHandler& onRow) {
+  return EstimateBatch(in, name, io, onRow).Run();
+}
+
+int RunEstimateCommand(const std::vector<std::string>& args, CliStreams& io) {
+  EstimateOptions options;
+  const std::string why = ParseEstimateArgs(args, options);
+  if (!why.empty()) return UsageError(io, "estimate", why, kUsage);
+  if (options.help) return WriteHelp(io, kHelpText);
+  return RunEstimate(options, io);
 }
 
 }  // namespace est

@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "app/cli_args.h"
 #include "app/cli_tools.h"
 #include "app/main_loop.h"
 #include "platform/terminal/term_platform.h"
@@ -13,32 +15,80 @@ namespace est {
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: est1040 [--help | --version | estimate [FILE] | names export|report|labels ...]\n";
+// The command words after the program's name; each tool reads its own
+// arguments. `summary` is its part of the program's help, lines of at most
+// 80 columns.
+struct Command {
+  std::string_view name;
+  int (*run)(const std::vector<std::string>& args, CliStreams& io);
+  std::string_view summary;
+};
 
-constexpr const char* kHelp =
-    "est1040 - quick estimate of a client's 1993 federal income tax (Form 1040)\n"
-    "\n"
-    "usage:\n"
-    "  est1040                    the interactive estimator (a terminal of 80x25 or more)\n"
-    "  est1040 estimate [FILE]    estimate the clients of a CSV file (standard input when\n"
-    "                             FILE is absent or \"-\") and write the results as CSV\n"
-    "  est1040 names export --plain|--lines [--file NAMES]\n"
-    "  est1040 names report [--file NAMES]\n"
-    "  est1040 names labels [--file NAMES]\n"
-    "                             the names file (default taxnames.dat) exported, as a\n"
-    "                             names report or as mailing labels, on standard output\n"
-    "  est1040 --help             this text\n"
-    "  est1040 --version          the version\n"
-    "\n"
-    "Keys of the main form: Enter, Tab, Down next field; Up, Shift-Tab previous field;\n"
-    "F1 filing status; F2-F4 dependents; F5 Schedule A; F6 erase field; F7 print estimate;\n"
-    "F8 names menu; F9 new record; F10 save the client to the names file; Esc leave.\n"
-    "\n"
-    "Printer: EST1040_PRINTER unset appends each job to printer.txt; a path writes to\n"
-    "that file or device; \"|command\" pipes each job to the command (\"|lp\").\n";
+constexpr Command kCommands[] = {
+    {"estimate", RunEstimateCommand,
+     "  estimate [FILE]      estimate the clients of a CSV file (standard input when\n"
+     "                       FILE is absent or \"-\"): one CSV row of results each\n"},
+    {"names", RunNamesCommand,
+     "  names export --plain|--lines [--file NAMES]\n"
+     "  names report [--file NAMES]\n"
+     "  names labels [--file NAMES]\n"
+     "                       the names file (default taxnames.dat, \"-\" standard\n"
+     "                       input) exported, as a names report or as mailing\n"
+     "                       labels, on standard output\n"},
+    {"open", RunOpenCommand,
+     "  open KEY [--file FILE]\n"
+     "                       the interactive estimator with a client saved by F10\n"
+     "                       (by social security number or name) on the form\n"
+     "  open --list [--file FILE]\n"
+     "                       the saved clients (default taxclients.csv), newest first\n"},
+    {"print", RunPrintCommand,
+     "  print [FILE] [--message FILE]\n"
+     "                       the printed estimate of every client of a clients\n"
+     "                       file (standard input when FILE is absent or \"-\")\n"},
+};
 
-int RunInteractive() {
+constexpr std::string_view kUsage =
+    "usage: est1040 [-h | --help | --version]\n"
+    "       est1040 COMMAND [ARGUMENT]...\n";
+
+std::string HelpText() {
+  std::string text =
+      "usage: est1040 [-h | --help | --version]\n"
+      "       est1040 COMMAND [ARGUMENT]...\n"
+      "Quick estimate of a client's 1993 federal income tax (Form 1040). Without a\n"
+      "command, the interactive estimator starts (a terminal of 80x25 or more).\n"
+      "\n"
+      "Commands (each takes -h or --help):\n";
+  for (const Command& c : kCommands) text += c.summary;
+  text +=
+      "\n"
+      "Options:\n"
+      "  -h, --help           this text\n"
+      "      --version        the version\n"
+      "\n"
+      "Keys of the main form: Enter, Tab, Down next field; Up, Shift-Tab previous\n"
+      "field; F1 filing status; F2-F4 dependents; F5 Schedule A; F6 erase field;\n"
+      "F7 print estimate; F8 names menu; F9 new record; F10 save the client to the\n"
+      "names file and the clients file; Esc leave.\n"
+      "\n"
+      "Printer: EST1040_PRINTER unset appends each job to printer.txt; a path writes\n"
+      "to that file or device; \"|command\" pipes each job to the command (\"|lp\").\n"
+      "\n"
+      "Exit status: 0 done; 1 some rows were bad or the run failed; 2 a usage error\n"
+      "or an input that cannot be opened.\n";
+  return text;
+}
+
+enum ProgramOption { kHelp, kVersion };
+
+constexpr CliOption kProgramOptions[] = {
+    {kHelp, "help", 'h'},
+    {kVersion, "version"},
+};
+
+}  // namespace
+
+int RunInteractive(const OpenedClient* opened) {
   if (!StandardInputIsTerminal()) {
     std::fputs(
         "est1040: standard input is not a terminal; the interactive estimator needs one\n"
@@ -62,29 +112,27 @@ int RunInteractive() {
     return 2;
   }
   App app(*platform);
+  if (opened) app.Open(*opened);
   return app.Run();
 }
 
-}  // namespace
-
 int MainEntry(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
+  const std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) return RunInteractive();
-  const std::string& first = args[0];
-  std::vector<std::string> rest(args.begin() + 1, args.end());
-  if (first == "estimate") return RunEstimateCommand(rest);
-  if (first == "names") return RunNamesCommand(rest);
-  if (args.size() == 1 && first == "--help") {
-    std::fputs(kHelp, stdout);
-    return 0;
+  CliStreams& io = SystemStreams();
+  CliArgs parsed;
+  const std::string why = ParseCliArgs(args, kProgramOptions, parsed, true);
+  if (!why.empty()) return UsageError(io, "", why, kUsage);
+  for (const auto& [option, value] : parsed.given) {
+    if (option == kHelp) return WriteHelp(io, HelpText());
+    if (option == kVersion) return WriteHelp(io, std::string(kProgramName) + " " EST_VERSION "\n");
   }
-  if (args.size() == 1 && first == "--version") {
-    std::printf("est1040 %s\n", EST_VERSION);
-    return 0;
-  }
-  std::fprintf(stderr, "est1040: unknown argument '%s'\n", first.c_str());
-  std::fputs(kUsage, stderr);
-  return 2;
+  if (parsed.operands.empty()) return RunInteractive();  // "est1040 --"
+  const std::string& word = parsed.operands[0];
+  const std::vector<std::string> rest(parsed.operands.begin() + 1, parsed.operands.end());
+  for (const Command& c : kCommands)
+    if (c.name == word) return c.run(rest, io);
+  return UsageError(io, "", "unknown command '" + word + "'", kUsage);
 }
 
 }  // namespace est

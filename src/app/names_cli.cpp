@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "app/cli_args.h"
 #include "app/cli_tools.h"
 #include "names/names_file.h"
 #include "names/names_reports.h"
@@ -14,67 +15,106 @@ namespace est {
 
 namespace {
 
-constexpr const char* kUsage =
+constexpr std::string_view kUsage =
+    "usage: est1040 names export --plain|--lines [--file NAMES]\n"
+    "       est1040 names report [--file NAMES]\n"
+    "       est1040 names labels [--file NAMES]\n";
+
+constexpr std::string_view kHelpText =
     "usage: est1040 names export --plain|--lines [--file NAMES]\n"
     "       est1040 names report [--file NAMES]\n"
     "       est1040 names labels [--file NAMES]\n"
-    "Writes the export, the names report or the labels of the names file NAMES\n"
-    "(default taxnames.dat) to standard output, as the names menu would write them.\n";
+    "Writes the export, the names report or the mailing labels of the names file\n"
+    "to standard output, as the names menu would write them.\n"
+    "\n"
+    "  --plain             export in the zone layout, one client a line\n"
+    "  --lines             export one item a line\n"
+    "  --file NAMES        the names file (default taxnames.dat; \"-\" is\n"
+    "                      standard input)\n"
+    "  -h, --help          this text\n"
+    "\n"
+    "Exit status: 0 done; 1 the run failed; 2 a usage error or a names file that\n"
+    "cannot be opened.\n";
 
 enum class Output { kPlain, kLines, kReport, kLabels };
 
-int UsageError(const std::string& why) {
-  std::fprintf(stderr, "est1040 names: %s\n%s", why.c_str(), kUsage);
-  return 2;
-}
+enum NamesOption { kHelp, kPlain, kLines, kFile };
 
-}  // namespace
+constexpr CliOption kNamesOptions[] = {
+    {kHelp, "help", 'h'},
+    {kPlain, "plain"},
+    {kLines, "lines"},
+    {kFile, "file", 0, true},
+};
 
-int RunNamesCommand(const std::vector<std::string>& args) {
-  if (args.empty()) return UsageError("which of export, report or labels?");
-  const std::string& command = args[0];
-  if (command == "--help" || command == "-h") {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
+struct NamesOptions {
+  bool help = false;
   std::optional<Output> output;
-  if (command == "report") {
-    output = Output::kReport;
-  } else if (command == "labels") {
-    output = Output::kLabels;
-  } else if (command != "export") {
-    return UsageError("unknown command \"" + command + "\"");
-  }
+  std::string file = kNamesFileName;
+};
 
-  std::string namesFile = kNamesFileName;
-  for (size_t i = 1; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (command == "export" && (a == "--plain" || a == "--lines")) {
-      Output chosen = a == "--plain" ? Output::kPlain : Output::kLines;
-      if (output && *output != chosen) return UsageError("--plain and --lines exclude each other");
-      output = chosen;
-    } else if (a == "--file") {
-      if (++i == args.size()) return UsageError("--file needs a file name");
-      namesFile = args[i];
-    } else if (a.rfind("--file=", 0) == 0) {
-      namesFile = a.substr(7);
+// Fills `options` from the arguments; "" or what is wrong with them.
+std::string ParseNamesArgs(const std::vector<std::string>& args, NamesOptions& options) {
+  CliArgs parsed;
+  std::string why = ParseCliArgs(args, kNamesOptions, parsed);
+  if (!why.empty()) return why;
+  std::optional<Output> layout;
+  for (const auto& [option, value] : parsed.given) {
+    if (option == kHelp) {
+      options.help = true;
+    } else if (option == kFile) {
+      if (value.empty()) return "option '--file' needs a file name";
+      options.file = value;
     } else {
-      return UsageError("unexpected argument \"" + a + "\"");
+      const Output chosen = option == kPlain ? Output::kPlain : Output::kLines;
+      if (layout && *layout != chosen) return "--plain and --lines exclude each other";
+      layout = chosen;
     }
   }
-  if (!output) return UsageError("export needs --plain or --lines");
-  if (namesFile.empty()) return UsageError("--file needs a file name");
+  if (options.help) return "";
+  if (parsed.operands.empty()) return "which of export, report or labels?";
+  const std::string& command = parsed.operands[0];
+  if (parsed.operands.size() > 1) return "unexpected argument '" + parsed.operands[1] + "'";
+  if (command == "export") {
+    if (!layout) return "export needs --plain or --lines";
+    options.output = layout;
+  } else if (command == "report" || command == "labels") {
+    if (layout) return "--plain and --lines are for export";
+    options.output = command == "report" ? Output::kReport : Output::kLabels;
+  } else {
+    return "unknown command '" + command + "'";
+  }
+  return "";
+}
 
-  try {
+std::unique_ptr<LineSource> OpenNames(const std::string& name, CliStreams& io) {
+  if (name != "-") {
     OsFiles files;
-    std::unique_ptr<LineSource> source = files.OpenRead(namesFile);
+    return files.OpenRead(name);
+  }
+  int err = 0;
+  std::unique_ptr<CliInput> in = io.OpenInput(name, err);
+  if (!in) throw RuntimeError(errnum::kDeviceIoError, name + ": " + Reason(err));
+  return InputLines(std::move(in), name);
+}
+
+int RunNames(const NamesOptions& options, CliStreams& io) {
+  std::unique_ptr<LineSource> source;
+  try {
+    source = OpenNames(options.file, io);
+  } catch (const RuntimeError& e) {
+    Say(io, e.detail());
+    return 2;
+  }
+  try {
     NamesReader names(*source);
     std::unique_ptr<ByteSink> sink = StdoutSink();
     // The report and the labels are printer pages: they keep the printer's
     // 80-column rule, so the bytes are those the printer would receive.
-    const bool printed = *output == Output::kReport || *output == Output::kLabels;
+    const Output output = *options.output;
+    const bool printed = output == Output::kReport || output == Output::kLabels;
     OutputChannel out(*sink, printed ? OutputChannel::Kind::kPrinter : OutputChannel::Kind::kFile);
-    switch (*output) {
+    switch (output) {
       case Output::kPlain:
         WritePlainExport(names, out);
         break;
@@ -90,10 +130,20 @@ int RunNamesCommand(const std::vector<std::string>& args) {
     }
     FinishJob(out, *sink, nullptr);
   } catch (const RuntimeError& e) {
-    std::fprintf(stderr, "est1040 names: %s (error %d)\n", e.detail().c_str(), e.number());
+    Say(io, e.detail());
     return 1;
   }
   return 0;
+}
+
+}  // namespace
+
+int RunNamesCommand(const std::vector<std::string>& args, CliStreams& io) {
+  NamesOptions options;
+  const std::string why = ParseNamesArgs(args, options);
+  if (!why.empty()) return UsageError(io, "names", why, kUsage);
+  if (options.help) return WriteHelp(io, kHelpText);
+  return RunNames(options, io);
 }
 
 }  // namespace est

@@ -29,6 +29,32 @@ struct Date {
   int day = 1;
 };
 
+// A local date with its time of day (24-hour clock).
+struct DateTime {
+  Date date;
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+};
+
+// What an append adds around a record, beyond completing a broken last line.
+struct AppendRules {
+  // Written first to an empty file (a new one among them), in the same
+  // write: a header that two copies saving at once never both write.
+  std::string_view header;
+  // The records quote their texts and never hold a line end (CSV): a broken
+  // last line left inside a quoted value gets its closing quote before its
+  // line end, so that the broken line cannot swallow the record after it.
+  bool quotedTexts = false;
+};
+
+// Whether `line` leaves a double-quoted value open: an odd number of quotes.
+inline bool LeavesQuoteOpen(std::string_view line) {
+  size_t quotes = 0;
+  for (char c : line) quotes += c == '"' ? 1 : 0;
+  return quotes % 2 == 1;
+}
+
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -51,6 +77,8 @@ class Platform {
   virtual void Pause(int seconds) = 0;
 
   virtual Date Today() = 0;
+  // The local date and time of day, to the second.
+  virtual DateTime Now() = 0;
 
   // Files in the current directory (or the path given). Each throws
   // RuntimeError with the error table's number when the file system refuses.
@@ -67,8 +95,10 @@ class Platform {
   // back to its former length and the error is thrown. Created mode 0600.
   // Other copies of the program are locked out from the size check to the
   // cut-back (70 when the lock is not had within a few seconds). When the
-  // file's last byte is not LF, the line end is completed first.
-  virtual void AppendRecord(const std::string& name, std::string_view bytes) = 0;
+  // file's last byte is not LF, the line end is completed first; `rules`
+  // may add a header and a closing quote.
+  virtual void AppendRecord(const std::string& name, std::string_view bytes,
+                            const AppendRules& rules = {}) = 0;
 
   // One print job. Opening does not fail: a printer that cannot be reached
   // (a FIFO without a reader, say) fails on the first Write, so that the

@@ -1,10 +1,8 @@
 // The picture formatter and the plain number form. Both are built on small
 // stack buffers of decimal digits so that formatting a value costs one
 // string and no stream: the batch tools format amounts by the million.
-#include <array>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 
 #include "textout/textout.h"
 
@@ -178,15 +176,11 @@ void AppendExponential(ValueText& out, Digits x, bool negative, const Field& f) 
   int exp = x.n == 0 ? 0 : x.pt - intDigits;
   out.push_back('E');
   out.push_back(exp < 0 ? '-' : '+');
-  int e = exp < 0 ? -exp : exp;
-  char tmp[8];
-  int len = 0;
-  do {
-    tmp[len++] = static_cast<char>('0' + e % 10);
-    e /= 10;
-  } while (e != 0);
-  if (len < 2) tmp[len++] = '0';
-  while (len > 0) out.push_back(tmp[--len]);
+  // At least two exponent digits.
+  const int e = exp < 0 ? -exp : exp;
+  if (e < 10) out.push_back('0');
+  char digits[12];
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, e).ptr);
 }
 
 void FormatInto(ValueText& out, const PictureValue& v, const Field& f) {

@@ -196,6 +196,11 @@ INSTANTIATE_TEST_SUITE_P(
                      {Fn(10)},
                      errnum::kDiskFull,
                      "taxnames.dat"},
+        CommandFault{"ClientsFileOnAFullDisk",
+                     [](AppRun& r) { r.p.FailWrites("taxclients.csv", errnum::kDiskFull); },
+                     {Fn(10)},
+                     errnum::kDiskFull,
+                     "taxclients.csv"},
         CommandFault{
             "ExportThatCannotBeCreated",
             [](AppRun& r) {
@@ -224,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {Fn(8), Key::Char('3')},
                      errnum::kDeviceTimeout,
                      "printer"}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& test) { return test.param.name; });
 
 // An export that fails part way (the names file cannot be read on) leaves
 // the former export under its name, whole.

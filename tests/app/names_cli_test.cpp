@@ -97,9 +97,9 @@ TEST_F(NamesCliTest, WritesWhatTheMenuWrites) {
   EXPECT_NE(Run({"labels", "--file", file}).out.find("POE, EDGAR"), std::string::npos);
 }
 
-TEST_F(NamesCliTest, MissingNamesFileIsExitStatusOne) {
+TEST_F(NamesCliTest, MissingNamesFileIsExitStatusTwo) {
   const Captured r = Run({"report", "--file", dir + "/absent.dat"});
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");
   EXPECT_NE(r.err.find("absent.dat not found"), std::string::npos) << r.err;
 }
@@ -111,7 +111,7 @@ TEST_F(NamesCliTest, DefaultNamesFileIsTaxnamesInTheCurrentDirectory) {
   std::filesystem::rename(dir + "/names.dat", dir + "/taxnames.dat");
   const Captured found = Run({"export", "--plain"});
   std::filesystem::current_path(cwd);
-  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.status, 2);
   EXPECT_NE(missing.err.find("taxnames.dat"), std::string::npos) << missing.err;
   EXPECT_EQ(found.status, 0);
   EXPECT_EQ(found.out, WriteOver(namesFile, WritePlainExport));

@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"F8", "1", "=fifo", "Enter"},
                  "fifo.dat is not a regular file"},
         FifoCase{"PrinterFile", "printer.txt", {"custom.msg"}, {"F7"}, ""}),
-    [](const auto& info) { return std::string(info.param.what); });
+    [](const auto& test) { return std::string(test.param.what); });
 
 }  // namespace
 }  // namespace est::term

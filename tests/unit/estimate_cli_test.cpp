@@ -3,16 +3,13 @@
 #include "app/estimate_cli.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
-
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/cli_tools.h"
+#include "cli_test_support.h"
 
 namespace est {
 namespace {
@@ -23,10 +20,10 @@ struct Outcome {
 };
 
 Outcome Estimate(const std::string& input) {
-  std::istringstream in(input);
-  std::ostringstream out, err;
-  int status = RunEstimateStream(in, out, err);
-  return {status, out.str(), err.str()};
+  cli_test::MemoryStreams io;
+  io.files["-"] = input;
+  const int status = RunEstimateCommand({}, io);
+  return {status, io.out, io.err};
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -199,11 +196,11 @@ TEST(EstimateCommand, BadHeaderStopsBeforeAnyOutput) {
     const char* message;
   };
   const Case cases[] = {
-      {"W2Wages1,Wages\n1,2\n", "line 1, column Wages: unknown column name\n"},
-      {"W2Wages1,w2wages1\n", "line 1, column w2wages1: unknown column name\n"},
-      {"CaseId,W2Wages1,CaseId\n", "line 1, column CaseId: repeated column name\n"},
-      {"TotalAllowable\n", "line 1, column TotalAllowable: unknown column name\n"},
-      {"W2Wages1,\n", "line 1, column : unknown column name\n"},
+      {"W2Wages1,Wages\n1,2\n", "est1040: -:1: column Wages: unknown column name\n"},
+      {"W2Wages1,w2wages1\n", "est1040: -:1: column w2wages1: unknown column name\n"},
+      {"CaseId,W2Wages1,CaseId\n", "est1040: -:1: column CaseId: repeated column name\n"},
+      {"TotalAllowable\n", "est1040: -:1: column TotalAllowable: unknown column name\n"},
+      {"W2Wages1,\n", "est1040: -:1: column : unknown column name\n"},
   };
   for (const Case& c : cases) {
     Outcome r = Estimate(c.input);
@@ -224,6 +221,9 @@ TEST(EstimateCommand, BadValuesSkipTheRowAndSayWhy) {
       {"W2Wages1", "100000", "out of range 0 to 99999"},
       {"W2Withheld1", "-1", "out of range 0 to 99999"},
       {"MiscDeductions", "123456789012", "out of range 0 to 99999"},
+      {"W2Wages1", "00000000000000099999", nullptr},
+      {"BusinessIncome", "-0000000000000099999", nullptr},
+      {"BusinessIncome", "-99999999999999999999", "out of range -99999 to 999999"},
       {"W2Wages1", "12.5", "not a whole number"},
       {"W2Wages1", " 5", "not a whole number"},
       {"W2Wages1", "-", "not a whole number"},
@@ -258,7 +258,7 @@ TEST(EstimateCommand, BadValuesSkipTheRowAndSayWhy) {
       EXPECT_EQ(rows.size(), 3u);
     } else {
       EXPECT_EQ(r.status, 1);
-      EXPECT_EQ(r.err, std::string("line 3, column ") + c.column + ": " + c.why + "\n");
+      EXPECT_EQ(r.err, std::string("est1040: -:3: column ") + c.column + ": " + c.why + "\n");
       ASSERT_EQ(rows.size(), 2u);
       EXPECT_EQ(rows[0]["CaseId"], "first");
       EXPECT_EQ(rows[1]["CaseId"], "third");
@@ -279,14 +279,14 @@ TEST(EstimateCommand, MalformedRowsAreSkippedWithTheLineTheyBeganOn) {
       "i,\"3");  // line 10: never closed
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
-            "line 4: 2 values where the header has 3\n"
-            "line 5: 4 values where the header has 3\n"
-            "line 6, column W2Wages1: quote inside an unquoted value\n"
-            "line 7, column W2Wages1: text after the closing quote\n"
-            "line 8, column W2Wages1: out of range 0 to 99999\n"
-            "line 8, column W2Withheld1: not a whole number\n"
-            "line 10, column W2Wages1: quoted value not closed before the end of the input\n"
-            "line 10: 2 values where the header has 3\n");
+            "est1040: -:4: 2 values where the header has 3\n"
+            "est1040: -:5: 4 values where the header has 3\n"
+            "est1040: -:6: column W2Wages1: quote inside an unquoted value\n"
+            "est1040: -:7: column W2Wages1: text after the closing quote\n"
+            "est1040: -:8: column W2Wages1: out of range 0 to 99999\n"
+            "est1040: -:8: column W2Withheld1: not a whole number\n"
+            "est1040: -:10: column W2Wages1: quoted value not closed before the end of the input\n"
+            "est1040: -:10: 2 values where the header has 3\n");
   std::vector<std::string> lines = Lines(r.out);
   ASSERT_EQ(lines.size(), 4u);  // "a\nb" spans two output lines
   EXPECT_EQ(lines[2].substr(0, 7), "b\",1,1,");
@@ -303,7 +303,7 @@ TEST(EstimateCommand, LongInputStreamsAcrossBlocks) {
   input += "\"" + std::string(1 << 20, 'y') + "\n\"\"\",1,1\n\"last\",1,1\n";
   Outcome r = Estimate(input);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "line 202: record too long\n");
+  EXPECT_EQ(r.err, "est1040: -:202: record too long\n");
   std::vector<std::string> lines = Lines(r.out);
   ASSERT_EQ(lines.size(), 202u);
   EXPECT_EQ(lines[201].substr(0, 9), "last,1,1,");
@@ -315,28 +315,46 @@ TEST(EstimateCommand, LongInputStreamsAcrossBlocks) {
   }
 }
 
-TEST(EstimateCommand, ReadsANamedFile) {
-  char dir[] = "/tmp/est1040-estimate-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  const std::string path = std::string(dir) + "/clients.csv";
-  std::ofstream(path) << "CaseId,W2Wages1\nz,1000\n";
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  const int status = RunEstimateCommand({path});
-  const std::string out = testing::internal::GetCapturedStdout();
-  testing::internal::GetCapturedStderr();
-  EXPECT_EQ(status, 0);
-  EXPECT_EQ(Lines(out).size(), 2u);
-  EXPECT_EQ(out.substr(out.find('\n') + 1, 7), "z,1000,");
+TEST(EstimateCommand, EveryFailureIsToldAndEndsTheRun) {
+  std::string rows = "CaseId,W2Wages1\n";
+  for (int i = 0; i < 20000; ++i) rows += "c" + std::to_string(i) + ",1000\n";
+  {
+    // A read that fails half way: the rows before it are written, then why.
+    cli_test::MemoryStreams io;
+    io.files["clients.csv"] = rows;
+    io.readFailsAt = rows.size() / 2;
+    io.chunk = 4096;
+    EXPECT_EQ(RunEstimateCommand({"clients.csv"}, io), 1);
+    EXPECT_EQ(io.err, "est1040: clients.csv: read error: Input/output error\n");
+    EXPECT_GT(Lines(io.out).size(), 1000u);
+    EXPECT_EQ(io.out.back(), '\n');
+  }
+  {
+    // A full standard output stops the reading at once.
+    cli_test::MemoryStreams io;
+    io.files["-"] = rows;
+    io.outRoom = 100;
+    io.chunk = 4096;
+    EXPECT_EQ(RunEstimateCommand({}, io), 1);
+    EXPECT_EQ(io.err, "est1040: standard output: No space left on device\n");
+    EXPECT_LT(io.bytesRead, rows.size());
+  }
+  {
+    // A header longer than a record can be: no output, no message per row.
+    cli_test::MemoryStreams io;
+    io.files["-"] = "CaseId," + std::string(70000, 'x') + "\na,1\nb,2\n";
+    EXPECT_EQ(RunEstimateCommand({}, io), 2);
+    EXPECT_EQ(io.out, "");
+    EXPECT_EQ(io.err, "est1040: -:1: header longer than 65536 bytes\n");
+  }
+}
 
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(RunEstimateCommand({std::string(dir) + "/missing.csv"}), 2);
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot open"), std::string::npos);
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(RunEstimateCommand({"a", "b"}), 2);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "usage: est1040 estimate [FILE]\n");
-  unlink(path.c_str());
-  rmdir(dir);
+TEST(EstimateCommand, MessagesShowNoRawControlBytes) {
+  Outcome r = Estimate("CaseId,\"W2\x1b[31mWages\r\\\",\"Caf\xc3\xa9\xff\xc2\x9b\"\n");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err,
+            "est1040: -:1: column W2\\x1b[31mWages\\x0d\\\\: unknown column name\n"
+            "est1040: -:1: column Caf\xc3\xa9\\xff\\xc2\\x9b: unknown column name\n");
 }
 
 }  // namespace

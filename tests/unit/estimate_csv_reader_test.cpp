@@ -2,19 +2,24 @@
 // the input's blocks happen to split them.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/csv_reader.h"
+#include "cli_test_support.h"
 
 namespace est {
 namespace {
 
 // Each record as "line:" then its fields in brackets, errors marked.
-std::string Parse(const std::string& input, size_t blockBytes) {
-  std::istringstream in(input);
-  CsvReader reader(in, blockBytes, 8);
+// At most `chunk` bytes come with one read, as from a pipe.
+std::string Parse(const std::string& input, size_t blockBytes, size_t chunk = size_t(-1)) {
+  cli_test::MemoryStreams io;
+  io.files["-"] = input;
+  io.chunk = chunk;
+  int err = 0;
+  std::unique_ptr<CliInput> in = io.OpenInput("-", err);
+  CsvReader reader(*in, blockBytes, 8);
   std::string out;
   while (reader.Next()) {
     out += std::to_string(reader.line()) + ":";
@@ -52,6 +57,8 @@ TEST(CsvReader, RecordsAndTheirLines) {
   // Block sizes that split every kind of token somewhere; 22 bytes still
   // hold the longest record.
   for (size_t block = 22; block <= 40; ++block) EXPECT_EQ(Parse(input, block), expected) << block;
+  // Reads that bring a byte or two at a time, the byte order mark among them.
+  for (size_t chunk : {1, 2, 5}) EXPECT_EQ(Parse(input, 1 << 20, chunk), expected) << chunk;
 }
 
 TEST(CsvReader, CrAtTheEndOfABlockAndLoneCr) {

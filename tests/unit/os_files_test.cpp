@@ -462,7 +462,20 @@ TEST_F(OsFilesTest, PrinterPipesEachJobToTheCommand) {
   ::setenv("EST1040_PRINTER", setting.c_str(), 1);
   std::string big(300000, 'x');  // more than a pipe holds: the command must be reading
   PrintJob(files_, {"first\r\n", big, "\f\r\n"});
-  EXPECT_EQ(Slurp(Path("out")), "first\r\n" + big + "\f\r\n");
+  // The job ends at its last form feed: the line end after it would be a
+  // blank sheet from a spooler's text filter.
+  EXPECT_EQ(Slurp(Path("out")), "first\r\n" + big + "\f");
+}
+
+TEST_F(OsFilesTest, PrintCommandGetsTheLineEndAfterAFormFeedWhenMoreFollows) {
+  std::string setting = "|cat > '" + Path("out") + "'";
+  ::setenv("EST1040_PRINTER", setting.c_str(), 1);
+  PrintJob(files_, {"page 1\r\n", "\f\r\n", "page 2\r\n", "\f\r\n"});
+  EXPECT_EQ(Slurp(Path("out")), "page 1\r\n\f\r\npage 2\r\n\f");
+  // A file or a device takes the job exactly as it is written.
+  ::setenv("EST1040_PRINTER", Path("lp").c_str(), 1);
+  PrintJob(files_, {"page 1\r\n", "\f\r\n"});
+  EXPECT_EQ(Slurp(Path("lp")), "page 1\r\n\f\r\n");
 }
 
 TEST_F(OsFilesTest, PrinterThatCannotBeReachedFailsAtEveryWriteUntilItComesBack) {

@@ -124,7 +124,8 @@ std::unique_ptr<ByteSink> ScriptedPlatform::OpenWrite(const std::string& name) {
   return std::make_unique<FileSink>(*this, name);
 }
 
-void ScriptedPlatform::AppendRecord(const std::string& name, std::string_view bytes) {
+void ScriptedPlatform::AppendRecord(const std::string& name, std::string_view bytes,
+                                    const AppendRules& rules) {
   CheckOpen(name);
   auto it = writeFaults_.find(name);
   if (it != writeFaults_.end()) {
@@ -133,7 +134,14 @@ void ScriptedPlatform::AppendRecord(const std::string& name, std::string_view by
   }
   std::string& file = files_[name];
   // As a real save: a line left without its end is completed first.
-  if (!file.empty() && file.back() != '\n') file.append(file.back() == '\r' ? "\n" : "\r\n");
+  if (!file.empty() && file.back() != '\n') {
+    const size_t lineStart = file.rfind('\n') + 1;  // 0 when there is none
+    if (rules.quotedTexts && LeavesQuoteOpen(std::string_view(file).substr(lineStart)))
+      file.append("\"\r\n");
+    else
+      file.append(file.back() == '\r' ? "\n" : "\r\n");
+  }
+  if (file.empty()) file.append(rules.header);
   file.append(bytes);
 }
 

@@ -31,6 +31,8 @@ class ScriptedPlatform : public Platform {
   int bells() const { return bells_; }
   int tones() const { return tones_; }
   void SetDate(Date d) { date_ = d; }
+  // The time of day that Now gives with the date (09:30:00 unless set).
+  void SetTime(int hour, int minute, int second) { time_ = {date_, hour, minute, second}; }
 
   // --- files ---
   std::map<std::string, std::string>& files() { return files_; }
@@ -65,9 +67,11 @@ class ScriptedPlatform : public Platform {
   void Tone() override { ++tones_; }
   void Pause(int seconds) override;
   Date Today() override { return date_; }
+  DateTime Now() override { return {date_, time_.hour, time_.minute, time_.second}; }
   std::unique_ptr<LineSource> OpenRead(const std::string& name) override;
   std::unique_ptr<ByteSink> OpenWrite(const std::string& name) override;
-  void AppendRecord(const std::string& name, std::string_view bytes) override;
+  void AppendRecord(const std::string& name, std::string_view bytes,
+                    const AppendRules& rules = {}) override;
   std::unique_ptr<ByteSink> OpenPrinter() override;
 
   // Used by the sinks.
@@ -87,6 +91,7 @@ class ScriptedPlatform : public Platform {
   int bells_ = 0;
   int tones_ = 0;
   Date date_{1994, 2, 14};
+  DateTime time_{{}, 9, 30, 0};  // its date is not used
   std::map<std::string, std::string> files_;
   std::map<std::string, int> openFaults_;
   std::map<std::string, int> writeFaults_;

@@ -310,6 +310,34 @@ class PrinterSink : public ByteSink {
   }
 
   void Write(std::string_view bytes) override {
+    if (piped_) {
+      // A print spooler's text filter starts a new sheet for the line end
+      // after a job's last form feed, so every job would come out with a
+      // blank sheet behind it. That line end is held back and sent only
+      // when more of the job follows.
+      if (heldLineEnd_) {
+        heldLineEnd_ = false;
+        Send("\r\n");
+      }
+      if (bytes.ends_with("\f\r\n")) {
+        bytes.remove_suffix(2);
+        heldLineEnd_ = true;
+      }
+    }
+    Send(bytes);
+  }
+
+  void Close() override {
+    heldLineEnd_ = false;
+    if (fd_ < 0) return;
+    int status = Disconnect();
+    if (piped_ && status != 0)
+      throw RuntimeError(errnum::kDeviceFault,
+                         Where() + " failed (exit status " + std::to_string(status) + ")");
+  }
+
+ private:
+  void Send(std::string_view bytes) {
     if (fd_ < 0) Connect();
     IgnoreSigpipe quiet;
     if (WriteAll(fd_, bytes)) return;
@@ -325,15 +353,6 @@ class PrinterSink : public ByteSink {
     throw RuntimeError(number, Where() + " did not take the line: " + std::strerror(err));
   }
 
-  void Close() override {
-    if (fd_ < 0) return;
-    int status = Disconnect();
-    if (piped_ && status != 0)
-      throw RuntimeError(errnum::kDeviceFault,
-                         Where() + " failed (exit status " + std::to_string(status) + ")");
-  }
-
- private:
   std::string Where() const {
     return piped_ ? "the print command \"" + command_ + "\"" : "the printer " + path_;
   }
@@ -435,6 +454,7 @@ class PrinterSink : public ByteSink {
   std::chrono::milliseconds wait_;
   std::shared_ptr<std::vector<pid_t>> leftRunning_;
   bool piped_ = false;
+  bool heldLineEnd_ = false;  // the line end after a form feed, not yet sent
   std::string path_;
   std::string command_;
   int fd_ = -1;
@@ -493,7 +513,32 @@ bool LockWithin(int fd, std::chrono::milliseconds wait) {
 
 }  // namespace
 
-void OsFiles::AppendRecord(const std::string& name, std::string_view bytes) {
+namespace {
+
+// Whether the file's last line (after its last LF, up to `end`) leaves a
+// quoted value open; read backwards in blocks, at most 64 KiB of it, far
+// more than any record.
+bool LastLineLeavesQuoteOpen(int fd, off_t end) {
+  constexpr off_t kScan = off_t{1} << 16;
+  char block[4096];
+  std::string line;
+  for (off_t at = end; at > 0 && end - at < kScan;) {
+    const off_t from = std::max<off_t>(0, at - static_cast<off_t>(sizeof block));
+    const ssize_t n = ::pread(fd, block, static_cast<size_t>(at - from), from);
+    if (n != at - from) break;
+    const std::string_view got(block, static_cast<size_t>(n));
+    const size_t lf = got.rfind('\n');
+    line.insert(0, got.substr(lf == std::string_view::npos ? 0 : lf + 1));
+    if (lf != std::string_view::npos) break;
+    at = from;
+  }
+  return LeavesQuoteOpen(line);
+}
+
+}  // namespace
+
+void OsFiles::AppendRecord(const std::string& name, std::string_view bytes,
+                           const AppendRules& rules) {
   // Read as well, for the last byte; a file we may only write is appended to
   // without that look.
   int fd;
@@ -523,6 +568,9 @@ void OsFiles::AppendRecord(const std::string& name, std::string_view bytes) {
   char last = '\n';
   if (former > 0 && ::pread(fd, &last, 1, former - 1) == 1 && last != '\n')
     lead = last == '\r' ? std::string_view("\n") : kLineEndBytes;
+  // Inside a quoted value a line end is text: the quote is closed first.
+  if (!lead.empty() && rules.quotedTexts && LastLineLeavesQuoteOpen(fd, former)) lead = "\"\r\n";
+  if (former == 0) lead = rules.header;
   std::string withLead;
   if (!lead.empty()) {
     withLead.reserve(lead.size() + bytes.size());
@@ -562,11 +610,14 @@ std::unique_ptr<ByteSink> OsFiles::OpenPrinter() {
   return std::make_unique<PrinterSink>(setting ? setting : "", printWait, leftRunning_);
 }
 
-Date OsFiles::Today() {
+Date OsFiles::Today() { return Now().date; }
+
+DateTime OsFiles::Now() {
   std::time_t now = std::time(nullptr);
   std::tm tm{};
   localtime_r(&now, &tm);
-  return Date{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
+  return DateTime{Date{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday}, tm.tm_hour, tm.tm_min,
+                  tm.tm_sec};
 }
 
 // Standard output takes the long exports of the command-line tools: a large

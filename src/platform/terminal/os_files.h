@@ -20,7 +20,7 @@ class OsFiles {
  public:
   std::unique_ptr<LineSource> OpenRead(const std::string& name);
   std::unique_ptr<ByteSink> OpenWrite(const std::string& name);  // mode 0600
-  void AppendRecord(const std::string& name, std::string_view bytes);
+  void AppendRecord(const std::string& name, std::string_view bytes, const AppendRules& rules = {});
   // How long a save waits for another copy of the program to finish its own
   // (then error 70).
   std::chrono::milliseconds lockWait{5000};
@@ -31,6 +31,7 @@ class OsFiles {
   // error 25, the command left running and reaped at a later job).
   std::chrono::milliseconds printWait{30000};
   Date Today();
+  DateTime Now();
 
  private:
   std::shared_ptr<std::vector<pid_t>> leftRunning_ = std::make_shared<std::vector<pid_t>>();

@@ -1,0 +1,44 @@
+// What the CSV fuzz target checks on any bytes taken as the input of
+// `est1040 estimate`: the run ends with status 0, 1 or 2, a refused header
+// writes nothing, standard error carries no raw control byte, and the
+// output and the messages are the same however the reads cut the input.
+// Shared by the fuzz target and the regression test over its inputs.
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "../tests/unit/cli_test_support.h"
+#include "app/cli_tools.h"
+
+namespace est::csv_fuzz {
+
+struct Outcome {
+  int status;
+  std::string out, err;
+};
+
+inline Outcome Run(std::string_view bytes, size_t chunk) {
+  cli_test::MemoryStreams io;
+  io.files["-"] = std::string(bytes);
+  io.chunk = chunk;
+  const int status = RunEstimateCommand({}, io);
+  return {status, io.out, io.err};
+}
+
+// "" when every check holds, else what failed.
+inline std::string Check(std::string_view bytes) {
+  const Outcome whole = Run(bytes, size_t(-1));
+  if (whole.status < 0 || whole.status > 2) return "exit status " + std::to_string(whole.status);
+  if (whole.status == 2 && !whole.out.empty()) return "output after a refused header";
+  if (!whole.out.empty() && whole.out.back() != '\n') return "output without its line end";
+  for (unsigned char c : whole.err)
+    if ((c < 0x20 && c != '\n') || c == 0x7f) return "raw control byte in a message";
+  for (size_t chunk : {size_t{1}, size_t{7}}) {
+    const Outcome cut = Run(bytes, chunk);
+    if (cut.status != whole.status || cut.out != whole.out || cut.err != whole.err)
+      return "reads of " + std::to_string(chunk) + " bytes change the run";
+  }
+  return "";
+}
+
+}  // namespace est::csv_fuzz
