@@ -3,6 +3,7 @@
 // string and no stream: the batch tools format amounts by the million.
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "textout/textout.h"
 
@@ -140,6 +141,9 @@ struct ValueText {
   void append(size_t count, char c) {
     std::memset(d + n, c, count);
     n += count;
+  }
+  void append(const char* first, const char* last) {
+    *this += std::string_view(first, last - first);
   }
   ValueText& operator+=(std::string_view text) {
     std::memcpy(d + n, text.data(), text.size());
