@@ -142,9 +142,6 @@ struct ValueText {
     std::memset(d + n, c, count);
     n += count;
   }
-  void append(const char* first, const char* last) {
-    *this += std::string_view(first, last - first);
-  }
   ValueText& operator+=(std::string_view text) {
     std::memcpy(d + n, text.data(), text.size());
     n += text.size();
