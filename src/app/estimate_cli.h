@@ -1,4 +1,4 @@
-// `est1040 estimate [FILE]`: one estimate per CSV row of client inputs,
+// `est1040 estimate [--jobs N] [FILE]`: one estimate per CSV row of client inputs,
 // written as one CSV row of results. The arguments are parsed into the
 // options first; the run then takes only the options and the streams.
 #pragma once
@@ -12,6 +12,10 @@ namespace est {
 struct EstimateOptions {
   bool help = false;
   std::string file = "-";  // "-" is standard input
+  unsigned jobs = 1;       // threads that estimate; 0 for one per usable core
+  // The input is read and handed out in pieces of this many bytes (tests
+  // make it small, so that pieces cut records everywhere).
+  size_t blockBytes = size_t{1} << 18;
 };
 
 // Fills `options` from the arguments; "" or what is wrong with them.
