@@ -46,6 +46,14 @@ const char* RangeText(int32_t hi) {
   }
 }
 
+// A column of one-letter codes; the first is the start value.
+void SetCodes(InputColumn& col, InputKind kind, std::string_view codes, const char* why) {
+  col.kind = kind;
+  col.startCode = codes[0];
+  for (char c : codes) col.codes |= 1u << (c - 'A');
+  col.rangeText = why;
+}
+
 // The column of an input field's name, as the form's templates limit it.
 bool ColumnFor(std::string_view name, InputColumn& col) {
   col = InputColumn{};
@@ -60,11 +68,11 @@ bool ColumnFor(std::string_view name, InputColumn& col) {
     if (k <= ClientSsn) {
       col.kind = InputKind::kText;
     } else if (k == FilingStatus) {
-      col.kind = InputKind::kStatus;
+      SetCodes(col, InputKind::kStatus, "SMPHQ", "not one of S M P H Q");
     } else if (IsOwnerFlag(k)) {
-      col.kind = InputKind::kOwner;
+      SetCodes(col, InputKind::kOwner, "TS", "not T or S");
     } else if (k == ChildBorn1993) {
-      col.kind = InputKind::kYesNo;
+      SetCodes(col, InputKind::kYesNo, "NY", "not Y or N");
     } else {
       col.kind = InputKind::kNumber;
       col.hi = k == Blind65Count                           ? 4
@@ -156,7 +164,12 @@ constexpr ResultColumn kResultColumns[] = {
 // Room enough for any result row after CaseId.
 constexpr size_t kLongestRow = 1024;
 
+// Most results of a row are 0: those need no conversion.
 inline char* PutInt(char* p, int32_t v) {
+  if (v == 0) {
+    std::memcpy(p, "0,", 2);
+    return p + 2;
+  }
   p = std::to_chars(p, p + 12, v).ptr;
   *p++ = ',';
   return p;
@@ -394,35 +407,23 @@ Cursor CursorAt(const char* p, const char* end, bool inputEnded) {
   return Cursor{p, view, end, inputEnded && view == end, inputEnded};
 }
 
-// One upper-case letter out of `allowed` (lower case accepted); an empty
-// value stores the start code.
-const char* ReadCode(std::string_view text, char start, std::string_view allowed, const char* why,
-                     std::string& code) {
-  char c = start;
+// One upper-case letter of the column's codes (lower case accepted); an
+// empty value stores the start code.
+const char* StoreCode(const InputColumn& col, std::string_view text, ClientRecord& rec) {
+  char c = col.startCode;
   if (!text.empty()) {
-    if (text.size() != 1) return why;
     c = text[0];
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (allowed.find(c) == std::string_view::npos) return why;
+    if (text.size() != 1 || c < 'A' || c > 'Z' || !(col.codes >> (c - 'A') & 1u))
+      return col.rangeText;
   }
   // Written in place: the common case needs no library call.
+  std::string& code = rec.fieldText[col.field];
   if (code.size() == 1)
     code[0] = c;
   else
     code.assign(1, c);
   return nullptr;
-}
-
-const char* StoreCode(const InputColumn& col, std::string_view text, ClientRecord& rec) {
-  std::string& code = rec.fieldText[col.field];
-  switch (col.kind) {
-    case InputKind::kStatus:
-      return ReadCode(text, 'S', "SMPHQ", "not one of S M P H Q", code);
-    case InputKind::kOwner:
-      return ReadCode(text, 'T', "TS", "not T or S", code);
-    default:
-      return ReadCode(text, 'N', "YN", "not Y or N", code);
-  }
 }
 
 const char* StoreNumber(const InputColumn& col, int32_t v, ClientRecord& rec) {
@@ -528,6 +529,11 @@ struct RowEstimator::State {
         if (!ScanValue(c, unused, nullptr, scratch)) return false;
       }
       ++count;
+      // A separator is the common case: no call for it.
+      if (c.p < c.view && *c.p == ',') {
+        ++c.p;
+        continue;
+      }
       bool complete;
       if (NextValue(c, complete)) continue;
       return complete;
