@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The plain export of a names file of 1,000,000 records through
 # `est1040 names export --plain`, against `cp` of the same file: at most
-# 3 times cp's time, peak memory under 16 MiB. Each is timed five times,
-# alternately, and the fastest run of each counts (the machine is shared).
+# 3 times cp's time, peak memory under 16 MiB. Five rounds, each timing cp
+# and then the export pinned to one CPU; the verdict is the median of the
+# rounds' ratios.
 set -u
 build=${1:-build-bench}
 cd "$(dirname "$0")/.."
@@ -31,27 +32,30 @@ with open(path, "w", newline="") as f:
 PY
 cat "$dir/names.dat" > /dev/null  # both runs start from a warm cache
 
-now() { date +%s.%N; }
-best_cp=999 best_export=999 peak_kib=0
+source bench/pairs.bash
+pin="taskset -c $(bp_cpu)"
+cp_ms=() export_ms=() ratios=() peak_kib=0
 for round in 1 2 3 4 5; do
-  rm -f "$dir/copy.dat"
-  t0=$(now); cp "$dir/names.dat" "$dir/copy.dat"; t1=$(now)
-  best_cp=$(echo "$t1 - $t0" | bc -l | awk -v b="$best_cp" '{print ($1 < b) ? $1 : b}')
-  rm -f "$dir/export.txt"
-  t0=$(now)
-  /usr/bin/time -f %M -o "$dir/rss" "$bin" names export --plain --file "$dir/names.dat" \
+  rm -f "$dir/copy.dat" "$dir/export.txt"
+  c=$(bp_ms $pin cp "$dir/names.dat" "$dir/copy.dat")
+  t0=$(date +%s%N)
+  $pin /usr/bin/time -f %M -o "$dir/rss" "$bin" names export --plain --file "$dir/names.dat" \
     > "$dir/export.txt" || { echo "names export: the export failed"; exit 1; }
-  t1=$(now)
-  best_export=$(echo "$t1 - $t0" | bc -l | awk -v b="$best_export" '{print ($1 < b) ? $1 : b}')
+  e=$(( ($(date +%s%N) - t0) / 1000000 ))
+  cp_ms+=("$c")
+  export_ms+=("$e")
+  ratios+=("$(awk -v e="$e" -v c="$c" 'BEGIN { printf "%.2f", e / (c > 0 ? c : 1) }')")
   kib=$(tail -n 1 "$dir/rss")
   [ "$kib" -gt "$peak_kib" ] && peak_kib=$kib
 done
-
+best_cp=$(bp_median "${cp_ms[@]}")
+best_export=$(bp_median "${export_ms[@]}")
 lines=$(wc -l < "$dir/export.txt")
-ratio=$(echo "$best_export / $best_cp" | bc -l)
+ratio=$(bp_median "${ratios[@]}")
 printf 'names export: %d records, %s bytes in, %s bytes out\n' "$records" \
   "$(stat -c %s "$dir/names.dat")" "$(stat -c %s "$dir/export.txt")"
-printf '  cp %.3f s, export %.3f s: %.2f times cp (limit 3)\n' "$best_cp" "$best_export" "$ratio"
+printf '  median cp %s ms, export %s ms; %s times cp, the median of paired rounds (%s; limit 3)\n' \
+  "$best_cp" "$best_export" "$ratio" "${ratios[*]}"
 printf '  peak memory %d KiB (limit 16384)\n' "$peak_kib"
 status=0
 [ "$lines" -eq "$records" ] || { echo "  FAIL: $lines lines exported"; status=1; }
