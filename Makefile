@@ -1,25 +1,62 @@
 # Thin front end over the CMake presets.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+PREFIX ?= /usr/local
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all build run test bench fuzz deps clean
+.PHONY: all build run test asan bench fuzz install package deps clean
 
 all: build
 
+# Each target installs only the packages it uses (scripts/ensure-deps.sh).
 deps:
-	@./scripts/ensure-deps.sh
+	@./scripts/ensure-deps.sh test
 
 build: deps
 	@cmake --preset default >/dev/null
 	@cmake --build --preset default -j $(JOBS)
 
-run: build
-	@./build/est1040
+# The program alone: no test framework is needed, none is built. It runs in
+# run/ (ignored by git), so that the client files it writes, which hold social
+# security numbers, never land among the sources.
+run:
+	@./scripts/ensure-deps.sh run
+	@cmake --preset default -DEST_BUILD_TESTS=OFF >/dev/null
+	@cmake --build --preset default -j $(JOBS) --target est1040
+	@mkdir -p -m 700 run
+	@[ -e run/custom.msg ] || cp examples/custom.msg run/custom.msg
+	@cd run && ../build/est1040
 
 test: build
 	@ctest --preset default -j $(JOBS)
 
-bench: deps
+# The unit and whole-program tests built with AddressSanitizer and
+# UndefinedBehaviorSanitizer, in build-asan/; any finding fails its test.
+asan: deps
+	@cmake --preset asan >/dev/null
+	@cmake --build --preset asan -j $(JOBS)
+	@ctest --preset asan -j $(JOBS)
+
+install:
+	@./scripts/ensure-deps.sh run
+	@cmake --preset default -DEST_BUILD_TESTS=OFF >/dev/null
+	@cmake --build --preset default -j $(JOBS) --target est1040
+	@cmake --install build --prefix "$(PREFIX)"
+
+# A Debian package, build-deb/est1040_VERSION_ARCH.deb: the program built
+# apart with Debian's hardening flags (dpkg-buildflags), then CPack, which
+# takes its dependencies from the binary (dpkg-shlibdeps).
+package:
+	@./scripts/ensure-deps.sh package
+	@export DEB_BUILD_MAINT_OPTIONS=hardening=+all; \
+	  cmake -S . -B build-deb -DCMAKE_BUILD_TYPE=RelWithDebInfo -DEST_BUILD_TESTS=OFF \
+	  "-DCMAKE_CXX_FLAGS=$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
+	  "-DCMAKE_EXE_LINKER_FLAGS=$$(dpkg-buildflags --get LDFLAGS)" >/dev/null
+	@cmake --build build-deb -j $(JOBS) --target est1040
+	@cd build-deb && cpack
+	@echo "est1040: the package is in build-deb/"
+
+bench:
+	@./scripts/ensure-deps.sh bench
 	@cmake --preset bench >/dev/null
 	@cmake --build --preset bench -j $(JOBS)
 	@./bench/run-all.sh build-bench
@@ -28,7 +65,8 @@ bench: deps
 # AddressSanitizer, in build-fuzz/). New inputs that fail are written to
 # build-fuzz/found/; copy each into tests/data/fuzz/names/ to keep it tested.
 FUZZ_TIME ?= 60
-fuzz: deps
+fuzz:
+	@./scripts/ensure-deps.sh fuzz
 	@CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DEST_BUILD_TESTS=OFF -DEST_BUILD_FUZZ=ON \
 	  "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address" >/dev/null
@@ -39,4 +77,4 @@ fuzz: deps
 	  { echo "names fuzz: failing input in build-fuzz/found/ (copy it to tests/data/fuzz/names/)"; exit 1; }
 
 clean:
-	rm -rf build build-bench build-fuzz
+	rm -rf build build-asan build-bench build-fuzz build-deb

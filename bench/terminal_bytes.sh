@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
-# Typing one digit into an amount field writes at most 64 bytes to the
-# terminal; the whole repaint of the main form is measured beside it.
+# What the terminal is sent for the operator's commonest steps, in a fresh
+# run of the program each time, the verdicts on the median of TB_RUNS runs:
+#   typing one digit into an amount field: at most 64 bytes;
+#   Enter on that amount, made 18000, which shows it again and recomputes
+#   the estimate: at most 400 bytes.
+# Each is printed with the screen cells it changed and the bytes a cell; the
+# whole repaint of the main form is measured beside them.
 set -u
 build=${1:-build-bench}
+runs=${TB_RUNS:-5}
 cd "$(dirname "$0")/.."
 . bench/terminal_lib.bash
 prog=$build/est1040
 tl_require "$prog"
 trap tl_stop EXIT
-
-tl_start "$prog"
-tl_main_form
 
 # The first W-2 wages (row 2, column 24 on): Enter moves on field by field.
 at_wages() {
@@ -19,13 +22,7 @@ at_wages() {
   set -- $pos
   [ "$1" -eq 1 ] && [ "$2" -ge 23 ] && [ "$2" -le 33 ]
 }
-for i in $(seq 12); do
-  at_wages && break
-  tl_key Enter
-done
-at_wages || tl_fail "never reached the first wages field; cursor at $(tl_tmux display -p -t t '#{cursor_y},#{cursor_x}')"
 
-log=$TL_DIR/bytes
 count_bytes() {
   # pipe-pane copies beside tmux: wait until the log stops growing.
   local last=-1 now quiet=0 i
@@ -39,19 +36,68 @@ count_bytes() {
   echo "$last"
 }
 
-tl_tmux pipe-pane -t t -o "cat >> '$log'"
-start=$(count_bytes)
-tl_key 1
-digit=$(( $(count_bytes) - start ))
+capture() { tl_tmux capture-pane -p -e -t t > "$TL_DIR/$1"; }
+changed_cells() { LC_ALL=C awk -f bench/changed_cells.awk "$TL_DIR/$1" "$TL_DIR/$2"; }
 
-# A full repaint: resuming after a stop redraws every cell.
-start=$(count_bytes)
-kill -CONT "$TL_PID"
-tl_settle
-repaint=$(( $(count_bytes) - start ))
+# One run: sets digit, enter, digitCells, enterCells and repaint.
+measure() {
+  local i start
+  tl_start "$prog"
+  tl_main_form
+  for i in $(seq 12); do
+    at_wages && break
+    tl_key Enter
+  done
+  at_wages || tl_fail "never reached the first wages field; cursor at $(tl_tmux display -p -t t '#{cursor_y},#{cursor_x}')"
 
-awk -v d="$digit" -v r="$repaint" 'BEGIN {
-  printf "one digit: %d bytes (limit 64): %s\n", d, (d <= 64 && d > 0 ? "PASS" : "FAIL")
+  log=$TL_DIR/bytes
+  tl_tmux pipe-pane -t t -o "cat >> '$log'"
+  capture before-digit
+  start=$(count_bytes)
+  tl_key 1
+  digit=$(($(count_bytes) - start))
+  capture after-digit
+
+  # 18000 in all: wages that move most of the results, the credit and the
+  # caution mark among them.
+  for i in 8 0 0 0; do tl_key "$i"; done
+  capture before-enter
+  start=$(count_bytes)
+  tl_key Enter
+  enter=$(($(count_bytes) - start))
+  capture after-enter
+
+  # A full repaint: resuming after a stop redraws every cell.
+  start=$(count_bytes)
+  kill -CONT "$TL_PID"
+  tl_settle
+  repaint=$(($(count_bytes) - start))
+
+  digitCells=$(changed_cells before-digit after-digit)
+  enterCells=$(changed_cells before-enter after-enter)
+  tl_stop
+}
+
+median() { printf '%s\n' "$@" | sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
+
+digits=() enters=() digitCellCounts=() enterCellCounts=() repaints=() perRun=()
+for r in $(seq "$runs"); do
+  measure
+  digits+=("$digit") enters+=("$enter") repaints+=("$repaint")
+  digitCellCounts+=("$digitCells") enterCellCounts+=("$enterCells")
+  perRun+=("$digit/$enter")
+done
+
+awk -v runs="$runs" -v d="$(median "${digits[@]}")" -v dc="$(median "${digitCellCounts[@]}")" \
+  -v e="$(median "${enters[@]}")" -v ec="$(median "${enterCellCounts[@]}")" \
+  -v r="$(median "${repaints[@]}")" -v each="${perRun[*]}" 'BEGIN {
+  okD = d > 0 && d <= 64
+  okE = e > 0 && e <= 400
+  printf "median of %d runs (digit/Enter bytes of each: %s)\n", runs, each
+  printf "one digit: %d bytes for %d changed %s, %.1f bytes a cell (limit 64): %s\n",
+         d, dc, (dc == 1 ? "cell" : "cells"), (dc > 0 ? d / dc : 0), (okD ? "PASS" : "FAIL")
+  printf "Enter on the amount, with the recompute: %d bytes for %d changed %s, %.1f bytes a cell (limit 400): %s\n",
+         e, ec, (ec == 1 ? "cell" : "cells"), (ec > 0 ? e / ec : 0), (okE ? "PASS" : "FAIL")
   printf "whole repaint of the main form: %d bytes; repaint / digit = %.1f\n", r, (d > 0 ? r / d : 0)
-  exit (d <= 64 && d > 0 ? 0 : 1)
+  exit (okD && okE ? 0 : 1)
 }'

@@ -1,5 +1,11 @@
-# Finds what the build needs and names, in one line each, whatever is missing.
+# Finds what the build needs and, when something is missing, names the Debian
+# package that brings it, and only those packages.
 set(_est_missing "")
+set(_est_packages "")
+macro(_est_need what package)
+  list(APPEND _est_missing "${what} (Debian package ${package})")
+  list(APPEND _est_packages ${package})
+endmacro()
 
 set(CURSES_NEED_WIDE TRUE)
 find_package(Curses QUIET)
@@ -7,25 +13,26 @@ if(NOT CURSES_FOUND OR NOT CURSES_HAVE_NCURSES_H AND NOT CURSES_HAVE_NCURSES_NCU
   find_path(_est_ncursesw_h ncursesw/ncurses.h ncurses.h)
   find_library(_est_ncursesw_lib ncursesw)
   if(NOT _est_ncursesw_h OR NOT _est_ncursesw_lib)
-    list(APPEND _est_missing "ncursesw (Debian package libncurses-dev)")
+    _est_need("ncursesw" libncurses-dev)
   endif()
 endif()
 
 if(EST_BUILD_TESTS)
   find_package(GTest QUIET)
   if(NOT GTest_FOUND)
-    list(APPEND _est_missing "GoogleTest (Debian package libgtest-dev)")
+    _est_need("GoogleTest" libgtest-dev)
   endif()
 endif()
 if(EST_BUILD_BENCH)
   find_package(benchmark QUIET)
   if(NOT benchmark_FOUND)
-    list(APPEND _est_missing "Google Benchmark (Debian package libbenchmark-dev)")
+    _est_need("Google Benchmark" libbenchmark-dev)
   endif()
 endif()
 
 if(_est_missing)
   list(JOIN _est_missing ", " _est_list)
+  list(JOIN _est_packages " " _est_install)
   message(FATAL_ERROR "est1040 cannot be built; missing: ${_est_list}. "
-                      "Install with: apt-get install libncurses-dev libgtest-dev libbenchmark-dev tmux")
+                      "Install with: apt-get install ${_est_install}")
 endif()

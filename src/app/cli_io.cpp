@@ -109,63 +109,25 @@ class SystemCliStreams : public CliStreams {
   FdOutput err_{2};
 };
 
-// Lines handed out of a fixed block; a line longer than any names record can
-// be is passed over whole, so memory stays bounded whatever the input.
+// Lines of a tool's input, cut by the one line reader (bounded memory
+// whatever the input); a read error names the input.
 class InputLineSource : public LineSource {
  public:
   InputLineSource(std::unique_ptr<CliInput> input, std::string name)
-      : input_(std::move(input)), name_(std::move(name)), block_(new char[kBlock]) {}
+      : input_(std::move(input)), name_(std::move(name)) {}
 
-  bool ReadLine(std::string& line) override {
-    bool skipping = false;
-    for (;;) {
-      const void* lf = std::memchr(block_.get() + pos_, '\n', len_ - pos_);
-      if (lf || (ended_ && pos_ < len_)) {
-        const char* begin = block_.get() + pos_;
-        const char* end = lf ? static_cast<const char*>(lf) : block_.get() + len_;
-        pos_ = static_cast<size_t>(end - block_.get()) + (lf ? 1 : 0);
-        if (skipping) {
-          skipping = false;
-          continue;
-        }
-        line.assign(begin, end);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        return true;
-      }
-      if (ended_) return false;
-      if (pos_ == 0 && len_ == kBlock) {
-        skipping = true;  // no line end in a whole block: drop what is held
-        len_ = 0;
-      }
-      Fill();
-    }
-  }
-
-  bool AtEnd() override {
-    while (pos_ == len_ && !ended_) Fill();
-    return pos_ == len_;
+ protected:
+  size_t Fill(char* to, size_t room) override {
+    int err = 0;
+    const size_t n = input_->Read(to, room, err);
+    if (err != 0)
+      throw RuntimeError(errnum::kDeviceIoError, name_ + ": read error: " + Reason(err));
+    return n;
   }
 
  private:
-  static constexpr size_t kBlock = size_t{1} << 16;
-
-  void Fill() {
-    std::memmove(block_.get(), block_.get() + pos_, len_ - pos_);
-    len_ -= pos_;
-    pos_ = 0;
-    int err = 0;
-    const size_t n = input_->Read(block_.get() + len_, kBlock - len_, err);
-    if (err != 0)
-      throw RuntimeError(errnum::kDeviceIoError, name_ + ": read error: " + Reason(err));
-    if (n == 0) ended_ = true;
-    len_ += n;
-  }
-
   std::unique_ptr<CliInput> input_;
   std::string name_;
-  std::unique_ptr<char[]> block_;
-  size_t pos_ = 0, len_ = 0;
-  bool ended_ = false;
 };
 
 // The length of the UTF-8 character at `p` that a terminal shows as itself,

@@ -11,4 +11,7 @@
 namespace est {
 int RunEstimateCommand(const std::vector<std::string>& args, CliStreams& io = SystemStreams());
 int RunNamesCommand(const std::vector<std::string>& args, CliStreams& io = SystemStreams());
+// `open KEY | --list` and `print`: the clients file (app/clients_cli.h).
+int RunOpenCommand(const std::vector<std::string>& args, CliStreams& io = SystemStreams());
+int RunPrintCommand(const std::vector<std::string>& args, CliStreams& io = SystemStreams());
 }  // namespace est

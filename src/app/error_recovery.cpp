@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "textout/colour_scheme.h"
 #include "textout/textout.h"
 
 #ifndef EST_SUPPORT_PHONE
@@ -19,24 +20,24 @@ constexpr size_t kDetailWidth = 3 * TextScreen::kCols - 1;
 void DrawContinueExitPrompt(Platform& p) {
   TextScreen& s = p.Screen();
   s.Locate(22, 10);
-  s.SetColor(0, 4);
+  UseColour(s, Colour::kPrompt);
   s.Write(" ");
-  s.SetColor(15, 4);
+  UseColour(s, Colour::kPromptKey);
   s.Write("C");
-  s.SetColor(0, 4);
+  UseColour(s, Colour::kPrompt);
   s.WriteLine("ontinue  or   ");
   p.Bell();
   s.Locate(23, 10);
   s.Write("  E");
-  s.SetColor(15, 4);
+  UseColour(s, Colour::kPromptKey);
   s.Write("X");
-  s.SetColor(0, 4);
+  UseColour(s, Colour::kPrompt);
   s.Write("it          ");
-  s.SetColor(7, 0);
+  UseColour(s, Colour::kPlain);
 }
 
 void ClearContinueExitPrompt(TextScreen& s) {
-  s.SetColor(7, 0);
+  UseColour(s, Colour::kPlain);
   s.Locate(22, 10);
   s.Write(kSixteenBlanks);
   s.Locate(23, 10);
@@ -46,7 +47,7 @@ void ClearContinueExitPrompt(TextScreen& s) {
 void ShowInvalidChoice(Platform& p) {
   TextScreen& s = p.Screen();
   s.Locate(22, 10);
-  s.SetColor(0, 7);
+  UseColour(s, Colour::kInvalidChoice);
   s.Write(" Invalid choice ");
   s.Locate(23, 10);
   s.Write(kSixteenBlanks);
@@ -63,7 +64,7 @@ Recovery AskPrinterOffline(Platform& p) {
   TextScreen& s = p.Screen();
   p.Bell();
   s.Locate(22, 10);
-  s.SetColor(0, 4);
+  UseColour(s, Colour::kPrompt);
   s.WriteLine(" Printer Offline");
   p.Pause(2);
   DrawContinueExitPrompt(p);
@@ -82,7 +83,7 @@ Recovery AskPrinterOffline(Platform& p) {
 
 void ShowErrorCode(Platform& p, const RuntimeError& e, bool withDetail) {
   TextScreen& s = p.Screen();
-  s.SetColor(7, 0);
+  UseColour(s, Colour::kErrorScreen);
   s.Clear();
   s.WriteLine("Error Code : " + PlainNumber(e.number()) + " Contact Tenmarck Customer Service " +
               EST_SUPPORT_PHONE);

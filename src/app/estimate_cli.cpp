@@ -2,15 +2,16 @@
 // the form's input fields, estimates each from a fresh record exactly as the
 // form would, and writes one CSV row of results per client.
 //
-// The input is read in pieces cut after a line end. Each piece is estimated
-// as if it began at a record (on a worker thread when there are several
-// jobs), and the results are written in input order. A piece whose start
-// turns out not to be a record start (the line end before it was inside a
-// quoted value, or inside a record too long to read) is estimated again,
-// from where its predecessor stopped, before it is written; so the output
-// is the same, byte for byte, whatever the number of jobs and the size of
-// the pieces. A fixed number of pieces is in flight: memory does not grow
-// with the input.
+// The input is read in pieces cut after a line end. With several jobs, each
+// piece is estimated on a worker thread as if it began at a record, and the
+// results are written in input order; a piece whose start turns out not to
+// be a record start (the line end before it was inside a quoted value, or
+// inside a record too long to read) is estimated again, from where its
+// predecessor stopped, before it is written. With one job each piece is
+// estimated from where the one before it stopped. So the output is the
+// same, byte for byte, whatever the number of jobs and the size of the
+// pieces. A fixed number of pieces is in flight: memory does not grow with
+// the input.
 #include "app/estimate_cli.h"
 
 #include <charconv>
@@ -117,8 +118,11 @@ class WorkerPool {
 
 class EstimateRun {
  public:
-  EstimateRun(CliInput& in, const EstimateOptions& options, CliStreams& io)
-      : in_(in), name_(options.file), io_(io), options_(options) {}
+  // With `onRow`, each good row goes to it and nothing is written to
+  // standard output.
+  EstimateRun(CliInput& in, const EstimateOptions& options, CliStreams& io,
+              const ClientRowHandler* onRow = nullptr)
+      : in_(in), name_(options.file), io_(io), options_(options), onRow_(onRow) {}
 
   int Run() {
     std::string head;
@@ -140,16 +144,16 @@ class EstimateRun {
         for (const RowMessage& m : messages) SayAt(m);
         return 2;  // before any output
       }
-      if (!Write(ResultHeaderLine(layout_))) return Finish();
+      if (!onRow_ && !Write(ResultHeaderLine(layout_))) return Finish();
       if (h == HeaderResult::kNoHeader) return Finish();
       break;
     }
     carry_.assign(head, headEnd.consumed);
     lineBase_ = headEnd.lines;
-    estimator_ = std::make_unique<RowEstimator>(layout_);
+    estimator_ = std::make_unique<RowEstimator>(layout_, onRow_);
     const unsigned jobs = options_.jobs == 0 ? UsableCores() : options_.jobs;
     std::unique_ptr<WorkerPool> pool;
-    if (jobs > 1 && !ended_) pool = std::make_unique<WorkerPool>(layout_, jobs);
+    if (jobs > 1 && !ended_ && !onRow_) pool = std::make_unique<WorkerPool>(layout_, jobs);
     if (pool && pool->empty()) pool.reset();
     const size_t inFlight = pool ? 2 * size_t{jobs} + 2 : 1;
     std::vector<Piece> ring(inFlight);
@@ -159,16 +163,12 @@ class EstimateRun {
       while (more && read - written < inFlight) {
         Piece& piece = ring[read++ % inFlight];
         more = ReadPiece(piece, true);
-        if (pool) {
-          pool->Submit(&piece);
-        } else {
-          estimator_->Run(piece.view(), piece.inputEnded, SpanEnd{}, piece.result);
-        }
+        if (pool) pool->Submit(&piece);
       }
       if (written == read) break;
       Piece& piece = ring[written++ % inFlight];
       if (pool) pool->Wait(&piece);
-      Accept(piece);
+      Accept(piece, pool != nullptr);
     }
     pool.reset();  // waits for the pieces still in work
     if (writeError_ == 0 && readError_ != 0) ReadFailed();
@@ -207,16 +207,19 @@ class EstimateRun {
     return !ended_ || !carry_.empty();
   }
 
-  // Writes a piece's rows and messages; estimates it again first when it
-  // does not start where the piece before it stopped.
-  void Accept(Piece& piece) {
+  // Writes a piece's rows and messages. A piece estimated by a worker as if
+  // it began at a record is estimated again when it does not start where the
+  // piece before it stopped; in line, a piece is estimated here, once.
+  void Accept(Piece& piece, bool estimated) {
     const SpanResult* r = &piece.result;
     std::string_view data = piece.view();
     if (!tail_.empty() || resume_.skipping) {
       tail_.append(data);
-      estimator_->Run(tail_, piece.inputEnded, resume_, redone_);
+      estimator_->Run(tail_, piece.inputEnded, resume_, redone_, lineBase_);
       r = &redone_;
       data = tail_;
+    } else if (!estimated) {
+      estimator_->Run(data, piece.inputEnded, SpanEnd{}, piece.result, lineBase_);
     }
     if (!Write(r->out.view())) return;
     for (const RowMessage& m : r->messages) SayAt({lineBase_ + m.line, m.text});
@@ -256,6 +259,7 @@ class EstimateRun {
   std::string name_;
   CliStreams& io_;
   const EstimateOptions& options_;
+  const ClientRowHandler* onRow_;
   RowLayout layout_;
   std::unique_ptr<RowEstimator> estimator_;
   std::string carry_;  // read after the last line end of the last piece
@@ -327,6 +331,13 @@ int RunEstimate(const EstimateOptions& options, CliStreams& io) {
     return 2;
   }
   return EstimateRun(*in, options, io).Run();
+}
+
+int ReadClientRows(CliInput& in, const std::string& name, CliStreams& io,
+                   const ClientRowHandler& onRow) {
+  EstimateOptions options;
+  options.file = name;
+  return EstimateRun(in, options, io, &onRow).Run();
 }
 
 int RunEstimateCommand(const std::vector<std::string>& args, CliStreams& io) {

@@ -3,9 +3,11 @@
 // options first; the run then takes only the options and the streams.
 #pragma once
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/cli_io.h"
+#include "app/estimate_rows.h"
 
 namespace est {
 
@@ -26,5 +28,12 @@ std::string ParseEstimateArgs(const std::vector<std::string>& args, EstimateOpti
 // Returns the exit status: 0, 1 when rows were skipped or the run failed, 2
 // when the input cannot be opened or the header is wrong (before any output).
 int RunEstimate(const EstimateOptions& options, CliStreams& io);
+
+// Reads the client rows of `in` with the estimate tool's header, checks and
+// messages ("NAME:LINE: ..." on standard error for each bad row), and gives
+// each good row to `onRow`; writes nothing to standard output. The exit
+// status as RunEstimate's.
+int ReadClientRows(CliInput& in, const std::string& name, CliStreams& io,
+                   const ClientRowHandler& onRow);
 
 }  // namespace est

@@ -435,7 +435,8 @@ const char* StoreNumber(const InputColumn& col, int32_t v, ClientRecord& rec) {
 }  // namespace
 
 struct RowEstimator::State {
-  explicit State(const RowLayout& l) : layout(l), errors(l.columns.size()) {
+  State(const RowLayout& l, const ClientRowHandler* handler)
+      : layout(l), onRow(handler), errors(l.columns.size()), texts(l.columns.size()) {
     InitialiseRecord(rec);
   }
 
@@ -502,16 +503,39 @@ struct RowEstimator::State {
         if (!e.read) e.value = StoreCode(col, text, rec);
         return true;
       }
-      case InputKind::kCaseId: {
-        bool quoted = false;
-        if (!ScanValue(c, e.read, nullptr, scratch, &caseId, &quoted)) return false;
-        if (quoted && !e.read) caseId = caseId.substr(1, caseId.size() - 2);
+      case InputKind::kCaseId:
+        if (onRow) return KeepText(c, e, col);
+        {
+          bool quoted = false;
+          if (!ScanValue(c, e.read, nullptr, scratch, &caseId, &quoted)) return false;
+          if (quoted && !e.read) caseId = caseId.substr(1, caseId.size() - 2);
+        }
         return true;
-      }
       case InputKind::kText:
+        if (onRow) return KeepText(c, e, col);
         return ScanValue(c, e.read, nullptr, scratch);
     }
     return true;
+  }
+
+  // A text kept as written (its quotes undone) for the row handler.
+  bool KeepText(Cursor& c, ValueErrors& e, const InputColumn& col) {
+    std::string_view text;
+    if (!ScanValue(c, e.read, &text, scratch)) return false;
+    texts[static_cast<size_t>(&col - layout.columns.data())].assign(text);
+    return true;
+  }
+
+  // The good row given to the handler, in place of its estimate.
+  void HandRow(long line, long firstLine, SpanResult& r) {
+    ClientRow row{rec, {}, {}, firstLine + line + 1};
+    for (size_t i = 0; i < layout.columns.size(); ++i) {
+      const InputColumn& col = layout.columns[i];
+      if (col.kind == InputKind::kText) row.identity[col.field] = texts[i];
+      if (col.kind == InputKind::kCaseId) row.caseId = texts[i];
+    }
+    const std::string why = (*onRow)(row);
+    if (!why.empty()) Note(r, line, why);
   }
 
   // One record at c.p: false when it does not end inside the view.
@@ -546,7 +570,7 @@ struct RowEstimator::State {
   }
 
   // A record read whole: estimated and written, or skipped with its reasons.
-  void Finish(size_t count, bool clean, long line, SpanResult& r) {
+  void Finish(size_t count, bool clean, long line, long firstLine, SpanResult& r) {
     const size_t columns = layout.columns.size();
     if (count != columns) {
       // A quote left open explains a short row better than the count does.
@@ -565,6 +589,7 @@ struct RowEstimator::State {
       }
       return;
     }
+    if (onRow) return HandRow(line, firstLine, r);
     // Each claimed line through the line rule, as the Schedule A page takes
     // it (a line without a column is never taken and stays 0); the pass then
     // recomputes the floored lines and the totals.
@@ -590,18 +615,21 @@ struct RowEstimator::State {
   }
 
   const RowLayout& layout;
+  const ClientRowHandler* onRow;
   ClientRecord rec;
   std::vector<ValueErrors> errors;
+  std::vector<std::string> texts;  // for the handler: each text column's value
   std::string scratch;
   std::string_view caseId;  // the value's bytes, its quotes removed (doubled kept)
   RateText rates[2];
 };
 
-RowEstimator::RowEstimator(const RowLayout& layout) : state_(std::make_unique<State>(layout)) {}
+RowEstimator::RowEstimator(const RowLayout& layout, const ClientRowHandler* onRow)
+    : state_(std::make_unique<State>(layout, onRow)) {}
 RowEstimator::~RowEstimator() = default;
 
 void RowEstimator::Run(std::string_view data, bool inputEnded, const SpanEnd& start,
-                       SpanResult& result) {
+                       SpanResult& result, long firstLine) {
   State& s = *state_;
   const char* const begin = data.data();
   const char* const end = begin + data.size();
@@ -624,7 +652,7 @@ void RowEstimator::Run(std::string_view data, bool inputEnded, const SpanEnd& st
     size_t count;
     bool clean;
     if (s.ReadRecord(c, count, clean)) {
-      s.Finish(count, clean, lines, result);
+      s.Finish(count, clean, lines, firstLine, result);
       lines += c.lines;
       p = c.p;
       continue;

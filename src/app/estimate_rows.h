@@ -4,8 +4,10 @@
 // a buffer. No I/O: the tool hands in spans of its input and writes out what
 // comes back, in order, so that pieces can be estimated on several threads.
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -89,17 +91,34 @@ HeaderResult ReadHeader(std::string_view data, bool inputEnded, RowLayout& layou
 // The result header line, CaseId first when the input has it.
 std::string ResultHeaderLine(const RowLayout& layout);
 
+// One row of client inputs that passed the estimate tool's checks, for the
+// tools that open or print saved clients.
+struct ClientRow {
+  // A new client's record with the row's codes (fieldText) and numbers
+  // (fieldValue) in place; the fields without a column keep start values.
+  const ClientRecord& inputs;
+  std::array<std::string_view, 6> identity;  // fields 1 to 5, "" without a column
+  std::string_view caseId;
+  long line;  // where the row begins in the input
+};
+// Takes a row; returns "" or what is wrong with it ("column NAME: why"), and
+// the row is then reported and skipped like one that failed the checks.
+using ClientRowHandler = std::function<std::string(const ClientRow&)>;
+
 // Estimates client rows; one per thread (it holds the record being filled).
+// With `onRow`, each good row goes to it instead of being estimated.
 class RowEstimator {
  public:
-  explicit RowEstimator(const RowLayout& layout);
+  explicit RowEstimator(const RowLayout& layout, const ClientRowHandler* onRow = nullptr);
   ~RowEstimator();
 
   // Reads the records of `data`, which starts at a record start (or inside a
   // record being skipped, as `start` says), and stops before a record that
   // does not end inside it unless `inputEnded`. Result rows go to
   // `result.out`, problems to `result.messages` (both emptied first).
-  void Run(std::string_view data, bool inputEnded, const SpanEnd& start, SpanResult& result);
+  // `firstLine`: the line ends before `data`, for the rows given to onRow.
+  void Run(std::string_view data, bool inputEnded, const SpanEnd& start, SpanResult& result,
+           long firstLine = 0);
 
  private:
   struct State;

@@ -35,6 +35,16 @@ constexpr Command kCommands[] = {
      "                       the names file (default taxnames.dat, \"-\" standard\n"
      "                       input) exported, as a names report or as mailing\n"
      "                       labels, on standard output\n"},
+    {"open", RunOpenCommand,
+     "  open KEY [--file FILE]\n"
+     "                       the interactive estimator with a client saved by F10\n"
+     "                       (by social security number or name) on the form\n"
+     "  open --list [--file FILE]\n"
+     "                       the saved clients (default taxclients.csv), newest first\n"},
+    {"print", RunPrintCommand,
+     "  print [FILE] [--message FILE]\n"
+     "                       the printed estimate of every client of a clients\n"
+     "                       file (standard input when FILE is absent or \"-\")\n"},
 };
 
 constexpr std::string_view kUsage =
@@ -59,7 +69,7 @@ std::string HelpText() {
       "Keys of the main form: Enter, Tab, Down next field; Up, Shift-Tab previous\n"
       "field; F1 filing status; F2-F4 dependents; F5 Schedule A; F6 erase field;\n"
       "F7 print estimate; F8 names menu; F9 new record; F10 save the client to the\n"
-      "names file; Esc leave.\n"
+      "names file and the clients file; Esc leave.\n"
       "\n"
       "Printer: EST1040_PRINTER unset appends each job to printer.txt; a path writes\n"
       "to that file or device; \"|command\" pipes each job to the command (\"|lp\").\n"
@@ -69,7 +79,16 @@ std::string HelpText() {
   return text;
 }
 
-int RunInteractive() {
+enum ProgramOption { kHelp, kVersion };
+
+constexpr CliOption kProgramOptions[] = {
+    {kHelp, "help", 'h'},
+    {kVersion, "version"},
+};
+
+}  // namespace
+
+int RunInteractive(const OpenedClient* opened) {
   if (!StandardInputIsTerminal()) {
     std::fputs(
         "est1040: standard input is not a terminal; the interactive estimator needs one\n"
@@ -93,17 +112,9 @@ int RunInteractive() {
     return 2;
   }
   App app(*platform);
+  if (opened) app.Open(*opened);
   return app.Run();
 }
-
-enum ProgramOption { kHelp, kVersion };
-
-constexpr CliOption kProgramOptions[] = {
-    {kHelp, "help", 'h'},
-    {kVersion, "version"},
-};
-
-}  // namespace
 
 int MainEntry(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);

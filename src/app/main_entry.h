@@ -3,5 +3,9 @@
 #pragma once
 
 namespace est {
+struct OpenedClient;
 int MainEntry(int argc, char** argv);
-}
+// The interactive estimator; with `opened`, that client is on the form in
+// place of a new one. Needs a terminal on standard input and output.
+int RunInteractive(const OpenedClient* opened = nullptr);
+}  // namespace est

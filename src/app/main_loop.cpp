@@ -3,10 +3,12 @@
 #include "editor/edit_field.h"
 #include "estimate/estimate.h"
 #include "estimate/refresh_amounts.h"
+#include "names/clients_file.h"
 #include "names/names.h"
 #include "screens/main_screen.h"
 #include "screens/schedule_a_page.h"
 #include "screens/title_farewell.h"
+#include "textout/colour_scheme.h"
 
 namespace est {
 
@@ -39,6 +41,7 @@ int App::Run() {
     for (;;) {
       try {
         RestartPoint();
+        DrawLeftovers();
         MainLoop();
         return 0;
       } catch (const RestartRequest&) {
@@ -81,7 +84,7 @@ void App::RecoverFromIllegalCall() {
   // goes on. currentPage stays as it was.
   const int16_t field = loop_.currentField;
   s_.SetPage(0);
-  s_.SetColor(7, 0);
+  UseColour(s_, Colour::kPlain);
   s_.Clear();
   DrawMainScreen(s_);
   for (int k = 1; k <= field::kLastMainField; ++k) RefreshAmounts(s_, rec_, k);
@@ -118,29 +121,38 @@ void App::Command(F&& routine) {
 void App::StartUp() {
   loop_.currentPage = 1;
   InitialiseRecord(rec_);
+  if (opened_) rec_ = *opened_;
   s_.Clear();
   ShowTitleScreen(p_);
 }
 
 void App::RestartPoint() {
   s_.SetPage(0);
-  s_.SetColor(7, 0);
+  UseColour(s_, Colour::kPlain);
   s_.Clear();
   DrawMainScreen(s_);
   for (loop_.currentField = 1; loop_.currentField <= field::kLastMainField; ++loop_.currentField)
     Refresh(loop_.currentField);
   Estimate();
-  s_.Locate(8, 71);
-  s_.SetColor(14, 0);
-  s_.Write(rec_.statusText);
-  s_.SetColor(7, 0);
+  ShowStatusWord();
   for (int k = field::TotalDependents; k <= field::CareDependents; ++k) ShowCounter(k, true);
+}
+
+void App::DrawLeftovers() {
+  // Once: a restart draws the form afresh, as it would after keying.
+  const uint8_t attr = s_.attr();
+  for (const EditorLeftover& left : leftovers_) {
+    s_.SetAttr(left.attr);
+    s_.WriteAt(left.row, left.col, left.text);
+  }
+  s_.SetAttr(attr);
+  leftovers_.clear();
 }
 
 void App::MainLoop() {
   for (;;) {
     loop_.currentField = 0;
-    s_.SetColor(0, 7);
+    UseColour(s_, Colour::kFieldEditing);
     After next;
     do {
       next = Pass();
@@ -159,9 +171,9 @@ App::After App::Pass() {
     const FieldSpec& entry = FormField(k);
     const std::string before = rec_.fieldText[k];
     const bool abandoned = Abandonable([&] {
-      EditField(p_, rec_, loop_, loop_.rawText, rec_.fieldText[k], entry.tmpl, entry.kind,
-                entry.options, 0, static_cast<int16_t>(entry.row), static_cast<int16_t>(entry.col),
-                loop_.action);
+      EditField(p_, rec_, {loop_.currentPage, loop_.currentField}, loop_.rawText, rec_.fieldText[k],
+                entry.tmpl, entry.kind, entry.options, 0, static_cast<int16_t>(entry.row),
+                static_cast<int16_t>(entry.col), loop_.action);
     });
     // An edit that was cut short leaves the field as it was.
     if (abandoned) rec_.fieldText[k] = before;
@@ -247,7 +259,7 @@ App::After App::Dispatch() {
 
 App::After App::ExitPrompt() {
   Refresh(loop_.currentField);
-  s_.SetColor(7, 0);
+  UseColour(s_, Colour::kPlain);
   for (;;) {
     DrawContinueExitPrompt(p_);
     const char answer = PromptAnswer(p_.ReadKey());
@@ -256,7 +268,7 @@ App::After App::ExitPrompt() {
       return After::kLoopStart;
     }
     if (answer == 'X') {
-      s_.SetColor(15, 0);
+      UseColour(s_, Colour::kFarewell);
       s_.Clear();
       ShowFarewell(s_);
       return After::kEnd;
@@ -280,26 +292,30 @@ void App::Estimate() {
 
 void App::ShowStatusWord() {
   s_.Locate(8, 71);
-  s_.SetColor(14, 0);
+  UseColour(s_, Colour::kFilingStatus);
   s_.Write(rec_.statusText);
-  s_.SetColor(7, 0);
+  UseColour(s_, Colour::kPlain);
 }
 
 void App::ShowCounter(int k, bool lineEnd) {
   s_.Locate(9 + (k - field::TotalDependents), 74);
-  s_.SetColor(15, 0);
+  UseColour(s_, Colour::kValue);
   if (lineEnd)
     s_.WriteLine(PlainNumber(rec_.fieldValue[k]));
   else
     s_.Write(PlainNumber(rec_.fieldValue[k]));
-  s_.SetColor(7, 0);
+  UseColour(s_, Colour::kPlain);
 }
 
 void App::OpenScheduleA() {
   s_.SetPage(1);
   loop_.currentPage = 2;
   Abandonable([&] { ComputeScheduleA(rec_); });
-  Abandonable([&] { ScheduleAPage(p_, rec_, loop_); });
+  const bool abandoned = Abandonable(
+      [&] { ScheduleAPage(p_, rec_, loop_.rawText, loop_.action, loop_.scheduleLine); });
+  // A page left by the error recovery keeps currentPage 2, which the main
+  // loop then reads.
+  if (!abandoned) loop_.currentPage = 1;
 }
 
 void App::PrintEstimate() {
@@ -311,7 +327,12 @@ void App::Export() {
 }
 
 void App::SaveName() {
-  Command([&] { SaveNameRecord(p_, rec_); });
+  Command([&] {
+    SaveNameRecord(p_, rec_);
+    // The whole client, for opening it again; the names record stays as it
+    // always was.
+    SaveClientRecord(p_, rec_);
+  });
 }
 
 }  // namespace est

@@ -2,13 +2,28 @@
 // with its command keys, and the exit prompt. App owns the one client record
 // and the loop state for the whole run.
 #pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "app/client_fill.h"
 #include "app/error_recovery.h"
 #include "platform/platform.h"
 #include "record/client_record.h"
 #include "textout/textout.h"
 
 namespace est {
+
+// The main loop's state, which it lends to the field editor and the
+// Schedule A page.
+struct LoopState {
+  int16_t currentField = 0;  // 0..41 (-1 for a moment on Up)
+  int16_t currentPage = 1;   // 1 main form, 2 Schedule A page
+  int16_t action = 0;        // last EditAction code, kept between passes
+  int16_t scheduleLine = 0;  // the Schedule A page's line index i
+  std::string rawText;       // the editor's first argument; emptied each pass
+};
 
 class App {
  public:
@@ -18,6 +33,14 @@ class App {
   // the operator leaves through the exit prompt (0) or a failure that no
   // command step raised ends the program (1). Returns the exit status.
   int Run();
+  // Starts with `client` on the form in place of a new client: the title
+  // screen first as always, then the form at field 1. Call before Run.
+  // Its leftovers are drawn over the form once it is first drawn, as the
+  // editor would have left them.
+  void Open(const OpenedClient& client) {
+    opened_ = client.rec;
+    leftovers_ = client.leftovers;
+  }
 
   const ClientRecord& record() const { return rec_; }
   const LoopState& loop() const { return loop_; }
@@ -47,6 +70,7 @@ class App {
 
   void StartUp();
   void RestartPoint();
+  void DrawLeftovers();
   // Runs the main loop from its first step; returns when the program ends.
   void MainLoop();
   After Pass();
@@ -67,6 +91,8 @@ class App {
   Platform& p_;
   TextScreen& s_;
   ClientRecord rec_;
+  std::optional<ClientRecord> opened_;
+  std::vector<EditorLeftover> leftovers_;
   LoopState loop_;
   OutputChannel::StepFaultHandler onPrinterFault_;
 };

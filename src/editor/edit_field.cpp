@@ -13,94 +13,27 @@ constexpr std::string_view kDigits = "0123456789";
 // question mark.
 constexpr char kPunctuation[] = "!\xAD@#$%^&*?\xA8()[]{}<>\\/`'-_+=;:,.~|";
 
-// The action of a terminating key, or nothing for any other key.
-std::optional<int16_t> TerminatingAction(Key key) {
-  using namespace edit_action;
-  if (!key.extended) {
-    switch (key.code) {
-      case keys::kEnter:
-        return kEnter;
-      case keys::kTab:
-        return kTab;
-      case keys::kEsc:
-        return kEsc;
-      default:
-        return std::nullopt;
-    }
-  }
-  switch (key.code) {
-    case keys::kDown:
-      return kEnter;
-    case keys::kUp:
-    case keys::kShiftTab:
-      return kUp;
-    case keys::kF5:
-      return kF5;
-    case keys::kF7:
-      return kF7;
-    case keys::kF8:
-      return kF8;
-    case keys::kF6:
-      return kF6;
-    case keys::kF10:
-      return kF10;
-    case keys::kF1:
-      return kF1;
-    case keys::kF2:
-      return kF2;
-    case keys::kF3:
-      return kF3;
-    case keys::kF4:
-      return kF4;
-    case keys::kF9:
-      return kF9;
-    default:
-      return std::nullopt;
-  }
-}
-
-class Editor {
- public:
-  Editor(TextScreen& screen, std::string_view tmpl, int16_t row, int16_t column)
-      : screen_(screen), tmpl_(tmpl), row_(row), column_(column) {}
-
-  bool IsBlankPosition(size_t pos) const {  // pos from 1
-    return pos >= 1 && pos <= tmpl_.size() && tmpl_[pos - 1] == ' ';
-  }
-  void MoveNext() {
-    for (size_t i = position + 1; i <= work.size(); ++i)
-      if (IsBlankPosition(i)) {
-        position = i;
-        return;
-      }
-  }
-  void MovePrevious() {
-    for (size_t i = position; i-- > 1;)
-      if (IsBlankPosition(i)) {
-        position = i;
-        return;
-      }
-  }
-  void Draw() {
-    screen_.SetCursorVisible(false);
-    screen_.Locate(row_, column_);
-    screen_.Write(work);
-    // A template without a blank position leaves the cursor on its first
-    // character.
-    const int offset = position == 0 ? 0 : static_cast<int>(position) - 1;
-    screen_.Locate(row_, column_ + offset);
-    screen_.SetCursorVisible(true);
-  }
-
-  std::string work;
-  size_t position = 0;
-
- private:
-  TextScreen& screen_;
-  std::string_view tmpl_;
-  int row_;
-  int column_;
+// The keys that end an edit, with the codes they report. No other key ends
+// one, and none of these stores a character.
+constexpr struct {
+  Key key;
+  int16_t action;
+} kTerminatingKeys[] = {
+    {Key::Char(keys::kEnter), edit_action::kEnter}, {Key::Ext(keys::kDown), edit_action::kEnter},
+    {Key::Char(keys::kTab), edit_action::kTab},     {Key::Ext(keys::kUp), edit_action::kUp},
+    {Key::Ext(keys::kShiftTab), edit_action::kUp},  {Key::Char(keys::kEsc), edit_action::kEsc},
+    {Key::Ext(keys::kF5), edit_action::kF5},        {Key::Ext(keys::kF7), edit_action::kF7},
+    {Key::Ext(keys::kF8), edit_action::kF8},        {Key::Ext(keys::kF6), edit_action::kF6},
+    {Key::Ext(keys::kF10), edit_action::kF10},      {Key::Ext(keys::kF1), edit_action::kF1},
+    {Key::Ext(keys::kF2), edit_action::kF2},        {Key::Ext(keys::kF3), edit_action::kF3},
+    {Key::Ext(keys::kF4), edit_action::kF4},        {Key::Ext(keys::kF9), edit_action::kF9},
 };
+
+std::optional<int16_t> TerminatingAction(Key key) {
+  for (const auto& t : kTerminatingKeys)
+    if (t.key == key) return t.action;
+  return std::nullopt;
+}
 
 void UpperCase(std::string& s) {
   for (char& c : s)
@@ -110,6 +43,157 @@ void LowerCase(std::string& s) {
   for (char& c : s)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
 }
+
+bool Has(std::string_view options, char letter) {
+  return options.find(letter) != std::string_view::npos;
+}
+
+// The text an edit starts from when rawText is empty: on the main form the
+// field's remembered text; the Schedule A page starts every line empty.
+std::string_view StartingText(const ClientRecord& rec, EditPlace place) {
+  if (place.currentPage != 1 || place.currentField < 0 || place.currentField >= ClientRecord::kSize)
+    return {};
+  return rec.rememberedText[place.currentField];
+}
+
+// One edit: the template, the text being edited (as wide as the template)
+// and the cursor, with its three steps.
+class Editor {
+ public:
+  Editor(TextScreen& screen, std::string_view tmpl, int16_t row, int16_t column)
+      : screen_(screen), tmpl_(tmpl), row_(row), column_(column) {}
+
+  // The starting text laid into the template: rawText's characters into the
+  // blank positions in order, or else the starting text position by
+  // position (its own punctuation falls on the template's and is not
+  // copied). The cursor goes to the first blank position; the field is drawn.
+  void Start(std::string_view rawText, std::string_view text) {
+    work_.assign(tmpl_);
+    for (char& c : work_)
+      if (c == '_') c = ' ';
+    if (!rawText.empty()) {
+      size_t next = 0;
+      for (size_t i = 1; i <= tmpl_.size() && next < rawText.size(); ++i)
+        if (IsBlankPosition(i)) work_[i - 1] = rawText[next++];
+    } else if (!text.empty()) {
+      for (size_t i = 1; i <= tmpl_.size() && i <= text.size(); ++i)
+        if (IsBlankPosition(i)) work_[i - 1] = text[i - 1];
+    }
+    for (size_t i = 1; i <= tmpl_.size(); ++i)
+      if (IsBlankPosition(i)) lastPosition_ = i;
+    startText_ = work_;
+    position_ = 0;
+    MoveNext();
+    Draw();
+  }
+
+  // Keys until a terminating key (or, with autoExit, a character typed
+  // into the last position); returns its action code. Esc puts the
+  // starting text back. A key that does nothing here sounds the tone.
+  int16_t KeyLoop(Platform& p, std::string_view permitted, int16_t autoExit) {
+    for (;;) {
+      const Key key = p.ReadKey();
+      if (auto action = TerminatingAction(key)) {
+        if (*action == edit_action::kEsc) work_ = startText_;
+        return *action;
+      }
+      if (!key.extended && key.code == keys::kBackspace) {
+        if (position_ != 0) work_[position_ - 1] = ' ';
+        MovePrevious();
+      } else if (key.extended && key.code == keys::kHome) {
+        position_ = 0;
+        MoveNext();
+      } else if (key.extended && key.code == keys::kEnd) {
+        position_ = work_.size() + 1;
+        MovePrevious();
+        if (position_ > work_.size()) position_ = 0;  // no blank position
+      } else if (key.extended && key.code == keys::kLeft) {
+        MovePrevious();
+      } else if (key.extended && key.code == keys::kRight) {
+        MoveNext();
+      } else if (!key.extended && position_ != 0 &&
+                 permitted.find(static_cast<char>(key.code)) != std::string_view::npos) {
+        work_[position_ - 1] = static_cast<char>(key.code);
+        if (position_ == lastPosition_ && autoExit != 0) return edit_action::kEnter;
+        MoveNext();  // at the last position the cursor stays
+      } else {
+        p.Tone();
+        continue;
+      }
+      Draw();
+    }
+  }
+
+  // The options U, L, 0 and T in that order, then the right alignment of
+  // kind "N2"; draws the outcome and returns the result (which "T" may make
+  // shorter than the template).
+  std::string PostProcess(std::string_view options, std::string_view kind) {
+    if (Has(options, 'U')) UpperCase(work_);
+    if (Has(options, 'L')) LowerCase(work_);
+    if (Has(options, '0'))
+      for (size_t i = 1; i <= work_.size(); ++i)
+        if (IsBlankPosition(i) && work_[i - 1] == ' ') work_[i - 1] = '0';
+    std::string result = work_;
+    if (Has(options, 'T')) {
+      work_.erase(0, std::min(work_.find_first_not_of(' '), work_.size()));
+      result = work_;
+      result.erase(result.find_last_not_of(' ') + 1);
+    }
+    if (kind == "N2") {
+      work_.erase(work_.find_last_not_of(' ') + 1);
+      work_.insert(0, tmpl_.size() - work_.size(), ' ');
+      result = work_;
+    }
+    Draw();
+    return result;
+  }
+
+  // The characters of a result at the template's blank positions.
+  std::string BlankPositionsOf(std::string_view result) const {
+    std::string raw;
+    for (size_t i = 1; i <= result.size(); ++i)
+      if (IsBlankPosition(i)) raw += result[i - 1];
+    return raw;
+  }
+
+ private:
+  bool IsBlankPosition(size_t pos) const {  // pos from 1
+    return pos >= 1 && pos <= tmpl_.size() && tmpl_[pos - 1] == ' ';
+  }
+  void MoveNext() {
+    for (size_t i = position_ + 1; i <= work_.size(); ++i)
+      if (IsBlankPosition(i)) {
+        position_ = i;
+        return;
+      }
+  }
+  void MovePrevious() {
+    for (size_t i = position_; i-- > 1;)
+      if (IsBlankPosition(i)) {
+        position_ = i;
+        return;
+      }
+  }
+  void Draw() {
+    screen_.SetCursorVisible(false);
+    screen_.Locate(row_, column_);
+    screen_.Write(work_);
+    // A template without a blank position leaves the cursor on its first
+    // character.
+    const int offset = position_ == 0 ? 0 : static_cast<int>(position_) - 1;
+    screen_.Locate(row_, column_ + offset);
+    screen_.SetCursorVisible(true);
+  }
+
+  TextScreen& screen_;
+  std::string_view tmpl_;
+  int row_;
+  int column_;
+  std::string work_;         // the text being edited
+  std::string startText_;    // what Esc puts back
+  size_t position_ = 0;      // the cursor, from 1; 0 before the first blank position
+  size_t lastPosition_ = 0;  // the highest blank position
+};
 
 }  // namespace
 
@@ -131,7 +215,7 @@ std::string PermittedCharacters(std::string_view kind) {
   return set;
 }
 
-void EditField(Platform& p, const ClientRecord& rec, const LoopState& loop, std::string& rawText,
+void EditField(Platform& p, const ClientRecord& rec, EditPlace place, std::string& rawText,
                std::string& text, std::string_view tmpl, std::string_view kind,
                std::string_view options, int16_t autoExit, int16_t row, int16_t column,
                int16_t& action) {
@@ -140,95 +224,13 @@ void EditField(Platform& p, const ClientRecord& rec, const LoopState& loop, std:
     action = edit_action::kNoTemplate;
     return;
   }
-  // The Schedule A page starts every line empty; only the main form
-  // offers back what was there.
-  if (loop.currentPage == 1 && loop.currentField >= 0 && loop.currentField < ClientRecord::kSize)
-    text = rec.rememberedText[loop.currentField];
-
+  // The field's text is the starting text until the edit ends.
+  text = StartingText(rec, place);
   Editor ed(p.Screen(), tmpl, row, column);
-  ed.work.assign(tmpl);
-  for (char& c : ed.work)
-    if (c == '_') c = ' ';
-  if (!rawText.empty()) {
-    size_t next = 0;
-    for (size_t i = 1; i <= tmpl.size() && next < rawText.size(); ++i)
-      if (ed.IsBlankPosition(i)) ed.work[i - 1] = rawText[next++];
-  } else if (!text.empty()) {
-    // Laid over position by position: the text's own punctuation falls on
-    // the template's and is not copied.
-    for (size_t i = 1; i <= tmpl.size() && i <= text.size(); ++i)
-      if (ed.IsBlankPosition(i)) ed.work[i - 1] = text[i - 1];
-  }
-
-  size_t lastPosition = 0;
-  for (size_t i = 1; i <= tmpl.size(); ++i)
-    if (ed.IsBlankPosition(i)) lastPosition = i;
-  const std::string permitted = PermittedCharacters(kind);
-  const std::string startText = ed.work;
-  ed.position = 0;
-  ed.MoveNext();
-  ed.Draw();
-
-  for (bool done = false; !done;) {
-    const Key key = p.ReadKey();
-    if (auto code = TerminatingAction(key)) {
-      action = *code;
-      if (action == edit_action::kEsc) ed.work = startText;
-      done = true;
-      continue;
-    }
-    if (!key.extended && key.code == keys::kBackspace) {
-      if (ed.position != 0) ed.work[ed.position - 1] = ' ';
-      ed.MovePrevious();
-    } else if (key.extended && key.code == keys::kHome) {
-      ed.position = 0;
-      ed.MoveNext();
-    } else if (key.extended && key.code == keys::kEnd) {
-      ed.position = ed.work.size() + 1;
-      ed.MovePrevious();
-      if (ed.position > ed.work.size()) ed.position = 0;  // no blank position
-    } else if (key.extended && key.code == keys::kLeft) {
-      ed.MovePrevious();
-    } else if (key.extended && key.code == keys::kRight) {
-      ed.MoveNext();
-    } else if (!key.extended && ed.position != 0 &&
-               permitted.find(static_cast<char>(key.code)) != std::string::npos) {
-      ed.work[ed.position - 1] = static_cast<char>(key.code);
-      if (ed.position == lastPosition && autoExit != 0) {
-        action = edit_action::kEnter;
-        done = true;
-        continue;
-      }
-      ed.MoveNext();  // at the last position the cursor stays
-    } else {
-      p.Tone();
-      continue;
-    }
-    ed.Draw();
-  }
-
-  if (options.find('U') != std::string_view::npos) UpperCase(ed.work);
-  if (options.find('L') != std::string_view::npos) LowerCase(ed.work);
-  if (options.find('0') != std::string_view::npos)
-    for (size_t i = 1; i <= ed.work.size(); ++i)
-      if (ed.IsBlankPosition(i) && ed.work[i - 1] == ' ') ed.work[i - 1] = '0';
-  std::string result = ed.work;
-  if (options.find('T') != std::string_view::npos) {
-    ed.work.erase(0, std::min(ed.work.find_first_not_of(' '), ed.work.size()));
-    result = ed.work;
-    result.erase(result.find_last_not_of(' ') + 1);
-  }
-  if (kind == "N2") {
-    ed.work.erase(ed.work.find_last_not_of(' ') + 1);
-    ed.work.insert(0, tmpl.size() - ed.work.size(), ' ');
-    result = ed.work;
-  }
-  ed.Draw();
-
-  text = result;
-  rawText.clear();
-  for (size_t i = 1; i <= result.size(); ++i)
-    if (ed.IsBlankPosition(i)) rawText += result[i - 1];
+  ed.Start(rawText, text);
+  action = ed.KeyLoop(p, PermittedCharacters(kind), autoExit);
+  text = ed.PostProcess(options, kind);
+  rawText = ed.BlankPositionsOf(text);
 }
 
 }  // namespace est

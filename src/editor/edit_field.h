@@ -30,6 +30,13 @@ inline constexpr int16_t kF4 = 14;
 inline constexpr int16_t kF9 = 19;
 }  // namespace edit_action
 
+// Where an edit takes place, which picks its starting text: the page open
+// (1 main form, 2 Schedule A page) and the main loop's field.
+struct EditPlace {
+  int16_t currentPage = 1;
+  int16_t currentField = 0;
+};
+
 // Edits one field at (row, column), both from 1, in the colours in effect at
 // the call, reading keys from the platform until a terminating key.
 //
@@ -37,11 +44,11 @@ inline constexpr int16_t kF9 = 19;
 // anything else is shown as it is. kind picks the permitted characters
 // ("", "L", "N", "N2", "N3", "LN"/"NL", or the set itself); options holds any
 // of U, L, 0, T (applied in that order at the end). The starting text is
-// rawText if not empty, else, on the main form (loop.currentPage 1), the
-// remembered text of loop.currentField. On return text is the edited field,
+// rawText if not empty, else, on the main form (place.currentPage 1), the
+// remembered text of place.currentField. On return text is the edited field,
 // rawText its characters at the template's blank positions, and action the
 // code of the ending key (-1 at once for an empty template, nothing drawn).
-void EditField(Platform& p, const ClientRecord& rec, const LoopState& loop, std::string& rawText,
+void EditField(Platform& p, const ClientRecord& rec, EditPlace place, std::string& rawText,
                std::string& text, std::string_view tmpl, std::string_view kind,
                std::string_view options, int16_t autoExit, int16_t row, int16_t column,
                int16_t& action);

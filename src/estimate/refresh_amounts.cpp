@@ -1,6 +1,7 @@
 #include "estimate/refresh_amounts.h"
 
 #include "estimate/estimate.h"
+#include "textout/colour_scheme.h"
 #include "textout/textout.h"
 
 namespace est {
@@ -26,10 +27,10 @@ void ShowField(TextScreen& s, ClientRecord& rec, int k) {
       break;
     case ShownAs::kStatus:
       // The label of the previous pass; the caller shows the new one.
-      s.SetColor(14, 0);
+      UseColour(s, Colour::kFilingStatus);
       s.Locate(entry.shownRow, entry.shownCol);
       s.WriteLine(rec.statusText);
-      s.SetColor(7, 0);
+      UseColour(s, Colour::kPlain);
       break;
     case ShownAs::kCount:
       TakeNumberFromText(rec, k);
@@ -52,9 +53,9 @@ void ComputeAndShowEstimate(TextScreen& screen, ClientRecord& rec) {
 }
 
 void RefreshAmounts(TextScreen& s, ClientRecord& rec, int field) {
-  s.SetColor(15, 0);
+  UseColour(s, Colour::kValue);
   if (field >= 1 && field <= field::kLastMainField) ShowField(s, rec, field);
-  s.SetColor(0, 7);
+  UseColour(s, Colour::kFieldEditing);
   ComputeAndShowEstimate(s, rec);
 }
 

@@ -3,20 +3,16 @@
 // keeps the low 16 bits. Every product is formed in double from a binary32
 // rate, which is exact for every amount the form can hold.
 #pragma once
+#include <cmath>
 #include <cstdint>
 
 namespace est {
 
-// Nearest whole number, halves to even. Adding and removing 1.5 * 2^52 makes
-// the hardware round at the units place under the default rounding mode, the
-// same result as std::nearbyint without its library call. Valid for
-// |x| < 2^51, far beyond any estimate figure.
-inline int32_t RoundHalfEven(double x) {
-  constexpr double kShift = 6755399441055744.0;  // 1.5 * 2^52
-  // Without fast-math the compiler may not fold the pair into x.
-  double shifted = x + kShift;
-  return static_cast<int32_t>(static_cast<int64_t>(shifted - kShift));
-}
+// Nearest whole number, halves to even: std::nearbyint under the default
+// rounding mode, which this program never changes. Unlike an add-and-subtract
+// trick, no floating-point flag (-ffast-math and its kin) can fold it away
+// and move a figure.
+inline int32_t RoundHalfEven(double x) { return static_cast<int32_t>(std::nearbyint(x)); }
 
 // Largest whole number not above x.
 inline int32_t Floor(double x) {

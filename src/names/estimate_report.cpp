@@ -7,11 +7,14 @@ namespace est {
 
 PreparerLines ReadPreparerLines(Platform& p) {
   std::unique_ptr<LineSource> source = p.OpenRead(kCustomMessageFile);
+  return ReadPreparerLines(*source, kCustomMessageFile);
+}
+
+PreparerLines ReadPreparerLines(LineSource& source, const std::string& name) {
   PreparerLines lines;
   for (std::string& line : lines) {
-    if (!source->ReadLine(line))
-      throw RuntimeError(errnum::kInputPastEnd,
-                         std::string(kCustomMessageFile) + " has fewer than three lines");
+    if (!source.ReadLine(line))
+      throw RuntimeError(errnum::kInputPastEnd, name + " has fewer than three lines");
   }
   return lines;
 }

@@ -18,6 +18,8 @@ using PreparerLines = std::array<std::string, 3>;
 // Throws RuntimeError 53 when the file is missing (or another file error) and
 // 62 when it ends before its third line.
 PreparerLines ReadPreparerLines(Platform& p);
+// The same from an open source; `name` is what the error says is short.
+PreparerLines ReadPreparerLines(LineSource& source, const std::string& name);
 
 // "Using ITEMIZED" when the total allowable itemized deduction is at least
 // the standard deduction, else "Using STANDARD ".

@@ -1,9 +1,11 @@
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 #include "names/names.h"
 #include "names/names_file.h"
 #include "names/names_reports.h"
+#include "textout/colour_scheme.h"
 
 namespace est {
 
@@ -29,17 +31,23 @@ class MenuPage {
 
 // A line typed at the cursor and ended by Enter: printable characters are
 // echoed, Backspace takes back the last one, and the line never runs past the
-// end of the row. Every other key is refused with the tone.
-std::string ReadTypedLine(Platform& p) {
+// end of the row. Esc gives up (nothing); every other key is refused with the
+// tone.
+std::optional<std::string> ReadTypedLine(Platform& p) {
   TextScreen& s = p.Screen();
   const bool cursorWasVisible = s.cursorVisible();
   s.SetCursorVisible(true);
   const int row = s.row();
   const size_t room = static_cast<size_t>(std::max(0, TextScreen::kCols - s.col()));
   std::string line;
+  bool gaveUp = false;
   for (;;) {
     const Key k = p.ReadKey();
     if (!k.extended && k.code == keys::kEnter) break;
+    if (!k.extended && k.code == keys::kEsc) {
+      gaveUp = true;
+      break;
+    }
     if (!k.extended && (k.code == keys::kBackspace || k.code == 127)) {
       if (line.empty()) {
         p.Tone();
@@ -57,6 +65,7 @@ std::string ReadTypedLine(Platform& p) {
     }
   }
   s.SetCursorVisible(cursorWasVisible);
+  if (gaveUp) return std::nullopt;
   return line;
 }
 
@@ -75,7 +84,8 @@ std::string_view RefusalOf(std::string_view name) {
 }
 
 // The file name step: asks until a usable name is typed, opens the export
-// file and shows the "Writing" block.
+// file and shows the "Writing" block. Esc at the name is the way out without
+// a file (nothing is opened, and the result is empty).
 std::unique_ptr<ByteSink> OpenExportFile(Platform& p) {
   TextScreen& s = p.Screen();
   std::string name;
@@ -83,7 +93,9 @@ std::unique_ptr<ByteSink> OpenExportFile(Platform& p) {
     s.Clear();
     s.WriteAt(5, 20, "What filename? (8 characters max.) :");
     s.Write("? ");
-    name = ReadTypedLine(p);
+    std::optional<std::string> typed = ReadTypedLine(p);
+    if (!typed) return nullptr;
+    name = std::move(*typed);
     if (name.empty()) continue;
     if (name.size() > kNameLength) name.resize(kNameLength);
     std::string_view refusal = RefusalOf(name);
@@ -93,10 +105,10 @@ std::unique_ptr<ByteSink> OpenExportFile(Platform& p) {
     p.Pause(2);
   }
   std::unique_ptr<ByteSink> file = p.OpenWrite(name + ".dat");
-  s.SetColor(0, 4);
+  UseColour(s, Colour::kNamesWriting);
   s.WriteAt(22, 10, "  Writing  ");
   s.WriteAt(23, 10, std::string(11, ' '));
-  s.SetColor(7, 0);
+  UseColour(s, Colour::kPlain);
   p.ShowNow();  // the export itself waits for no key
   return file;
 }
@@ -130,6 +142,7 @@ void ExportMenu(Platform& p, const OutputChannel::StepFaultHandler& onPrinterFau
     case 1:
     case 2: {
       std::unique_ptr<ByteSink> file = OpenExportFile(p);
+      if (!file) break;  // Esc at the file name: as "5 - Exit"
       OutputChannel out(*file, OutputChannel::Kind::kFile);
       if (choice == 1)
         WritePlainExport(names, out);

@@ -48,7 +48,7 @@ class NamesReader {
 
  private:
   LineSource& source_;
-  std::string line_;  // the current line when the source does not hold it
+  std::string line_;  // the current line
   NameRecord record_;
   bool pending_ = false;
 };

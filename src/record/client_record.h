@@ -96,7 +96,7 @@ struct FieldSpec {
   ShownAs shown = ShownAs::kText;
   int shownRow = 0;
   int shownCol = 0;
-  std::string_view label;  // as drawn, without trailing blanks
+  std::string_view label;  // drawn by the screens, padded to its place
 };
 const FieldSpec& FormField(int k);  // 1..51
 bool IsEditedMainField(int k);      // 1-5, 7-37
@@ -133,14 +133,5 @@ void StepCounter(ClientRecord& rec, int k);
 int CounterLimit(int k);
 // The 8-character label of a filing status code; "" for an unknown code.
 std::string_view StatusLabel(std::string_view code);
-
-// State of the main loop that the editor and the Schedule A page read.
-struct LoopState {
-  int16_t currentField = 0;  // 0..41 (-1 for a moment on Up)
-  int16_t currentPage = 1;   // 1 main form, 2 Schedule A page
-  int16_t action = 0;        // last EditAction code, kept between passes
-  int16_t scheduleLine = 0;  // the Schedule A page's line index i
-  std::string rawText;       // the editor's first argument; emptied each pass
-};
 
 }  // namespace est

@@ -3,9 +3,15 @@
 #include <string>
 #include <string_view>
 
+#include "record/client_record.h"
+#include "screens/field_labels.h"
+#include "textout/colour_scheme.h"
+
 namespace est {
 
 namespace {
+
+using namespace field;
 
 // Code page 437 line characters.
 constexpr char kVert = '\xB3';         // │
@@ -31,11 +37,21 @@ static_assert(kKeyBar1.size() == 79);
 static_assert(kKeyBar2[0].size() + kKeyBar2[1].size() + kKeyBar2[2].size() + kKeyBar2[3].size() ==
               79);
 
-void AtColored(TextScreen& s, int row, int col, int fg, int bg, std::string_view text) {
-  s.SetColor(fg, bg);
+void AtColoured(TextScreen& s, int row, int col, Colour colour, std::string_view text) {
+  UseColour(s, colour);
   s.WriteAt(row, col, text);
-  s.SetColor(7, 0);
+  UseColour(s, Colour::kPlain);
 }
+
+// A left-hand label at column 4 of its field's row, up to the amount at
+// column 24.
+void LeftLabel(TextScreen& s, int k) { s.WriteAt(FormField(k).shownRow, 4, LabelLeft(k, 21)); }
+
+// The counters of the status panel and the keys that step them.
+constexpr struct {
+  int field;
+  std::string_view key;
+} kCounterMarks[] = {{TotalDependents, "F2"}, {EicChildren, "F3"}, {CareDependents, "F4"}};
 
 // A frame line: its first character, `count` fill characters, and an optional
 // last character.
@@ -52,42 +68,36 @@ void DrawMainScreen(TextScreen& s) {
   const std::string hyphens(42, '-');
 
   s.WriteAt(1, 27, "  Wages   Fed WH");
-  AtColored(s, 1, 52, 0, 6, " This is an ESTIMATE only! ");
+  AtColoured(s, 1, 52, Colour::kEstimateBanner, " This is an ESTIMATE only! ");
 
   // Rows 2 to 6 carry a wage label on the left and an identity label on the
-  // right.
-  constexpr std::string_view kLeft[] = {"Wages on  W-2 #1     ", "Wages on  W-2 #2     ",
-                                        "Wages on  W-2 #3     ", "Wages on  W-2 #4     ",
-                                        "Other Wages          "};
-  constexpr std::string_view kIdentity[] = {"Name", "Addr", "CSZ ", "Phone", "SSN "};
+  // right, before the identity texts at column 55.
   for (int i = 0; i < 5; ++i) {
-    s.WriteAt(2 + i, 4, kLeft[i]);
-    s.WriteAt(2 + i, 47, std::string(1, kVert) + " " + std::string(kIdentity[i]));
+    LeftLabel(s, kEarnings[i]);
+    const int k = ClientName + i;
+    s.WriteAt(FormField(k).shownRow, 47, std::string(1, kVert) + " " + LabelLeft(k, 4));
   }
-  s.WriteAt(7, 4, "Business Income/Loss ");
-  s.WriteAt(8, 4, "Other Earned Income  ");
+  LeftLabel(s, BusinessIncome);
+  LeftLabel(s, OtherEarned);
   s.WriteAt(9, 4, hyphens);
   s.WriteAt(10, 4, "TOTAL EARNED INCOME   ");
   s.WriteAt(11, 4, hyphens);
-  s.WriteAt(12, 4, "Unearned Inc / Unemp ");
-  s.WriteAt(13, 4, "Taxable Gain/Int/Div ");
-  s.WriteAt(14, 4, "IRA Distributions    ");
-  s.WriteAt(15, 4, "Estimated Taxes Paid ");
-  s.WriteAt(17, 4, "Child Born in 93 Y/N ");
-  s.WriteAt(18, 4, "Health Ins for Child ");
-  s.WriteAt(19, 4, "Child/Dep Care Paid  ");
+  for (int k : {UnearnedIncome, GainInterestDividends, IraDistributions, EstimatedTaxPaid,
+                ChildBorn1993, ChildHealthInsurance, DependentCarePaid})
+    LeftLabel(s, k);
   s.WriteAt(20, 4, hyphens);
 
-  // Status panel; the key that changes each value is marked in green.
-  s.WriteAt(8, 55, "  Filing Status:");
-  AtColored(s, 8, 79, 2, 0, "F1");
-  s.WriteAt(9, 50, "      Total Dependents: ");
-  AtColored(s, 9, 79, 2, 0, "F2");
-  s.WriteAt(10, 50, "Total children for EIC: ");
-  AtColored(s, 10, 79, 2, 0, "F3");
-  s.WriteAt(11, 50, "2441  Care  Dependents: ");
-  AtColored(s, 11, 79, 2, 0, "F4");
-  s.WriteAt(12, 50, "Blind & 65+ Exemptions: ");
+  // Status panel: each label ends just before its value, and the key that
+  // changes the value is marked in green at column 79.
+  const int statusRow = FormField(FilingStatus).shownRow;
+  s.WriteAt(statusRow, 55, LabelRight(FilingStatus, 16));
+  AtColoured(s, statusRow, 79, Colour::kKeyMark, "F1");
+  for (const auto& mark : kCounterMarks) {
+    const int row = FormField(mark.field).shownRow;
+    s.WriteAt(row, 50, LabelRight(mark.field, 23) + " ");
+    AtColoured(s, row, 79, Colour::kKeyMark, mark.key);
+  }
+  s.WriteAt(FormField(Blind65Count).shownRow, 50, LabelRight(Blind65Count, 23) + " ");
 
   s.WriteAt(14, 50, "   Total Tax Paid ");
   s.WriteAt(15, 50, "    Total Tax Due ");
@@ -107,11 +117,11 @@ void DrawMainScreen(TextScreen& s) {
 
   // The key bar is written without line ends: a line end on row 25 would
   // scroll the form.
-  s.SetColor(15, 1);
+  UseColour(s, Colour::kKeyBar);
   s.WriteAt(24, 1, kKeyBar1);
   s.Locate(25, 1);
   for (std::string_view part : kKeyBar2) s.Write(part);
-  s.SetColor(7, 0);
+  UseColour(s, Colour::kPlain);
   s.Locate(25, 80);
 }
 

@@ -4,6 +4,8 @@
 
 #include "editor/edit_field.h"
 #include "estimate/estimate.h"
+#include "screens/field_labels.h"
+#include "textout/colour_scheme.h"
 #include "textout/textout.h"
 
 namespace est {
@@ -11,19 +13,12 @@ namespace est {
 namespace {
 
 constexpr std::string_view kAmountPicture = "###,###.##";
-constexpr std::string_view kLineTemplate = "_     ";
 constexpr int kClaimedColumn = 34;
 constexpr int kAllowableColumn = 50;
-constexpr int kEditColumn = 35;
 constexpr int kTotalsRow = 15;
-
-// Labels of lines 1 to 11, as drawn from column 5 of rows 3 to 13.
-constexpr std::string_view kLabels[] = {
-    "Medical Expenses     ", "State & Local Taxes  ", "Real Estate Taxes    ",
-    "Other Deductable Tax ", "Mortg. Int & Pts     ", "Charitable Contribs. ",
-    "Casualty/Theft Loss  ", "Moving Expenses      ", "Unreimb. Emp.        ",
-    "Other Exp Subj to 2% ", "Misc Deductions      ",
-};
+// Every line's edit area opens blank: on this page the editor offers no
+// remembered text.
+constexpr EditPlace kOnThisPage{.currentPage = 2};
 
 constexpr int RowOf(int line) { return line + 2; }
 constexpr bool IsLine(int i) { return i >= 1 && i <= 11; }
@@ -33,7 +28,8 @@ void WriteAmount(TextScreen& s, int row, int col, int32_t amount) {
 }
 
 void WriteLabel(TextScreen& s, int line) {
-  s.WriteAt(RowOf(line), 5, kLabels[line - 1]);
+  // Columns 5 to 25, blanks after the label.
+  s.WriteAt(RowOf(line), 5, LabelLeft(field::kFirstScheduleA - 1 + line, 21));
   // The typed whole dollars stand in front of the cents.
   s.WriteAt(RowOf(line), 41, ".00");
 }
@@ -45,21 +41,19 @@ void WriteLineAmounts(TextScreen& s, const ClientRecord& rec, int line) {
 }
 
 void WriteTotals(TextScreen& s, const ClientRecord& rec) {
-  s.SetColor(4, 0);
+  UseColour(s, Colour::kScheduleATotal);
   WriteAmount(s, kTotalsRow, kClaimedColumn, rec.fieldValue[field::TotalAllowable]);
   WriteAmount(s, kTotalsRow, kAllowableColumn, rec.allowable[field::TotalAllowable]);
 }
 
-void SetEditColour(TextScreen& s) { s.SetColor(0, 7); }
-
 }  // namespace
 
 void DrawScheduleAScreen(TextScreen& s, const ClientRecord& rec) {
-  s.SetColor(6, 0);
+  UseColour(s, Colour::kScheduleAReminder);
   // 76 characters ending in column 80, written without a line end so that
   // the page does not scroll.
   s.WriteAt(24, 5, "Reminder! This is an ESTIMATE only! Other factors will affect actual Refund.");
-  s.SetColor(7, 0);
+  UseColour(s, Colour::kPlain);
   s.WriteAt(2, 30, "       Claimed       Allowable");
   for (int line = 1; line <= 8; ++line) WriteLabel(s, line);
   const std::string rule(56, '-');
@@ -69,13 +63,13 @@ void DrawScheduleAScreen(TextScreen& s, const ClientRecord& rec) {
   for (int line = 9; line <= 11; ++line) WriteLabel(s, line);
   for (int line = 1; line <= 11; ++line) WriteLineAmounts(s, rec, line);
   WriteTotals(s, rec);
-  s.SetColor(0, 2);
+  UseColour(s, Colour::kScheduleAReturn);
   s.WriteAt(20, 15, " Press <F5> to return to main screen ");
-  s.SetColor(7, 0);
+  UseColour(s, Colour::kPlain);
 }
 
 void ShowScheduleAItem(TextScreen& s, ClientRecord& rec, int i) {
-  s.SetColor(15, 0);
+  UseColour(s, Colour::kValue);
   if (IsLine(i)) {
     const int k = field::kFirstScheduleA - 1 + i;
     // A blank or zero line keeps its claim; F6 is the way to clear it.
@@ -85,29 +79,32 @@ void ShowScheduleAItem(TextScreen& s, ClientRecord& rec, int i) {
   ComputeScheduleA(rec);
   if (IsLine(i)) WriteLineAmounts(s, rec, i);
   WriteTotals(s, rec);
-  SetEditColour(s);
+  UseColour(s, Colour::kFieldEditing);
 }
 
-void ScheduleAPage(Platform& p, ClientRecord& rec, LoopState& loop) {
+void ScheduleAPage(Platform& p, ClientRecord& rec, std::string& rawText, int16_t& action,
+                   int16_t& line) {
   TextScreen& s = p.Screen();
-  s.SetColor(7, 0);
+  UseColour(s, Colour::kPlain);
   s.Clear();
   DrawScheduleAScreen(s, rec);
-  int16_t& i = loop.scheduleLine;
+  int16_t& i = line;
   i = 0;
-  SetEditColour(s);
+  UseColour(s, Colour::kFieldEditing);
   for (;;) {
     ++i;
     // Turn 12 edits nothing: it lets the Up code that brought i round to
     // 11 step back once more, so that Up on line 1 lands on line 11.
     if (IsLine(i)) {
-      EditField(p, rec, loop, loop.rawText, rec.fieldText[field::kFirstScheduleA - 1 + i],
-                kLineTemplate, "N2", "", 0, static_cast<int16_t>(RowOf(i)), kEditColumn,
-                loop.action);
+      const int k = field::kFirstScheduleA - 1 + i;
+      const FieldSpec& entry = FormField(k);
+      EditField(p, rec, kOnThisPage, rawText, rec.fieldText[k], entry.tmpl, entry.kind,
+                entry.options, 0, static_cast<int16_t>(entry.row), static_cast<int16_t>(entry.col),
+                action);
     }
     ShowScheduleAItem(s, rec, i);
-    loop.rawText.clear();
-    switch (loop.action) {
+    rawText.clear();
+    switch (action) {
       case edit_action::kUp:
         i = static_cast<int16_t>(i - 2);
         if (i < 0) i = 11;
@@ -115,7 +112,6 @@ void ScheduleAPage(Platform& p, ClientRecord& rec, LoopState& loop) {
       case edit_action::kEsc:
       case edit_action::kF5:
         s.SetPage(0);
-        loop.currentPage = 1;
         return;
       case edit_action::kF6: {
         const int k = field::kFirstScheduleA - 1 + i;
@@ -123,7 +119,7 @@ void ScheduleAPage(Platform& p, ClientRecord& rec, LoopState& loop) {
         rec.allowable[k] = 0;
         ComputeScheduleA(rec);
         DrawScheduleAScreen(s, rec);
-        SetEditColour(s);
+        UseColour(s, Colour::kFieldEditing);
         break;
       }
       default:

@@ -1,5 +1,7 @@
 #include "screens/title_farewell.h"
 
+#include "textout/colour_scheme.h"
+
 namespace est {
 
 void ShowTitleScreen(Platform& p) {
@@ -18,9 +20,9 @@ void ShowTitleScreen(Platform& p) {
   s.WriteLine(" * Capture potential client names & numbers");
   p.Pause(1);
   s.Locate(24, 20);
-  s.SetColor(0, 7);
+  UseColour(s, Colour::kTitlePrompt);
   s.Write("< Press any key to continue >");
-  s.SetColor(7, 0);
+  UseColour(s, Colour::kPlain);
   p.ReadKey();
   p.PollKey();
 }

@@ -4,10 +4,8 @@
 #include "textout/textout.h"
 
 #include <algorithm>
-#include <array>
+#include <charconv>
 #include <cstring>
-
-#include "textout/byte_scan.h"
 
 namespace est {
 namespace {
@@ -16,29 +14,51 @@ constexpr int kPrinterWidth = 80;
 constexpr int kZoneWidth = 14;
 constexpr size_t kZone = kZoneWidth;
 constexpr std::string_view kBlanks = "              ";  // one zone
-// The blanks from a column within a zone line's item to the next zone, for
-// the short items of a names export (a look-up, not a division).
-constexpr auto kToNextZone = [] {
-  std::array<unsigned char, 64> to{};
-  for (size_t c = 0; c < to.size(); ++c) to[c] = static_cast<unsigned char>(kZone - c % kZone);
-  return to;
-}();
-
-void AppendTwoDigits(std::string& out, int v) {
-  out.push_back(static_cast<char>('0' + (v / 10) % 10));
-  out.push_back(static_cast<char>('0' + v % 10));
-}
 
 void AppendWhole(std::string& out, int32_t v) {
-  uint32_t m = v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
-  char tmp[12];
-  int len = 0;
-  do {
-    tmp[len++] = static_cast<char>('0' + m % 10);
-    m /= 10;
-  } while (m != 0);
-  if (v < 0) out.push_back('-');
-  while (len > 0) out.push_back(tmp[--len]);
+  char digits[12];
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, v).ptr);
+}
+
+// Two digits with a leading zero ("07"), of a value from 0 to 99.
+void AppendTwoDigits(std::string& out, int v) {
+  char digits[2] = {'0', '0'};
+  std::to_chars(digits + (v < 10 ? 1 : 0), digits + 2, v);
+  out.append(digits, 2);
+}
+
+// The end of the run of characters of code 32 and above from `from`, looking
+// no further than `end`.
+size_t PrintableRun(std::string_view text, size_t from, size_t end) {
+  while (from < end && static_cast<unsigned char>(text[from]) >= 32) ++from;
+  return from;
+}
+
+// Whether a text holds a character below code 32. The plain export checks
+// every text it writes, most of them 11 to 25 bytes long: they are looked
+// at eight bytes at a time (a text of 8 to 16 bytes as the eight that begin
+// it and the eight that end it), which keeps the export within its time.
+bool HasControl(std::string_view text) {
+  // Nonzero when one of the eight bytes in w is below 32: a borrow runs on
+  // only from a byte that is below 32 itself.
+  auto controls = [](uint64_t w) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    return (w - 32 * kOnes) & ~w & (0x80 * kOnes);
+  };
+  const char* p = text.data();
+  size_t n = text.size();
+  if (n < 8) {
+    for (size_t i = 0; i < n; ++i)
+      if (static_cast<unsigned char>(p[i]) < 32) return true;
+    return false;
+  }
+  uint64_t found = 0, w;
+  for (; n > 8; p += 8, n -= 8) {
+    std::memcpy(&w, p, 8);
+    found |= controls(w);
+  }
+  std::memcpy(&w, p + n - 8, 8);  // the last eight, some seen already
+  return (found | controls(w)) != 0;
 }
 
 int PrintableCount(std::string_view text) {
@@ -52,11 +72,11 @@ int PrintableCount(std::string_view text) {
 
 std::string DateText(const Date& d) {
   std::string out;
-  AppendTwoDigits(out, d.month);
+  AppendTwoDigits(out, d.month % 100);
   out.push_back('-');
-  AppendTwoDigits(out, d.day);
+  AppendTwoDigits(out, d.day % 100);
   out.push_back('-');
-  int y = d.year < 0 ? 0 : d.year;
+  const int y = d.year < 0 ? 0 : d.year;
   if (y > 9999) {
     AppendWhole(out, y);
   } else {
@@ -86,18 +106,10 @@ std::string RecordLine(std::initializer_list<FormItem> items) {
 
 char* OutputChannel::LineBuffer::Room(size_t more) {
   if (data_.size() - size_ < more) {
-    // A buffer given back may be a little short of the usual size: made up
-    // to it, not doubled.
     const size_t base = data_.size() < capacity_ ? capacity_ : data_.size() * 2;
     data_.resize(std::max(base, size_ + more));
   }
   return data_.data() + size_;
-}
-
-std::string OutputChannel::LineBuffer::Release() {
-  data_.resize(size_);
-  size_ = 0;
-  return std::move(data_);
 }
 
 void OutputChannel::LineBuffer::Append(std::string_view text) {
@@ -120,7 +132,7 @@ void OutputChannel::Raw(std::string_view text) {
   const size_t n = text.size();
   size_t i = 0;
   if (kind_ == Kind::kFile) {
-    i = scan::PrintableRun(text.data(), 0, n);
+    i = PrintableRun(text, 0, n);
     line_.Append(text.substr(0, i));
     column_ += static_cast<int>(i);
   }
@@ -130,7 +142,7 @@ void OutputChannel::Raw(std::string_view text) {
       size_t room = column_ < kPrinterWidth ? static_cast<size_t>(kPrinterWidth - column_) : 1;
       end = std::min(n, i + room);
     }
-    size_t j = scan::PrintableRun(text.data(), i, end);
+    size_t j = PrintableRun(text, i, end);
     line_.Append(text.substr(i, j - i));
     column_ += static_cast<int>(j - i);
     i = j;
@@ -153,14 +165,8 @@ void OutputChannel::LineDone() {
 
 void OutputChannel::Emit() {
   try {
-    if (kind_ == Kind::kFile) {
-      // A batch is handed over whole, so that a sink that writes behind us
-      // need not copy it.
-      line_.Restore(sink_.Give(line_.Release()));
-    } else {
-      sink_.Write(line_.View());
-      line_.Clear();
-    }
+    sink_.Write(line_.View());
+    line_.Clear();
   } catch (const RuntimeError& e) {
     // The line (a file's batch) is lost whatever the handler decides; the
     // channel stays usable.
@@ -225,8 +231,9 @@ bool OutputChannel::FileZoneLine(std::initializer_list<FormItem> items) {
   for (const FormItem& item : items) {
     size_t n;
     if (const auto* text = std::get_if<std::string_view>(&item)) {
-      if (!scan::CopyPrintable(*text, p)) return false;
+      if (HasControl(*text)) return false;
       n = text->size();
+      std::memcpy(p, text->data(), n);
     } else {
       n = PutPlainNumber(*std::get_if<int32_t>(&item), p);
     }
@@ -236,7 +243,7 @@ bool OutputChannel::FileZoneLine(std::initializer_list<FormItem> items) {
     // next zone are kept.
     std::memcpy(p, kBlanks.data(), kZone);
     const size_t end = offset + n;
-    p += end < kToNextZone.size() ? kToNextZone[end] : kZone - end % kZone;
+    p += kZone - end % kZone;
     offset = 0;
   }
   std::memcpy(p, kLineEnd.data(), kLineEnd.size());

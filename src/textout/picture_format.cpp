@@ -1,10 +1,8 @@
 // The picture formatter and the plain number form. Both are built on small
 // stack buffers of decimal digits so that formatting a value costs one
 // string and no stream: the batch tools format amounts by the million.
-#include <array>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 
 #include "textout/textout.h"
 
@@ -22,16 +20,10 @@ struct Digits {
 
 Digits WholeDigits(int32_t v) {
   Digits r;
-  uint32_t m = v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
-  char tmp[12];
-  int len = 0;
-  while (m != 0) {
-    tmp[len++] = static_cast<char>('0' + m % 10);
-    m /= 10;
-  }
-  for (int i = 0; i < len; ++i) r.d[i] = tmp[len - 1 - i];
-  r.n = len;
-  r.pt = len;
+  if (v == 0) return r;
+  const uint32_t m = v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
+  r.n = static_cast<int>(std::to_chars(r.d, r.d + sizeof r.d, m).ptr - r.d);
+  r.pt = r.n;
   return r;
 }
 
@@ -167,15 +159,11 @@ void AppendExponential(std::string& out, Digits x, bool negative, const Field& f
   int exp = x.n == 0 ? 0 : x.pt - intDigits;
   out.push_back('E');
   out.push_back(exp < 0 ? '-' : '+');
-  int e = exp < 0 ? -exp : exp;
-  char tmp[8];
-  int len = 0;
-  do {
-    tmp[len++] = static_cast<char>('0' + e % 10);
-    e /= 10;
-  } while (e != 0);
-  if (len < 2) tmp[len++] = '0';
-  while (len > 0) out.push_back(tmp[--len]);
+  // At least two exponent digits.
+  const int e = exp < 0 ? -exp : exp;
+  if (e < 10) out.push_back('0');
+  char digits[12];
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, e).ptr);
 }
 
 void FormatInto(std::string& out, const PictureValue& v, const Field& f) {
@@ -244,39 +232,12 @@ std::string PictureFormat(std::string_view picture, std::initializer_list<Pictur
   return out;
 }
 
-namespace {
-
-// "00" to "99", two digits at a time.
-constexpr auto kDigitPairs = [] {
-  std::array<char, 200> pairs{};
-  for (int i = 0; i < 100; ++i) {
-    pairs[2 * i] = static_cast<char>('0' + i / 10);
-    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
-  }
-  return pairs;
-}();
-
-}  // namespace
-
 size_t PutPlainNumber(int32_t v, char* out) {
-  // Sign position, then the digits written from the right once their count
-  // is known, then the blank: no second buffer to copy from.
   const uint32_t m = v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
-  size_t digits = 1;
-  for (uint32_t power = 10; digits < 10 && m >= power; power *= 10) ++digits;
   out[0] = v < 0 ? '-' : ' ';
-  char* p = out + 1 + digits;
-  *p = ' ';
-  uint32_t rest = m;
-  for (; rest >= 100; rest /= 100) {
-    p -= 2;
-    std::memcpy(p, &kDigitPairs[2 * (rest % 100)], 2);
-  }
-  if (rest >= 10)
-    std::memcpy(p - 2, &kDigitPairs[2 * rest], 2);
-  else
-    p[-1] = static_cast<char>('0' + rest);
-  return digits + 2;
+  char* end = std::to_chars(out + 1, out + kPlainNumberMax - 1, m).ptr;
+  *end = ' ';
+  return static_cast<size_t>(end + 1 - out);
 }
 
 std::string PlainNumber(int32_t v) {

@@ -105,10 +105,6 @@ class OutputChannel {
     bool Empty() const { return size_ == 0; }
     size_t Size() const { return size_; }
     void Clear() { size_ = 0; }
-    // The bytes held, as a string to hand over, leaving none; Restore takes
-    // a buffer to fill next.
-    std::string Release();
-    void Restore(std::string buffer) { data_ = std::move(buffer); }
 
    private:
     std::string data_;  // all of it room; the first size_ bytes held

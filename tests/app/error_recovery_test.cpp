@@ -196,6 +196,11 @@ INSTANTIATE_TEST_SUITE_P(
                      {Fn(10)},
                      errnum::kDiskFull,
                      "taxnames.dat"},
+        CommandFault{"ClientsFileOnAFullDisk",
+                     [](AppRun& r) { r.p.FailWrites("taxclients.csv", errnum::kDiskFull); },
+                     {Fn(10)},
+                     errnum::kDiskFull,
+                     "taxclients.csv"},
         CommandFault{
             "ExportThatCannotBeCreated",
             [](AppRun& r) {
@@ -205,6 +210,17 @@ INSTANTIATE_TEST_SUITE_P(
             {Fn(8), Key::Char('1'), Key::Char('o'), Key::Char('u'), Key::Char('t'), kEnter},
             errnum::kPermissionDenied,
             "out.dat"},
+        CommandFault{
+            "NamesFileThatFailsPartWay",
+            [](AppRun& r) {
+              for (int i = 0; i < 50; ++i)
+                r.p.files()["taxnames.dat"] +=
+                    "\"A\",\"B\",\"C\",\"D\",\"E\",1,2,\"01-02-1994\"\r\n";
+              r.p.FailReads("taxnames.dat", 1000, errnum::kDeviceIoError);
+            },
+            {Fn(8), Key::Char('1'), Key::Char('o'), Key::Char('u'), Key::Char('t'), kEnter},
+            errnum::kDeviceIoError,
+            "taxnames.dat"},
         CommandFault{"NamesReportOnADeadPrinter",
                      [](AppRun& r) {
                        r.p.files()["taxnames.dat"] = "";
@@ -213,7 +229,22 @@ INSTANTIATE_TEST_SUITE_P(
                      {Fn(8), Key::Char('3')},
                      errnum::kDeviceTimeout,
                      "printer"}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& test) { return test.param.name; });
+
+// An export that fails part way (the names file cannot be read on) leaves
+// the former export under its name, whole.
+TEST(CommandFaults, ExportThatFailsPartWayLeavesTheFormerExport) {
+  AppRun r;
+  KeyAClient(r);
+  for (int i = 0; i < 50; ++i)
+    r.p.files()["taxnames.dat"] += "\"A\",\"B\",\"C\",\"D\",\"E\",1,2,\"01-02-1994\"\r\n";
+  r.p.files()["out.dat"] = "FORMER EXPORT\r\n";
+  r.p.FailReads("taxnames.dat", 1000, errnum::kDeviceIoError);
+  r.Keys({Fn(8), Key::Char('1'), Key::Char('o'), Key::Char('u'), Key::Char('t'), kEnter});
+  r.Run();
+  EXPECT_EQ(r.p.files()["out.dat"], "FORMER EXPORT\r\n");
+  ExpectClientIntact(r);
+}
 
 // The key that cuts the error screen short only dismisses it: typed into
 // the name that the form reopens on, it would overwrite the client's name.

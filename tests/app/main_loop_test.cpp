@@ -66,7 +66,8 @@ TEST_P(Counters, StepAndWrapShownInPlainNumberForm) {
 INSTANTIATE_TEST_SUITE_P(F2F3F4, Counters,
                          ::testing::Values(CounterCase{2, 9, field::TotalDependents, "1234567890"},
                                            CounterCase{3, 10, field::EicChildren, "1201"},
-                                           CounterCase{4, 11, field::CareDependents, "1201"}));
+                                           CounterCase{4, 11, field::CareDependents, "1201"}),
+                         [](const auto& test) { return "F" + std::to_string(test.param.key); });
 
 // Movement over the positions that are not edited: the persisting action
 // code carries on in its own direction.
@@ -77,6 +78,17 @@ struct MoveCase {
 };
 
 class Movement : public ::testing::TestWithParam<MoveCase> {};
+
+// "From5EnterTo7": a short name that stays the same from build to build.
+std::string MoveName(const ::testing::TestParamInfo<MoveCase>& info) {
+  const MoveCase& c = info.param;
+  const char* key = c.key == kEnter  ? "Enter"
+                    : c.key == kDown ? "Down"
+                    : c.key == kTab  ? "Tab"
+                    : c.key == kUp   ? "Up"
+                                     : "ShiftTab";
+  return "From" + std::to_string(c.from) + key + "To" + std::to_string(c.to);
+}
 
 TEST_P(Movement, LandsOnTheNextEditedField) {
   const MoveCase& c = GetParam();
@@ -99,7 +111,8 @@ INSTANTIATE_TEST_SUITE_P(BothWays, Movement,
                                            MoveCase{7, kShiftTab, 5}, MoveCase{37, kEnter, 1},
                                            MoveCase{1, kUp, 37}, MoveCase{1, kShiftTab, 37},
                                            MoveCase{2, kUp, 1}, MoveCase{8, kUp, 7},
-                                           MoveCase{9, kEnter, 10}, MoveCase{23, kTab, 24}));
+                                           MoveCase{9, kEnter, 10}, MoveCase{23, kTab, 24}),
+                         MoveName);
 
 TEST(MainLoop, UpFromTheFirstFieldPassesTheCountersWithoutChangingThem) {
   AppRun r;
@@ -139,7 +152,8 @@ TEST_P(CommandKeys, LeaveTheCursorOnTheField) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(F1ToF10, CommandKeys, ::testing::Values(1, 2, 3, 4, 5, 6, 7, 8, 10));
+INSTANTIATE_TEST_SUITE_P(F1ToF10, CommandKeys, ::testing::Values(1, 2, 3, 4, 5, 6, 7, 8, 10),
+                         [](const auto& test) { return "F" + std::to_string(test.param); });
 
 TEST(MainLoop, NewRecordFromAnyFieldGoesToFieldOneWithStartValues) {
   for (int f : {1, 5, 10, 23, 35, 37}) {

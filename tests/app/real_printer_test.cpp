@@ -2,6 +2,7 @@
 // in a folder that does not exist, so every line fails with a device fault
 // until the folder appears.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -90,6 +91,26 @@ TEST_F(RealPrinter, ExitGoesBackToFieldOneWithTheClientIntact) {
   EXPECT_EQ(r.rec().fieldValue[field::W2Wages1], 5000);
   EXPECT_EQ(r.Text(2, 24, 10), "  5,000.00");
   EXPECT_EQ(r.Text(2, 55, 5), "SMITH");
+}
+
+// A print command that never ends: after the wait the operator gets the
+// printer prompt, and X brings the form back.
+TEST_F(RealPrinter, PrintCommandThatDoesNotFinishGivesThePrinterPrompt) {
+  const fs::path pidFile = dir_ / "pid";
+  setenv("EST1040_PRINTER", ("|echo $$ > '" + pidFile.string() + "'; exec sleep 100").c_str(), 1);
+  files_.printWait = std::chrono::milliseconds(200);
+  r.Type("SMITH");
+  r.Keys({Fn(7)});
+  r.Type("x");
+  EXPECT_TRUE(r.Run());
+  EXPECT_EQ(offlineNotices, 1);
+  EXPECT_EQ(r.now().field, field::ClientName);
+  EXPECT_EQ(r.Text(2, 55, 5), "SMITH");
+  std::ifstream in(pidFile);
+  pid_t pid = 0;
+  in >> pid;
+  ASSERT_GT(pid, 0);
+  ::kill(pid, SIGKILL);
 }
 
 }  // namespace

@@ -101,8 +101,8 @@ TEST_P(DemoKeys, EveryKeyTheEditorKnowsUnderThisTerminalType) {
 INSTANTIATE_TEST_SUITE_P(Terms, DemoKeys,
                          ::testing::Values("xterm-256color", "tmux-256color", "screen-256color",
                                            "linux"),
-                         [](const auto& info) {
-                           std::string n = info.param;
+                         [](const auto& test) {
+                           std::string n = test.param;
                            for (char& c : n)
                              if (c == '-') c = '_';
                            return n;
@@ -174,7 +174,7 @@ TEST_P(DemoSignals, EndTheProgramWithTheTerminalRestored) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, DemoSignals, ::testing::Values(SIGTERM, SIGHUP, SIGINT),
-                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+                         [](const auto& test) { return std::string(sigabbrev_np(test.param)); });
 
 TEST_F(Demo, UncaughtFailureRestoresTheTerminal) {
   Start();

@@ -83,8 +83,42 @@ TEST_P(MainProgramSignals, EndTheProgramWithTheTerminalRestoredAndTheNamesFileWh
   EXPECT_EQ(std::count(record.begin(), record.end(), '\n'), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, MainProgramSignals, ::testing::Values(SIGTERM, SIGHUP),
-                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+INSTANTIATE_TEST_SUITE_P(Signals, MainProgramSignals,
+                         ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT),
+                         [](const auto& test) { return std::string(sigabbrev_np(test.param)); });
+
+// The shell's screen held 23 lines: the farewell still stands alone at row 5,
+// with the shell's prompt below it.
+TEST_F(MainProgram, FarewellOnAClearedScreenWhateverTheShellShowed) {
+  TmuxSession::Options o;
+  o.interactiveShell = true;
+  t_ = std::make_unique<TmuxSession>(ProgramPath(), std::vector<std::string>{}, o);
+  ASSERT_NO_FATAL_FAILURE(RunFromShell(*t_, "seq 22; '" + ProgramPath() + "'"));
+  ASSERT_NO_FATAL_FAILURE(PassTitleScreen(*t_));
+  ASSERT_TRUE(t_->Key("Escape"));
+  ASSERT_TRUE(t_->WaitForText("ontinue", 22, 12)) << t_->ScreenText();
+  ASSERT_TRUE(t_->Key("x"));
+  ASSERT_TRUE(t_->WaitForText("Thanks for choosing TENMARCK for your tax software!", 5, 18))
+      << t_->ScreenText();
+  ASSERT_TRUE(t_->WaitForText("$ ", 8, 1)) << t_->ScreenText();
+  const std::string blank(80, ' ');
+  for (int r : {1, 2, 3, 4, 6, 7}) EXPECT_EQ(t_->Row(r), blank) << "row " << r;
+  EXPECT_EQ(t_->Text(5, 1, 17), std::string(17, ' '));
+}
+
+// Without cursor addressing the form cannot be drawn: refused before anything
+// is written, like an unknown terminal type.
+TEST_F(MainProgram, TerminalWithoutCursorAddressingIsRefused) {
+  TmuxSession::Options o;
+  o.term = "dumb";
+  t_ = std::make_unique<TmuxSession>(ProgramPath(), std::vector<std::string>{}, o);
+  ExpectEndedRestored(*t_, 2);
+  const std::string err = t_->StdErr();
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_EQ(err.substr(0, 8), "est1040:") << err;
+  EXPECT_NE(err.find("TERM=dumb"), std::string::npos) << err;
+  for (int r = 1; r <= 25; ++r) EXPECT_EQ(t_->Row(r), std::string(80, ' ')) << t_->ScreenText();
+}
 
 }  // namespace
 }  // namespace est::term

@@ -65,6 +65,35 @@ TEST_F(NamesTerminal, SaveThenExportPlainToAFile) {
   Leave();
 }
 
+// Esc at the file name of either export leaves the menu as "5 - Exit" does:
+// the main form again, on the field where F8 was pressed, and no file made.
+TEST_F(NamesTerminal, EscAtTheFileNameLeavesTheMenuWithoutAFile) {
+  ASSERT_TRUE(t_->Type("SMITH, JOHN"));
+  ASSERT_TRUE(t_->Key("F10"));
+  ASSERT_TRUE(t_->WaitFor([&] { return t_->HasFile("taxnames.dat"); })) << t_->ScreenText();
+  const std::string form = t_->ScreenText();
+  const std::string saved = t_->ReadFile("taxnames.dat");
+  for (const char* choice : {"1", "2"}) {
+    ASSERT_TRUE(t_->Key("F8"));
+    ASSERT_TRUE(t_->WaitForText("5 - Exit", 12, 25)) << t_->ScreenText();
+    ASSERT_TRUE(t_->Key(choice));
+    ASSERT_TRUE(t_->WaitForText("What filename?", 5, 20)) << t_->ScreenText();
+    ASSERT_TRUE(t_->Type("abc"));
+    ASSERT_TRUE(t_->Key("Escape"));
+    ASSERT_TRUE(t_->WaitForGone("What filename?")) << choice << "\n" << t_->ScreenText();
+    ASSERT_TRUE(t_->WaitSettled());
+    EXPECT_EQ(t_->ScreenText(), form) << choice;
+    EXPECT_FALSE(t_->HasFile("abc.dat")) << choice;
+    EXPECT_FALSE(t_->HasFile(".dat")) << choice;
+  }
+  EXPECT_EQ(t_->ReadFile("taxnames.dat"), saved);
+  // Editing the name again, from its first position.
+  const TmuxSession::Cursor cursor = t_->CursorState();
+  EXPECT_EQ(cursor.row, 2);
+  EXPECT_EQ(cursor.col, 55);
+  Leave();
+}
+
 TEST_F(NamesTerminal, PrintedEstimateGoesToPrinterTxt) {
   std::ofstream(Path("custom.msg"), std::ios::binary)
       << "Prepared by A. Preparer\r\nline two\r\nline three\r\nnot printed\r\n";

@@ -367,6 +367,13 @@ bool TmuxSession::Type(const std::string& text) {
 
 bool TmuxSession::SendHex(const std::string& hexBytes) { return SendAndWait("-H " + hexBytes); }
 
+bool TmuxSession::Paste(const std::string& text) {
+  Tmux("set-buffer -b paste -- " + ShQuote(text));
+  long before = ReadCount();
+  Tmux("paste-buffer -d -b paste -t t");
+  return WaitFor([&] { return ReadCount() != before; }, 3000) && WaitSettled();
+}
+
 std::vector<std::u32string> TmuxSession::Screen() {
   std::string out = Tmux("capture-pane -p -t t");
   std::vector<std::u32string> rows;
@@ -584,6 +591,12 @@ bool TmuxSession::HasFile(const std::string& name) const {
 
 std::string TmuxSession::ReadFile(const std::string& name) const {
   return Slurp(work_ + "/" + name);
+}
+
+void RunFromShell(TmuxSession& t, const std::string& commandLine) {
+  ASSERT_TRUE(t.WaitForText("$ ")) << t.ScreenText();
+  ASSERT_TRUE(t.Type(commandLine));
+  ASSERT_TRUE(t.Key("Enter"));
 }
 
 void PassTitleScreen(TmuxSession& t) {

@@ -101,6 +101,8 @@ class TmuxSession {
   bool Type(const std::string& text);
   // Raw bytes as hexadecimal pairs ("1b 5b 39 39 7e"), sent as one key.
   bool SendHex(const std::string& hexBytes);
+  // Text (UTF-8) pasted from a tmux buffer: all its bytes in one write.
+  bool Paste(const std::string& text);
 
   // --- screen ---
   std::vector<std::u32string> Screen();  // rows x cols, padded with blanks
@@ -159,6 +161,10 @@ class TmuxSession {
   pid_t pid_ = 0;
   bool started_ = false;
 };
+
+// With Options::interactiveShell: waits for the shell's prompt, then types
+// `commandLine` and Enter. Call inside ASSERT_NO_FATAL_FAILURE.
+void RunFromShell(TmuxSession& t, const std::string& commandLine);
 
 // Steps of est1040's own journeys, shared by its terminal tests. They use
 // gtest assertions: call them inside ASSERT_NO_FATAL_FAILURE.

@@ -53,15 +53,13 @@ struct Field {
 
 Outcome Edit(ScriptedPlatform& p, const Field& f, const std::vector<Key>& keys) {
   ClientRecord rec;
-  LoopState loop;
-  loop.currentField = 8;
-  loop.currentPage = f.page;
   rec.rememberedText[8] = f.remembered;
   for (Key k : keys) p.PushKey(k);
   Outcome o;
   o.raw = f.raw;
   o.text = "garbage";
-  EditField(p, rec, loop, o.raw, o.text, f.tmpl, f.kind, f.options, f.autoExit, 5, 10, o.action);
+  EditField(p, rec, {f.page, 8}, o.raw, o.text, f.tmpl, f.kind, f.options, f.autoExit, 5, 10,
+            o.action);
   o.tones = p.tones();
   return o;
 }
@@ -218,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
              0,
              1},
         Case{"OtherKindIsTheSet", {" ", "01234"}, Script({"5", "3", kEnterKey}), "3", "3", 0, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(EditField, TerminatingKeysAndTheirCodes) {
   const struct {
@@ -256,10 +254,9 @@ TEST(EditField, EmptyTemplateDrawsNothing) {
   p.Type("1");
   const uint64_t before = p.Screen().version();
   ClientRecord rec;
-  LoopState loop;
   std::string raw = "kept", text = "old";
   int16_t action = 0;
-  EditField(p, rec, loop, raw, text, "", "N2", "", 0, 1, 1, action);
+  EditField(p, rec, {}, raw, text, "", "N2", "", 0, 1, 1, action);
   EXPECT_EQ(action, -1);
   EXPECT_EQ(text, "");
   EXPECT_EQ(raw, "kept");

@@ -22,12 +22,28 @@ ClientRecord Fresh() {
 }
 
 TEST(Rounding, HalvesGoToEvenAndFloorGoesDown) {
-  const double cases[] = {0.5,          1.5,      2.5,         -0.5,          -1.5,
-                          -2.5,         99.99994, 100.0000089, 10082.5000311, 2.4999999,
-                          -4617.500007, 0.0,      123456.5,    -123457.5};
-  for (double x : cases) {
-    EXPECT_EQ(RoundHalfEven(x), static_cast<int32_t>(std::nearbyint(x))) << x;
-    EXPECT_EQ(Floor(x), static_cast<int32_t>(std::floor(x))) << x;
+  const struct {
+    double x;
+    int32_t rounded, floor;
+  } cases[] = {
+      {0.5, 0, 0},
+      {1.5, 2, 1},
+      {2.5, 2, 2},
+      {-0.5, 0, -1},
+      {-1.5, -2, -2},
+      {-2.5, -2, -3},
+      {99.99994, 100, 99},
+      {100.0000089, 100, 100},
+      {10082.5000311, 10083, 10082},
+      {2.4999999, 2, 2},
+      {-4617.500007, -4618, -4618},
+      {0.0, 0, 0},
+      {123456.5, 123456, 123456},
+      {-123457.5, -123458, -123458},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(RoundHalfEven(c.x), c.rounded) << c.x;
+    EXPECT_EQ(Floor(c.x), c.floor) << c.x;
   }
   EXPECT_EQ(Floor(-0.25), -1);
   EXPECT_EQ(Floor(-3.0), -3);

@@ -186,6 +186,20 @@ TEST(PrintEstimateReport, LongPreparersLinesFollowThePrinterWidth) {
   EXPECT_EQ(printed[60], "\f");
 }
 
+// A preparer's line is taken up to the longest line a file may hold, so a
+// message file of one endless line (a link to a device, say) cannot take
+// the memory; what is taken then follows the printer width.
+TEST(PrintEstimateReport, APreparersLineIsCutAtTheLineBound) {
+  const std::vector<std::string> printed =
+      Print(FreshClient(), std::string(3 * LineSource::kMaxLine, 'y') + "\r\ntwo\r\nthree\r\n");
+  const size_t rows = (LineSource::kMaxLine + 79) / 80;
+  ASSERT_EQ(printed.size(), 58u + rows);
+  size_t taken = 0;
+  for (size_t i = 53; i < 53 + rows; ++i) taken += printed[i].size();
+  EXPECT_EQ(taken, LineSource::kMaxLine);
+  EXPECT_EQ(printed[53 + rows], "two");
+}
+
 TEST(PrintEstimateReport, ThreeLinesWithoutTheLastLineEndAreEnough) {
   const std::vector<std::string> printed = Print(FreshClient(), "one\ntwo\nthree");
   ASSERT_EQ(printed.size(), 59u);

@@ -88,6 +88,23 @@ TEST(SaveNameRecord, FailedWriteRaisesAndLeavesTheFileAsItWas) {
   EXPECT_EQ(p.files()["taxnames.dat"], before);
 }
 
+// A names file whose last line was cut short: the next save starts its own
+// line, reads back, and the broken line stays passed over. A last record
+// ended by a lone CR is read as well.
+TEST(SaveNameRecord, SaveAfterABrokenLastLineStartsItsOwnLine) {
+  const std::string whole = "\"A\",\"B\",\"C\",\"D\",\"E\",1,2,\"01-02-1994\"";
+  for (const std::string& tail : {std::string("\"FRAG\",\"ME"), std::string("\r")}) {
+    ScriptedPlatform p;
+    p.files()["taxnames.dat"] = whole + "\r\n" + whole + tail;
+    SaveNameRecord(p, RecordOf(Typed("X", "Y", "Z", "P", "S", 3, 4)));
+    const std::vector<ReadBack> back = ReadAll(p.files()["taxnames.dat"]);
+    ASSERT_EQ(back.size(), tail == "\r" ? 3u : 2u) << p.files()["taxnames.dat"];
+    EXPECT_EQ(back.back().totalIncome, 3);
+    EXPECT_EQ(back.back().netBalance, 4);
+  }
+  EXPECT_EQ(ReadAll(whole + "\r").size(), 1u);
+}
+
 // Every record the save writes reads back into the same items.
 TEST(NamesReader, ReadsBackWhatTheSaveWrote) {
   const std::vector<Client> clients = {

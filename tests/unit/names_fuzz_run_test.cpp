@@ -45,7 +45,8 @@ TEST(NamesFuzzRun, ShortBoundedRunFindsNothing) {
   }
 
   std::string sources = Quoted(root / "fuzz" / "names_fuzz.cpp");
-  for (const char* f : {"src/names/names_file.cpp", "src/names/names_reports.cpp"})
+  for (const char* f :
+       {"src/names/names_file.cpp", "src/names/names_reports.cpp", "src/platform/line_source.cpp"})
     sources += " " + Quoted(root / f);
   for (const auto& e : fs::directory_iterator(root / "src" / "textout"))
     if (e.path().extension() == ".cpp") sources += " " + Quoted(e.path());

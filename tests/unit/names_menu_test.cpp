@@ -239,16 +239,37 @@ TEST_F(ExportMenuTest, RefusalPausesTwoSecondsUnlessAKeyComes) {
 TEST_F(ExportMenuTest, TypedLineEditing) {
   p.PushKey(Key::Char('1'));
   p.PushKeys({kBackspace, Key::Char('a'), Key::Char('b'), Key::Ext(keys::kLeft), kBackspace,
-              Key::Char('c'), Key::Char(keys::kEsc), Key::Char(1)});
+              Key::Char('c'), Key::Char(1)});
   // Past the end of the row nothing more is taken: 22 characters fit.
   for (int i = 0; i < 30; ++i) p.PushKey(Key::Char('z'));
   p.PushKey(kEnter);
   Run({});
   EXPECT_TRUE(p.HasFile("aczzzzzz.dat"));
-  // The first Backspace (nothing to take back), the extended key, Esc, ^A and
-  // the ten characters that did not fit were refused.
-  EXPECT_EQ(p.tones(), 1 + 1 + 2 + 10);
+  // The first Backspace (nothing to take back), the extended key, ^A and the
+  // ten characters that did not fit were refused.
+  EXPECT_EQ(p.tones(), 1 + 1 + 1 + 10);
   EXPECT_EQ(p.Screen().RowText(1, 5).substr(57), "ac" + std::string(20, 'z') + " ");
+}
+
+// Esc at the file name, typed or not, and after a refused name, leaves the
+// menu as "5 - Exit" does: no file is made.
+TEST_F(ExportMenuTest, EscAtTheFileNameLeavesWithoutAFile) {
+  const Key kEsc = Key::Char(keys::kEsc);
+  const std::vector<std::vector<Key>> cases = {
+      {Key::Char('1'), kEsc},
+      {Key::Char('2'), Key::Char('a'), Key::Char('b'), kEsc},
+      {Key::Char('1'), kEnter, kEsc},
+      {Key::Char('2'), Key::Char('t'), Key::Char('a'), Key::Char('x'), Key::Char('n'),
+       Key::Char('a'), Key::Char('m'), Key::Char('e'), Key::Char('s'), kEnter, kEsc},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(i);
+    const int tones = p.tones();
+    for (const Key& k : cases[i]) p.PushKey(k);
+    Run({});
+    EXPECT_EQ(p.files().size(), 1u);  // the names file alone
+    EXPECT_EQ(p.tones(), tones);
+  }
 }
 
 TEST_F(ExportMenuTest, ReportAndLabelsGoToThePrinter) {

@@ -3,16 +3,24 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
+#include "platform/memory_lines.h"
 #include "platform/runtime_error.h"
 
 namespace est {
@@ -99,80 +107,50 @@ TEST_F(OsFilesTest, ReadsLinesDroppingCrAndKeepingAnUnendedLastLine) {
   EXPECT_TRUE(ReadAll(Path("empty.txt")).empty());
 }
 
-TEST_F(OsFilesTest, ReadsLinesLongerThanOneBlock) {
-  std::string big(200000, 'a');
-  Spit(Path("big.txt"), big + "\r\nb\n");
-  EXPECT_EQ(ReadAll(Path("big.txt")), (std::vector<std::string>{big, "b"}));
+// A file that shrinks while it is read (another program, a share that goes
+// away) ends sooner: no signal, no error.
+TEST_F(OsFilesTest, FileThatShrinksWhileItIsReadEndsSooner) {
+  std::string bytes;
+  for (int i = 0; i < 40000; ++i) bytes += "\"line " + std::to_string(i) + "\",1,2\r\n";
+  Spit(Path("in.txt"), bytes);
+  auto src = files_.OpenRead(Path("in.txt"));
+  std::string line;
+  ASSERT_TRUE(src->ReadLine(line));
+  EXPECT_EQ(line, "\"line 0\",1,2");
+  ASSERT_EQ(::truncate(Path("in.txt").c_str(), 1000), 0);
+  size_t lines = 1;
+  while (src->ReadLine(line)) ++lines;
+  EXPECT_TRUE(src->AtEnd());
+  EXPECT_LT(lines, 40000u);  // what was read before the cut, and no more
 }
 
-// Lines handed out where they lie in what the reader holds: a first line
-// that ends just before, across and just after the ends of read blocks (a
-// pipe) and of mapped windows (a regular file, read through a window of one
-// page and of the usual size), its CR LF split between the two, read
-// through both interfaces.
-TEST_F(OsFilesTest, LinesAcrossBlockAndWindowEndsReadTheSameThroughBothInterfaces) {
-  for (size_t first : {4094u, 4095u, 4096u, 8191u, 65535u, 65536u, 131071u, 262142u, 262143u,
-                       262144u, 262145u, 600000u}) {
-    const std::string big(first, 'a');
-    const std::string bytes = big + "\r\nnext\r\n\nlast\r";
-    const std::vector<std::string> expected = {big, "next", "", "last\r"};
-    Spit(Path("in.txt"), bytes);
-    for (int how = 0; how < 3; ++how) {
-      SCOPED_TRACE(std::to_string(first) + (how == 0   ? " piped"
-                                            : how == 1 ? " one page"
-                                                       : " mapped"));
-      for (bool viewed : {false, true}) {
-        int fds[2] = {-1, -1};
-        std::thread feed;
-        std::unique_ptr<LineSource> src;
-        if (how == 0) {
-          ASSERT_EQ(::pipe(fds), 0);
-          feed = std::thread([&] {
-            EXPECT_EQ(::write(fds[1], bytes.data(), bytes.size()),
-                      static_cast<ssize_t>(bytes.size()));
-            ::close(fds[1]);
-          });
-          src = files_.OpenRead("/proc/self/fd/" + std::to_string(fds[0]));
-        } else {
-          src = files_.OpenRead(Path("in.txt"), how == 1 ? 4096 : OsFiles::kReadWindow);
-        }
-        std::vector<std::string> lines;
-        std::string text;
-        std::string_view line;
-        while (viewed ? src->ReadLineView(text, line) : src->ReadLine(text))
-          lines.emplace_back(viewed ? std::string(line) : text);
-        EXPECT_TRUE(src->AtEnd());
-        EXPECT_EQ(lines, expected) << (viewed ? "as views" : "as copies");
-        if (how == 0) {
-          feed.join();
-          ::close(fds[0]);
-        }
-      }
-    }
+// A names file of one line far longer than any record (128 MB of zero
+// bytes, a sparse file) and a record after it: the record is read, the long line
+// passed over, and memory stays that of the reader's buffer.
+TEST_F(OsFilesTest, LineFarOverTheBoundIsPassedOverInBoundedMemory) {
+  const std::string record = "\"A\",\"B\",\"C\",\"D\",\"E\",1,2,\"01-02-1994\"\r\n";
+  const std::string bytes = "\n" + record;
+  {
+    const int fd = ::open(Path("taxnames.dat").c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    const off_t gap = off_t{1} << 27;
+    ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), gap), static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
   }
-}
-
-// A file that ends exactly at a window end, with and without its last line
-// end, and lines of several windows.
-TEST_F(OsFilesTest, MappedWindowsMoveOnAcrossLongLinesAndToTheFileEnd) {
-  const std::string page(4095, 'p'), longer(3 * 4096 + 7, 'l');
-  struct Case {
-    std::string bytes;
-    std::vector<std::string> lines;
-  } cases[] = {
-      {page + "\n", {page}},
-      {page + "x", {page + "x"}},
-      {longer + "\r\n" + page + "\n" + longer, {longer, page, longer}},
-  };
-  for (const Case& c : cases) {
-    Spit(Path("in.txt"), c.bytes);
-    auto src = files_.OpenRead(Path("in.txt"), 4096);
-    std::vector<std::string> lines;
-    std::string line;
-    while (src->ReadLine(line)) lines.push_back(line);
-    EXPECT_EQ(lines, c.lines) << c.bytes.size() << " bytes";
-    EXPECT_TRUE(src->AtEnd());
-  }
+  struct rusage before {};
+  ::getrusage(RUSAGE_SELF, &before);
+  auto src = files_.OpenRead(Path("taxnames.dat"));
+  std::vector<std::pair<size_t, bool>> lines;
+  std::string line;
+  bool cut;
+  while (src->ReadLine(line, cut)) lines.emplace_back(line.size(), cut);
+  struct rusage after {};
+  ::getrusage(RUSAGE_SELF, &after);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], std::make_pair(LineSource::kMaxLine, true));
+  EXPECT_EQ(line + "\r\n", record);
+  EXPECT_FALSE(lines[1].second);
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 16 * 1024) << "kilobytes";
 }
 
 TEST_F(OsFilesTest, OpenFailuresCarryTheirNumbers) {
@@ -186,6 +164,30 @@ TEST_F(OsFilesTest, OpenFailuresCarryTheirNumbers) {
     FAIL();
   } catch (const RuntimeError& e) {
     EXPECT_NE(e.detail().find("custom.msg not found"), std::string::npos) << e.detail();
+  }
+}
+
+// Opening a FIFO would wait for a second program, a device would be acted
+// on: the names file, the message file and an export are regular files or
+// refused at once, with what is wrong.
+TEST_F(OsFilesTest, WhatIsNotARegularFileIsRefusedWithoutWaiting) {
+  ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
+  ASSERT_EQ(::mkdir(Path("dir").c_str(), 0700), 0);
+  for (const std::string& name : {Path("fifo"), Path("dir"), std::string("/dev/null")}) {
+    const std::function<void()> opens[] = {
+        [&] { files_.OpenRead(name); },
+        [&] { files_.OpenWrite(name); },
+        [&] { files_.AppendRecord(name, "rec\r\n"); },
+    };
+    for (const auto& open : opens) {
+      try {
+        open();
+        ADD_FAILURE() << name << " was opened";
+      } catch (const RuntimeError& e) {
+        EXPECT_EQ(e.number(), 75) << name;
+        EXPECT_EQ(e.detail(), name + " is not a regular file");
+      }
+    }
   }
 }
 
@@ -214,6 +216,75 @@ TEST_F(OsFilesTest, AppendRecordCreatesOwnerOnlyAndAppends) {
   EXPECT_EQ(Slurp(Path("taxnames.dat")), "first\r\nsecond\r\n");
   EXPECT_EQ(ModeOf(Path("taxnames.dat")), 0600u);
   EXPECT_EQ(ErrorOf([&] { files_.AppendRecord(Path("gone/taxnames.dat"), "x"); }), 53);
+}
+
+// The file reader and the in-memory reader cut the same bytes into the same
+// lines: CR LF, LF alone, a CR inside a line, a last line without its end
+// and one ended by a lone CR.
+TEST_F(OsFilesTest, FileAndMemoryReadersGiveTheSameLines) {
+  const std::string inputs[] = {
+      "",
+      "\n",
+      "\r",
+      "\r\n",
+      "a",
+      "a\r",
+      "a\r\n",
+      "a\n\r",
+      "a\r\r",
+      "a\rb",
+      "a\r\rb\n",
+      "one\r\ntwo\r",
+      "\n\n\r\n",
+      "x\r\n\r",
+      "\"A\",1,\"D\"\r",
+      "tail\n\r",
+      std::string(5, '\r'),
+      "a\n\nb\n\n",
+  };
+  std::vector<std::string> all(std::begin(inputs), std::end(inputs));
+  // Lines at and over the bound, and line ends at and across the ends of
+  // the reader's buffer.
+  const size_t max = LineSource::kMaxLine, block = LineSource::kBlock;
+  for (size_t n : {max - 1, max, max + 1, max + 2, 3 * max})
+    for (const char* end : {"", "\r", "\n", "\r\n", "\r\nnext\r\n"})
+      all.push_back(std::string(n, 'x') + end);
+  for (size_t n : {block - 2, block - 1, block, block + 1}) {
+    std::string lines;
+    while (lines.size() + 200 < n) lines += std::string(150, 'a') + "\r\n";
+    lines += std::string(n - lines.size() - 1, 'b') + "\r\nlast\r";
+    all.push_back(lines);
+  }
+  for (const std::string& in : all) {
+    Spit(Path("in.txt"), in);
+    std::vector<std::string> fromMemory;
+    MemoryLines memory(in);
+    std::string line;
+    while (memory.ReadLine(line)) fromMemory.push_back(line);
+    EXPECT_TRUE(memory.AtEnd());
+    EXPECT_EQ(ReadAll(Path("in.txt")), fromMemory) << testing::PrintToString(in.substr(0, 40));
+  }
+  Spit(Path("in.txt"), "first\r\nlast\r");
+  EXPECT_EQ(ReadAll(Path("in.txt")), (std::vector<std::string>{"first", "last"}));
+}
+
+// A save on a file whose last line was left without its end (a copy ended
+// between a short write and its cut-back) starts a line of its own.
+TEST_F(OsFilesTest, AppendRecordCompletesALastLineLeftWithoutItsEnd) {
+  const struct {
+    std::string before, after;
+  } cases[] = {
+      {"", "rec\r\n"},
+      {"old\r\n", "old\r\nrec\r\n"},
+      {"old\n", "old\nrec\r\n"},
+      {"old\r\n\"frag", "old\r\n\"frag\r\nrec\r\n"},
+      {"old\r", "old\r\nrec\r\n"},
+  };
+  for (const auto& c : cases) {
+    Spit(Path("taxnames.dat"), c.before);
+    files_.AppendRecord(Path("taxnames.dat"), "rec\r\n");
+    EXPECT_EQ(Slurp(Path("taxnames.dat")), c.after) << testing::PrintToString(c.before);
+  }
 }
 
 // A file size limit makes the write stop part way, as a full disk would.
@@ -252,11 +323,100 @@ TEST_F(OsFilesTest, AppendRecordThatDoesNotFitLeavesTheFileAsItWas) {
   }
 }
 
+// Two copies save at once and the first one's append does not fit: its
+// cut-back takes away only what it wrote, never the record the other copy
+// appended while the first one waited.
+TEST_F(OsFilesTest, FailedAppendNeverCutsAwayAnotherCopysRecord) {
+  const std::string before = "\"A\",\"B\",1,2,\"01-02-1994\"\r\n";
+  const std::string theirs = "\"THEIRS\",3,4\r\n";
+  Spit(Path("taxnames.dat"), before);
+  // The other copy is part way through its save: it holds the lock.
+  const int other = ::open(Path("taxnames.dat").c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX), 0);
+  int number = 0;
+  std::atomic<bool> returned{false};
+  {
+    FileSizeLimit lim(before.size() + theirs.size() + 10);  // room for theirs, not for ours
+    std::thread ours([&] {
+      number = ErrorOf(
+          [&] { files_.AppendRecord(Path("taxnames.dat"), std::string(40, 'r') + "\r\n"); });
+      returned = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(returned) << "the save did not wait for the other copy";
+    ASSERT_EQ(::write(other, theirs.data(), theirs.size()), static_cast<ssize_t>(theirs.size()));
+    ::close(other);  // the other copy is done
+    ours.join();
+  }
+  EXPECT_EQ(number, 61);
+  EXPECT_EQ(Slurp(Path("taxnames.dat")), before + theirs);
+}
+
+TEST_F(OsFilesTest, SaveThatCannotHaveTheLockIsRefusedWithItsNumber) {
+  Spit(Path("taxnames.dat"), "old\r\n");
+  const int other = ::open(Path("taxnames.dat").c_str(), O_RDONLY);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX), 0);
+  files_.lockWait = std::chrono::milliseconds(100);
+  try {
+    files_.AppendRecord(Path("taxnames.dat"), "rec\r\n");
+    ADD_FAILURE() << "no error raised";
+  } catch (const RuntimeError& e) {
+    EXPECT_EQ(e.number(), 70);
+    EXPECT_NE(e.detail().find("locked by another program"), std::string::npos) << e.detail();
+  }
+  ::close(other);
+  EXPECT_EQ(Slurp(Path("taxnames.dat")), "old\r\n");
+}
+
 TEST_F(OsFilesTest, WriteThatDoesNotFitIsReportedAtClose) {
   auto out = files_.OpenWrite(Path("export.dat"));
   FileSizeLimit lim(8);
   out->Write("more than eight bytes");
   EXPECT_EQ(ErrorOf([&] { out->Close(); }), 61);
+}
+
+// The file under an export's name is always a whole export: the former one
+// while the new one is written and when it fails (a full disk at close, or
+// an export given up part way), the new one once it is closed. No temporary
+// file is left behind either way.
+TEST_F(OsFilesTest, ExportThatFailsLeavesTheFormerExportWhole) {
+  auto entries = [&] {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir_))
+      names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  Spit(Path("out.dat"), "OLD EXPORT\r\n");
+  {
+    auto out = files_.OpenWrite(Path("out.dat"));
+    out->Write(std::string(100000, 'n'));
+    out->Write(std::string(1000, 'n'));                   // held until Close
+    EXPECT_EQ(Slurp(Path("out.dat")), "OLD EXPORT\r\n");  // not yet in place
+    FileSizeLimit lim(100500);
+    EXPECT_EQ(ErrorOf([&] { out->Close(); }), 61);
+  }
+  EXPECT_EQ(Slurp(Path("out.dat")), "OLD EXPORT\r\n");
+  EXPECT_EQ(entries(), std::vector<std::string>{"out.dat"});
+  {
+    auto out = files_.OpenWrite(Path("out.dat"));
+    out->Write("half of it");  // and then the export is given up
+  }
+  EXPECT_EQ(Slurp(Path("out.dat")), "OLD EXPORT\r\n");
+  EXPECT_EQ(entries(), std::vector<std::string>{"out.dat"});
+
+  // Through a link, the file it leads to is replaced.
+  ASSERT_EQ(::symlink("out.dat", Path("link.dat").c_str()), 0);
+  auto out = files_.OpenWrite(Path("link.dat"));
+  out->Write("NEW\r\n");
+  out->Close();
+  EXPECT_EQ(Slurp(Path("out.dat")), "NEW\r\n");
+  struct stat st {};
+  ASSERT_EQ(::lstat(Path("link.dat").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(entries(), (std::vector<std::string>{"link.dat", "out.dat"}));
 }
 
 TEST_F(OsFilesTest, TodayIsTheLocalDate) {
@@ -302,7 +462,20 @@ TEST_F(OsFilesTest, PrinterPipesEachJobToTheCommand) {
   ::setenv("EST1040_PRINTER", setting.c_str(), 1);
   std::string big(300000, 'x');  // more than a pipe holds: the command must be reading
   PrintJob(files_, {"first\r\n", big, "\f\r\n"});
-  EXPECT_EQ(Slurp(Path("out")), "first\r\n" + big + "\f\r\n");
+  // The job ends at its last form feed: the line end after it would be a
+  // blank sheet from a spooler's text filter.
+  EXPECT_EQ(Slurp(Path("out")), "first\r\n" + big + "\f");
+}
+
+TEST_F(OsFilesTest, PrintCommandGetsTheLineEndAfterAFormFeedWhenMoreFollows) {
+  std::string setting = "|cat > '" + Path("out") + "'";
+  ::setenv("EST1040_PRINTER", setting.c_str(), 1);
+  PrintJob(files_, {"page 1\r\n", "\f\r\n", "page 2\r\n", "\f\r\n"});
+  EXPECT_EQ(Slurp(Path("out")), "page 1\r\n\f\r\npage 2\r\n\f");
+  // A file or a device takes the job exactly as it is written.
+  ::setenv("EST1040_PRINTER", Path("lp").c_str(), 1);
+  PrintJob(files_, {"page 1\r\n", "\f\r\n"});
+  EXPECT_EQ(Slurp(Path("lp")), "page 1\r\n\f\r\n");
 }
 
 TEST_F(OsFilesTest, PrinterThatCannotBeReachedFailsAtEveryWriteUntilItComesBack) {
@@ -328,6 +501,23 @@ TEST_F(OsFilesTest, PrinterWriteFaultsCarryTheirNumbers) {
   EXPECT_EQ(ErrorOf([&] { files_.OpenPrinter()->Write("x"); }), 25);
 }
 
+// The printer may be a FIFO that a spooler reads: with no reader yet it is
+// off line, not a wait without end.
+TEST_F(OsFilesTest, PrinterFifoWithoutAReaderIsOffLine) {
+  ASSERT_EQ(::mkfifo(Path("lp").c_str(), 0600), 0);
+  ::setenv("EST1040_PRINTER", Path("lp").c_str(), 1);
+  EXPECT_EQ(ErrorOf([&] { files_.OpenPrinter()->Write("x\r\n"); }), 25);
+  std::string got;
+  std::thread reader([&] { got = Slurp(Path("lp")); });
+  // The reader opens the FIFO in its own time: the job tries until it is there.
+  auto job = files_.OpenPrinter();
+  for (int i = 0; i < 500 && ErrorOf([&] { job->Write("job\r\n"); }) != 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  job->Close();
+  reader.join();
+  EXPECT_EQ(got, "job\r\n");
+}
+
 TEST_F(OsFilesTest, PrintCommandThatIsGoneIsADeviceFaultNotACrash) {
   // "true" reads nothing and exits: the writes meet a closed pipe.
   ::setenv("EST1040_PRINTER", "|true", 1);
@@ -346,19 +536,44 @@ TEST_F(OsFilesTest, PrintCommandThatIsGoneIsADeviceFaultNotACrash) {
   EXPECT_EQ(ErrorOf([&] { files_.OpenPrinter()->Write("x"); }), 25);
 }
 
+// A print command that does not end is waited for only so long: the job is
+// then a device fault (the printer prompt), the command goes on, and it is
+// reaped without a wait once it has ended.
+TEST_F(OsFilesTest, PrintCommandThatDoesNotFinishIsADeviceFaultAndIsReapedLater) {
+  const std::string pidFile = Path("pid");
+  const std::string setting = "|echo $$ > '" + pidFile + "'; exec sleep 100";
+  ::setenv("EST1040_PRINTER", setting.c_str(), 1);
+  files_.printWait = std::chrono::milliseconds(300);
+  auto job = files_.OpenPrinter();
+  job->Write("line\r\n");
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(ErrorOf([&] { job->Close(); }), 25);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  const pid_t pid = static_cast<pid_t>(std::stol(Slurp(pidFile)));
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(::kill(pid, 0), 0) << "the command was not left running";
+  ::kill(pid, SIGKILL);
+  // Once it has ended, the next job reaps it.
+  for (int i = 0; i < 500; ++i) {
+    files_.OpenPrinter();
+    if (::waitpid(pid, nullptr, WNOHANG) < 0 && errno == ECHILD) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  errno = 0;
+  EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD) << "not reaped";
+}
+
 TEST_F(OsFilesTest, StdoutSinkWritesToStandardOutput) {
   // Short writes and writes of several blocks, in order, whole at Close.
   std::string expected = "to standard output\n";
   testing::internal::CaptureStdout();
   auto out = StdoutSink();
   out->Write("to standard output\n");
-  for (char c : {'a', 'b', 'c', 'd', 'e'}) {
-    // Buffers given whole and bytes written, mixed: all in order.
-    const std::string piece(300000, c);
-    if (c == 'b' || c == 'c')
-      out->Give(piece);
-    else
-      out->Write(piece);
+  for (size_t size : {300000u, 5u, 100u, 262144u, 7u}) {
+    // Writes of several blocks and short ones, in order.
+    const std::string piece(size, static_cast<char>('a' + size % 26));
+    out->Write(piece);
     expected += piece;
   }
   out->Close();
@@ -366,8 +581,7 @@ TEST_F(OsFilesTest, StdoutSinkWritesToStandardOutput) {
 }
 
 TEST_F(OsFilesTest, StdoutSinkThatCannotWriteRaisesDiskFull) {
-  // The blocks are written behind the caller: the failure is raised at a
-  // later Write or at Close, and is not lost.
+  // The failure is raised at the Write that meets it or at Close.
   std::fflush(stdout);
   const int saved = ::dup(1);
   const int full = ::open("/dev/full", O_WRONLY);

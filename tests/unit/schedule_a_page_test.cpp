@@ -29,19 +29,23 @@ std::string Amounts(std::string_view claimed, std::string_view allowable) {
 }
 
 // The page opened from the main form: page 1 written to and shown,
-// currentPage 2, the totals computed, F5 the last code.
+// the totals computed, F5 the last code.
 struct SchedulePage {
   ScriptedPlatform p;
   ClientRecord rec;
-  LoopState loop;
+  // The main loop's state that the page shares: rawText, the last code
+  // (F5, which opened the page) and the line index.
+  std::string rawText;
+  int16_t action = 4;
+  int16_t lineIndex = 0;
   struct Read {
     int row, col;
     int16_t line;
     std::string editArea;   // columns 35 to 40 of the cursor's row
     TextScreen::Page page;  // page 1 as it stood
-    std::string Text(int row, int col, int n) const {
+    std::string Text(int atRow, int atCol, int n) const {
       std::string text;
-      for (int c = col; c < col + n; ++c) text += static_cast<char>(page[row - 1][c - 1].ch);
+      for (int c = atCol; c < atCol + n; ++c) text += static_cast<char>(page[atRow - 1][c - 1].ch);
       return text;
     }
   };
@@ -49,13 +53,10 @@ struct SchedulePage {
 
   SchedulePage() {
     InitialiseRecord(rec);
-    loop.currentField = field::W2Wages1;
-    loop.currentPage = 2;
-    loop.action = 4;
     p.onReadKey = [this](ScriptedPlatform& sp) {
       TextScreen& s = sp.Screen();
-      reads.push_back({s.row(), s.col(), loop.scheduleLine, s.RowText(1, s.row()).substr(34, 6),
-                       s.pageCells(1)});
+      reads.push_back(
+          {s.row(), s.col(), lineIndex, s.RowText(1, s.row()).substr(34, 6), s.pageCells(1)});
     };
   }
   // A claim allowable in full (no income, so no floors), with the totals
@@ -70,7 +71,7 @@ struct SchedulePage {
     p.PushKeys(keys);
     p.Screen().SetPage(1);
     ComputeScheduleA(rec);
-    ScheduleAPage(p, rec, loop);
+    ScheduleAPage(p, rec, rawText, action, lineIndex);
   }
   std::string Text(int row, int col, int n) {
     return p.Screen().RowText(1, row).substr(col - 1, n);
@@ -244,8 +245,7 @@ TEST(ScheduleAPage, EscDiscardsTypedDigitsAndF5KeepsThem) {
     t.Run({Key::Char('9'), c.leave});
     EXPECT_EQ(t.rec.fieldValue[41], c.claimed) << int(c.leave.code);
     EXPECT_EQ(t.p.Screen().page(), 0);
-    EXPECT_EQ(t.loop.currentPage, 1);
-    EXPECT_EQ(t.loop.rawText, "");
+    EXPECT_EQ(t.rawText, "");
   }
 }
 

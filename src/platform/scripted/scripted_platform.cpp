@@ -1,32 +1,63 @@
 #include "platform/scripted/scripted_platform.h"
 
 #include <algorithm>
+#include <cstring>
 
-#include "platform/memory_lines.h"
 #include "platform/runtime_error.h"
 
 namespace est {
 
 namespace {
 
-// A file's bytes as they were when it was opened, read line by line.
-struct HeldBytes {
-  std::string bytes;
-};
-class HeldLines : private HeldBytes, public MemoryLines {
+// A file's bytes as they were when it was opened, read line by line; a read
+// fault set on the file is raised once the bytes before it are read.
+class HeldLines : public LineSource {
  public:
-  explicit HeldLines(std::string bytes)
-      : HeldBytes{std::move(bytes)}, MemoryLines(HeldBytes::bytes) {}
+  HeldLines(std::string name, std::string bytes, size_t failAt, int failNumber)
+      : name_(std::move(name)),
+        bytes_(std::move(bytes)),
+        failAt_(failAt),
+        failNumber_(failNumber) {}
+
+ protected:
+  size_t Fill(char* to, size_t room) override {
+    if (failNumber_ != 0 && pos_ >= failAt_)
+      throw RuntimeError(failNumber_, name_ + " cannot be read");
+    size_t n = std::min(room, bytes_.size() - pos_);
+    if (failNumber_ != 0) n = std::min(n, failAt_ - pos_);
+    std::memcpy(to, bytes_.data() + pos_, n);
+    pos_ += n;
+    return n;
+  }
+
+ private:
+  std::string name_;
+  std::string bytes_;
+  size_t pos_ = 0;
+  size_t failAt_;
+  int failNumber_;
 };
 
+// Held until Close, which puts the bytes under the name; a sink that fails
+// or goes without Close leaves the name as it was.
 class FileSink : public ByteSink {
  public:
   FileSink(ScriptedPlatform& p, std::string name) : p_(p), name_(std::move(name)) {}
-  void Write(std::string_view bytes) override { p_.FileWrite(name_, bytes); }
+  void Write(std::string_view bytes) override {
+    p_.FileWrite(name_, bytes);
+    bytes_.append(bytes);
+  }
+  void Close() override {
+    if (closed_) return;
+    closed_ = true;
+    p_.files()[name_] = std::move(bytes_);
+  }
 
  private:
   ScriptedPlatform& p_;
   std::string name_;
+  std::string bytes_;
+  bool closed_ = false;
 };
 
 class PrinterSink : public ByteSink {
@@ -83,29 +114,34 @@ std::unique_ptr<LineSource> ScriptedPlatform::OpenRead(const std::string& name) 
   CheckOpen(name);
   auto it = files_.find(name);
   if (it == files_.end()) throw RuntimeError(errnum::kFileNotFound, name + " not found");
-  return std::make_unique<HeldLines>(it->second);
+  auto fault = readFaults_.find(name);
+  if (fault == readFaults_.end()) return std::make_unique<HeldLines>(name, it->second, 0, 0);
+  return std::make_unique<HeldLines>(name, it->second, fault->second.first, fault->second.second);
 }
 
 std::unique_ptr<ByteSink> ScriptedPlatform::OpenWrite(const std::string& name) {
   CheckOpen(name);
-  files_[name].clear();
   return std::make_unique<FileSink>(*this, name);
 }
 
-void ScriptedPlatform::AppendRecord(const std::string& name, std::string_view bytes) {
+void ScriptedPlatform::AppendRecord(const std::string& name, std::string_view bytes,
+                                    std::string_view firstLine) {
   CheckOpen(name);
   auto it = writeFaults_.find(name);
   if (it != writeFaults_.end()) {
     files_.try_emplace(name);  // created, then cut back: nothing of the record stays
     throw RuntimeError(it->second, name + " could not be written");
   }
-  files_[name].append(bytes);
+  std::string& file = files_[name];
+  // As a real save: a line left without its end is completed first.
+  if (!file.empty() && file.back() != '\n') file.append(file.back() == '\r' ? "\n" : "\r\n");
+  if (file.empty()) file.append(firstLine);
+  file.append(bytes);
 }
 
-void ScriptedPlatform::FileWrite(const std::string& name, std::string_view bytes) {
+void ScriptedPlatform::FileWrite(const std::string& name, std::string_view) {
   auto it = writeFaults_.find(name);
   if (it != writeFaults_.end()) throw RuntimeError(it->second, name + " could not be written");
-  files_[name].append(bytes);
 }
 
 std::unique_ptr<ByteSink> ScriptedPlatform::OpenPrinter() {

@@ -31,6 +31,8 @@ class ScriptedPlatform : public Platform {
   int bells() const { return bells_; }
   int tones() const { return tones_; }
   void SetDate(Date d) { date_ = d; }
+  // The time of day that Now gives with the date (09:30:00 unless set).
+  void SetTime(int hour, int minute, int second) { time_ = {date_, hour, minute, second}; }
 
   // --- files ---
   std::map<std::string, std::string>& files() { return files_; }
@@ -39,6 +41,11 @@ class ScriptedPlatform : public Platform {
   void FailOpen(const std::string& name, int number) { openFaults_[name] = number; }
   // Writes to `name` fail with `number` (61 for a full disk).
   void FailWrites(const std::string& name, int number) { writeFaults_[name] = number; }
+  // Reading `name` fails with `number` once its first `after` bytes are read
+  // (57 for a device that fails part way).
+  void FailReads(const std::string& name, size_t after, int number) {
+    readFaults_[name] = {after, number};
+  }
 
   // --- printer ---
   // Every byte the printer took, all jobs in order.
@@ -60,9 +67,11 @@ class ScriptedPlatform : public Platform {
   void Tone() override { ++tones_; }
   void Pause(int seconds) override;
   Date Today() override { return date_; }
+  DateTime Now() override { return {date_, time_.hour, time_.minute, time_.second}; }
   std::unique_ptr<LineSource> OpenRead(const std::string& name) override;
   std::unique_ptr<ByteSink> OpenWrite(const std::string& name) override;
-  void AppendRecord(const std::string& name, std::string_view bytes) override;
+  void AppendRecord(const std::string& name, std::string_view bytes,
+                    std::string_view firstLine = {}) override;
   std::unique_ptr<ByteSink> OpenPrinter() override;
 
   // Used by the sinks.
@@ -82,9 +91,11 @@ class ScriptedPlatform : public Platform {
   int bells_ = 0;
   int tones_ = 0;
   Date date_{1994, 2, 14};
+  DateTime time_{{}, 9, 30, 0};  // its date is not used
   std::map<std::string, std::string> files_;
   std::map<std::string, int> openFaults_;
   std::map<std::string, int> writeFaults_;
+  std::map<std::string, std::pair<size_t, int>> readFaults_;
   std::string printed_;
   int jobs_ = 0;
   int printerWrites_ = 0;

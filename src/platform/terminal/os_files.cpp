@@ -4,7 +4,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/mman.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -12,14 +12,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <condition_variable>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <mutex>
 #include <string>
-#include <system_error>
-#include <thread>
+#include <vector>
 
 #include "platform/runtime_error.h"
 
@@ -114,162 +112,55 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
-int OpenOrFail(const std::string& name, int flags, const char* what) {
+constexpr std::string_view kLineEndBytes = "\r\n";
+
+[[noreturn]] void NotRegular(const std::string& name) {
+  throw RuntimeError(errnum::kPathFileAccess, name + " is not a regular file");
+}
+
+// Opens a regular file without blocking: a FIFO, a device or a directory
+// under the name is refused before it is opened (opening it could wait for
+// ever or act on the device) and again after, should the name have changed.
+int OpenRegular(const std::string& name, int flags, const char* what) {
+  struct stat st {};
+  if (::stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) NotRegular(name);
   int fd;
   do {
-    fd = ::open(name.c_str(), flags | O_CLOEXEC, 0600);
+    fd = ::open(name.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) Fail(name, what, errno);
+  if (fd < 0) {
+    const int err = errno;
+    if (err == ENXIO || err == EISDIR) NotRegular(name);
+    Fail(name, what, err);
+  }
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    NotRegular(name);
+  }
   return fd;
 }
 
-// A file handed out line by line, each line where it lies in what is held,
-// so that memory does not grow with the file. A regular file is mapped a
-// window at a time (no copy into a buffer of our own); a pipe or a device
-// is read into a block. When no line end is left in what is held, the
-// window moves on to start at the page of the unread tail, or the tail is
-// moved to the front of the block and more read after it. Only a line
-// longer than the whole block is ever copied.
+// A file read with read(2) into the source's one buffer: a file that
+// shrinks while it is read simply ends sooner, and one that fails is an
+// error of the step that reads it.
 class FileLines : public LineSource {
  public:
-  // `mapSize`: the size of a regular file to map, or 0 to read in blocks.
-  FileLines(std::string name, int fd, size_t mapSize, size_t window)
-      : name_(std::move(name)), fd_(fd), window_(window), fileSize_(mapSize) {
-    if (fileSize_ == 0) {
-      block_.reset(new char[kBlock]);
-      data_ = block_.get();
-    }
-  }
-  ~FileLines() override {
-    Unmap();
-    ::close(fd_);
-  }
+  FileLines(std::string name, int fd) : name_(std::move(name)), fd_(fd) {}
+  ~FileLines() override { ::close(fd_); }
 
-  bool ReadLine(std::string& line) override {
-    std::string_view view;
-    if (!ReadLineView(line, view)) return false;
-    if (view.data() == line.data())
-      line.resize(view.size());  // assembled in `line`: drop a CR cut off the view
-    else
-      line.assign(view);
-    return true;
-  }
-
-  bool ReadLineView(std::string& scratch, std::string_view& line) override {
-    scratch.clear();     // holds only a line longer than the block
-    size_t scanned = 0;  // bytes after pos_ known to hold no line end
-    for (;;) {
-      const size_t from = pos_ + scanned;
-      const void* lf = from < len_ ? std::memchr(data_ + from, '\n', len_ - from) : nullptr;
-      if (lf != nullptr) {
-        const size_t end = static_cast<size_t>(static_cast<const char*>(lf) - data_);
-        std::string_view text(data_ + pos_, end - pos_);
-        pos_ = end + 1;
-        if (!scratch.empty()) {
-          scratch.append(text);
-          text = scratch;
-        }
-        if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-        line = text;
-        return true;
-      }
-      scanned = len_ - pos_;
-      if (!More(scratch, scanned)) {
-        // The end of the file: a last line without its line end.
-        if (pos_ == len_ && scratch.empty()) return false;
-        std::string_view text(data_ + pos_, len_ - pos_);
-        pos_ = len_;
-        if (!scratch.empty()) {
-          scratch.append(text);
-          text = scratch;
-        }
-        line = text;
-        return true;
-      }
-    }
-  }
-
-  bool AtEnd() override {
-    if (pos_ < len_) return false;
-    size_t scanned = 0;
-    std::string unused;
-    return !More(unused, scanned);
+ protected:
+  size_t Fill(char* to, size_t room) override {
+    ssize_t n;
+    do {
+      n = ::read(fd_, to, room);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) Fail(name_, "cannot be read", errno);
+    return static_cast<size_t>(n);
   }
 
  private:
-  static constexpr size_t kBlock = size_t{1} << 18;
-
-  // Holds more after the unread tail (which may move; `scanned` of it are
-  // known to hold no line end); false at the end of the file.
-  bool More(std::string& scratch, size_t& scanned) {
-    if (block_ == nullptr) return MoveWindow();
-    if (pos_ == 0 && len_ == kBlock) {
-      scratch.append(data_, len_);
-      len_ = 0;
-      scanned = 0;
-    } else if (pos_ > 0) {
-      std::memmove(block_.get(), data_ + pos_, len_ - pos_);
-      len_ -= pos_;
-      pos_ = 0;
-    }
-    return Fill();
-  }
-
-  // Reads more after what is held (from the front of the block); false at
-  // the end of the file.
-  bool Fill() {
-    if (eof_) return false;
-    ssize_t n;
-    do {
-      n = ::read(fd_, block_.get() + len_, kBlock - len_);
-    } while (n < 0 && errno == EINTR);
-    if (n < 0) Fail(name_, "cannot be read", errno);
-    if (n == 0) eof_ = true;
-    len_ += static_cast<size_t>(n);
-    return n > 0;
-  }
-
-  // Maps the next window, from the page of the unread tail; a window is
-  // at least the tail and one more window long, so that a long line is
-  // never cut. Pages already passed are unmapped, which keeps the memory
-  // in use to about one window.
-  bool MoveWindow() {
-    const size_t tail = static_cast<size_t>(mapOffset_) + pos_;  // in the file
-    const size_t have = static_cast<size_t>(mapOffset_) + len_;
-    if (have >= fileSize_) return false;
-    static const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-    const size_t start = tail / page * page;
-    const size_t length = std::min(fileSize_ - start, (have - start) + window_);
-    void* m = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd_, static_cast<off_t>(start));
-    if (m == MAP_FAILED) Fail(name_, "cannot be read", errno);
-    ::madvise(m, length, MADV_SEQUENTIAL);
-    Unmap();
-    map_ = m;
-    mapLength_ = length;
-    mapOffset_ = static_cast<off_t>(start);
-    data_ = static_cast<const char*>(m);
-    pos_ = tail - start;
-    len_ = length;
-    return true;
-  }
-
-  void Unmap() {
-    if (map_ != nullptr) ::munmap(map_, mapLength_);
-    map_ = nullptr;
-  }
-
   std::string name_;
   int fd_;
-  size_t window_;
-  size_t fileSize_;
-  std::unique_ptr<char[]> block_;  // when not mapped
-  void* map_ = nullptr;
-  size_t mapLength_ = 0;
-  off_t mapOffset_ = 0;         // of the window in the file
-  const char* data_ = nullptr;  // what is held: the block or the window
-  size_t pos_ = 0;              // the first byte not handed out
-  size_t len_ = 0;              // the bytes held
-  bool eof_ = false;
 };
 
 // A file or standard output, written in large blocks: one write(2) per full
@@ -331,115 +222,53 @@ class BufferedSink : public ByteSink {
   size_t used_ = 0;
 };
 
-// Standard output written by a second thread, a block at a time: the
-// export goes on making the next block while the last one is written, so
-// the time of the writes is mostly hidden behind the work. The bytes are
-// copied in, so the caller's buffer is free again at once. A write that
-// fails is raised at the next Write or at Close; the blocks after it are
-// not written. A buffer given whole (Give) is written without a copy.
-class BackgroundSink : public ByteSink {
+// An export: written to a temporary file beside it and put in place under
+// its name only once it is whole and on disk, so that the file found under
+// the name is always a whole export (the former one while this one is
+// written, or when it fails). A failed or unfinished export removes the
+// temporary file.
+class ReplacingSink : public ByteSink {
  public:
-  BackgroundSink(std::string name, int fd, size_t block)
-      : name_(std::move(name)), fd_(fd), block_(block) {
-    writer_ = std::thread([this] { Run(); });
-  }
-  ~BackgroundSink() override {
-    try {
-      Close();
-    } catch (const RuntimeError&) {
-    }
-  }
+  ReplacingSink(std::string name, std::string target, std::string temp, int fd)
+      : name_(std::move(name)),
+        target_(std::move(target)),
+        temp_(std::move(temp)),
+        fd_(fd),
+        out_(name_, fd, false, size_t{1} << 16) {}
+  ~ReplacingSink() override { Discard(); }
 
-  void Write(std::string_view bytes) override {
-    if (closed_) throw RuntimeError(errnum::kBadFileNameOrNumber, name_ + " is closed");
-    RaiseFailure();
-    if (filling_.capacity() < block_) filling_.reserve(block_);
-    while (!bytes.empty()) {
-      const size_t take = std::min(bytes.size(), block_ - filling_.size());
-      filling_.append(bytes.data(), take);
-      bytes.remove_prefix(take);
-      if (filling_.size() == block_) HandOver();
-    }
-  }
-
-  // The bytes are written as they are, without a copy; the buffer given
-  // back is the one written before.
-  std::string Give(std::string bytes) override {
-    if (closed_) throw RuntimeError(errnum::kBadFileNameOrNumber, name_ + " is closed");
-    RaiseFailure();
-    if (bytes.empty()) return bytes;
-    if (!filling_.empty()) HandOver();
-    std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return !pending_; });
-    std::swap(bytes, writing_);
-    pending_ = true;
-    lock.unlock();
-    changed_.notify_all();
-    return bytes;
-  }
+  void Write(std::string_view bytes) override { out_.Write(bytes); }
 
   void Close() override {
-    if (closed_) return;
-    closed_ = true;
-    if (!filling_.empty()) HandOver();
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      done_ = true;
+    if (fd_ < 0) return;
+    try {
+      out_.Close();
+      if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS)
+        Fail(name_, "cannot be written", errno);
+      const int fd = fd_;
+      fd_ = -1;
+      if (::close(fd) != 0 && errno != EINTR) Fail(name_, "cannot be written", errno);
+      if (::rename(temp_.c_str(), target_.c_str()) != 0) Fail(name_, "cannot be replaced", errno);
+      temp_.clear();
+    } catch (...) {
+      Discard();
+      throw;
     }
-    changed_.notify_all();
-    writer_.join();
-    RaiseFailure();
   }
 
  private:
-  // Gives the filled block to the writer once it has finished the last.
-  void HandOver() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return !pending_; });
-    std::swap(filling_, writing_);
-    pending_ = true;
-    lock.unlock();
-    changed_.notify_all();
-    filling_.clear();
-  }
-
-  void Run() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-      changed_.wait(lock, [this] { return pending_ || done_; });
-      if (!pending_) return;
-      const bool skip = error_ != 0;
-      lock.unlock();
-      int err = 0;
-      if (!skip && !WriteAll(fd_, writing_)) err = errno;
-      lock.lock();
-      if (err != 0) error_ = err;
-      pending_ = false;
-      changed_.notify_all();
-    }
-  }
-
-  void RaiseFailure() {
-    int err;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      err = error_;
-    }
-    if (err != 0) Fail(name_, "cannot be written", err);
+  void Discard() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+    temp_.clear();
   }
 
   std::string name_;
+  std::string target_;  // the file replaced: the name, or where its link leads
+  std::string temp_;    // empty once renamed or removed
   int fd_;
-  size_t block_;
-  bool closed_ = false;
-  std::string filling_;  // the main thread's
-  std::string writing_;  // the writer's while pending_
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool pending_ = false;
-  bool done_ = false;
-  int error_ = 0;
-  std::thread writer_;
+  BufferedSink out_;
 };
 
 // SIGPIPE ignored for as long as it lives, so that writing to a print
@@ -463,7 +292,9 @@ class IgnoreSigpipe {
 // the rest of the job.
 class PrinterSink : public ByteSink {
  public:
-  explicit PrinterSink(std::string setting) {
+  PrinterSink(std::string setting, std::chrono::milliseconds wait,
+              std::shared_ptr<std::vector<pid_t>> leftRunning)
+      : wait_(wait), leftRunning_(std::move(leftRunning)) {
     if (!setting.empty() && setting[0] == '|') {
       command_ = setting.substr(1);
       piped_ = true;
@@ -479,18 +310,25 @@ class PrinterSink : public ByteSink {
   }
 
   void Write(std::string_view bytes) override {
-    if (fd_ < 0) Connect();
-    IgnoreSigpipe quiet;
-    if (WriteAll(fd_, bytes)) return;
-    int err = errno;
-    Disconnect();
-    int number = errnum::kDeviceFault;
-    if (err == ENOSPC) number = errnum::kOutOfPaper;
-    if (err == EIO) number = errnum::kDeviceIoError;
-    throw RuntimeError(number, Where() + " did not take the line: " + std::strerror(err));
+    if (piped_) {
+      // A print spooler's text filter starts a new sheet for the line end
+      // after a job's last form feed, so every job would come out with a
+      // blank sheet behind it. That line end is held back and sent only
+      // when more of the job follows.
+      if (heldLineEnd_) {
+        heldLineEnd_ = false;
+        Send("\r\n");
+      }
+      if (bytes.ends_with("\f\r\n")) {
+        bytes.remove_suffix(2);
+        heldLineEnd_ = true;
+      }
+    }
+    Send(bytes);
   }
 
   void Close() override {
+    heldLineEnd_ = false;
     if (fd_ < 0) return;
     int status = Disconnect();
     if (piped_ && status != 0)
@@ -499,6 +337,22 @@ class PrinterSink : public ByteSink {
   }
 
  private:
+  void Send(std::string_view bytes) {
+    if (fd_ < 0) Connect();
+    IgnoreSigpipe quiet;
+    if (WriteAll(fd_, bytes)) return;
+    int err = errno;
+    try {
+      Disconnect();
+    } catch (const RuntimeError&) {
+      // Still running: the failed write is what the operator is told.
+    }
+    int number = errnum::kDeviceFault;
+    if (err == ENOSPC) number = errnum::kOutOfPaper;
+    if (err == EIO) number = errnum::kDeviceIoError;
+    throw RuntimeError(number, Where() + " did not take the line: " + std::strerror(err));
+  }
+
   std::string Where() const {
     return piped_ ? "the print command \"" + command_ + "\"" : "the printer " + path_;
   }
@@ -520,6 +374,12 @@ class PrinterSink : public ByteSink {
                   0600);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) Unreachable(errno);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 ||
+        !(S_ISREG(st.st_mode) || S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))) {
+      ::close(fd);
+      throw RuntimeError(errnum::kDeviceFault, Where() + " is not a file, a device or a FIFO");
+    }
     int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     fd_ = fd;
@@ -561,24 +421,40 @@ class PrinterSink : public ByteSink {
   }
 
   // Closes the destination; for a command, waits for it and gives its exit
-  // status (128 + signal when a signal ended it).
+  // status (128 + signal when a signal ended it). A command that has not
+  // finished within the wait is left running (to be reaped later) and its
+  // job is a device fault: the operator gets the printer prompt, not a
+  // program that reads no key.
   int Disconnect() {
     ::close(fd_);
     fd_ = -1;
     if (child_ <= 0) return 0;
-    int status = 0;
-    pid_t r;
-    do {
-      r = ::waitpid(child_, &status, 0);
-    } while (r < 0 && errno == EINTR);
+    const pid_t child = child_;
     child_ = -1;
-    if (r < 0) return 0;
+    const auto deadline = std::chrono::steady_clock::now() + wait_;
+    int status = 0;
+    for (;;) {
+      const pid_t r = ::waitpid(child, &status, WNOHANG);
+      if (r == child) break;
+      if (r < 0 && errno != EINTR) return 0;
+      if (std::chrono::steady_clock::now() >= deadline) {
+        leftRunning_->push_back(child);
+        throw RuntimeError(errnum::kDeviceFault, Where() + " did not finish");
+      }
+      struct timespec pause {
+        0, 10 * 1000 * 1000
+      };
+      ::nanosleep(&pause, nullptr);
+    }
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
     return 0;
   }
 
+  std::chrono::milliseconds wait_;
+  std::shared_ptr<std::vector<pid_t>> leftRunning_;
   bool piped_ = false;
+  bool heldLineEnd_ = false;  // the line end after a form feed, not yet sent
   std::string path_;
   std::string command_;
   int fd_ = -1;
@@ -587,25 +463,73 @@ class PrinterSink : public ByteSink {
 
 }  // namespace
 
-std::unique_ptr<LineSource> OsFiles::OpenRead(const std::string& name, size_t window) {
-  int fd = OpenOrFail(name, O_RDONLY, "cannot be opened");
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    Fail(name, "cannot be opened", EISDIR);
-  }
-  const size_t mapSize =
-      S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
-  return std::make_unique<FileLines>(name, fd, mapSize, window);
+std::unique_ptr<LineSource> OsFiles::OpenRead(const std::string& name) {
+  int fd = OpenRegular(name, O_RDONLY, "cannot be opened");
+  return std::make_unique<FileLines>(name, fd);
 }
 
 std::unique_ptr<ByteSink> OsFiles::OpenWrite(const std::string& name) {
-  int fd = OpenOrFail(name, O_WRONLY | O_CREAT | O_TRUNC, "cannot be created");
-  return std::make_unique<BufferedSink>(name, fd, true, size_t{1} << 16);
+  // A name that is a link is written through: the file it leads to is the
+  // one replaced.
+  std::string target = name;
+  struct stat st {};
+  if (::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    if (char* resolved = ::realpath(name.c_str(), nullptr)) {
+      target = resolved;
+      std::free(resolved);
+    }
+  }
+  const bool exists = ::stat(target.c_str(), &st) == 0;
+  if (exists && !S_ISREG(st.st_mode)) NotRegular(name);
+  const size_t slash = target.rfind('/');
+  std::string temp = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) +
+                     "." + target.substr(slash == std::string::npos ? 0 : slash + 1) + ".XXXXXX";
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);  // mode 0600
+  if (fd < 0) Fail(name, "cannot be created", errno);
+  // An export written again keeps the mode its owner gave it.
+  if (exists) ::fchmod(fd, st.st_mode & 07777);
+  return std::make_unique<ReplacingSink>(name, target, temp, fd);
 }
 
-void OsFiles::AppendRecord(const std::string& name, std::string_view bytes) {
-  int fd = OpenOrFail(name, O_WRONLY | O_APPEND | O_CREAT, "cannot be opened");
+namespace {
+
+// An exclusive lock on the whole file, taken with a bounded wait: another
+// copy of the program that saves at the same moment holds it for one write.
+// False when it could not be had within `wait`. A file system without locks
+// is saved to unlocked rather than not at all.
+bool LockWithin(int fd, std::chrono::milliseconds wait) {
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    struct timespec pause {
+      0, 20 * 1000 * 1000
+    };
+    ::nanosleep(&pause, nullptr);
+  }
+}
+
+}  // namespace
+
+void OsFiles::AppendRecord(const std::string& name, std::string_view bytes,
+                           std::string_view firstLine) {
+  // Read as well, for the last byte; a file we may only write is appended to
+  // without that look.
+  int fd;
+  try {
+    fd = OpenRegular(name, O_RDWR | O_APPEND | O_CREAT, "cannot be opened");
+  } catch (const RuntimeError& e) {
+    if (e.number() != errnum::kPermissionDenied) throw;
+    fd = OpenRegular(name, O_WRONLY | O_APPEND | O_CREAT, "cannot be opened");
+  }
+  // The size check, the write and any cut-back are one step as other copies
+  // see them: a cut-back never takes away a record another copy appended.
+  if (!LockWithin(fd, lockWait)) {
+    ::close(fd);
+    throw RuntimeError(errnum::kPermissionDenied, name + " is locked by another program");
+  }
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
     int err = errno;
@@ -613,6 +537,20 @@ void OsFiles::AppendRecord(const std::string& name, std::string_view bytes) {
     Fail(name, "cannot be written", err);
   }
   const off_t former = st.st_size;
+  // A file that does not end with a line end (a copy ended between a short
+  // write and its cut-back) gets one first, so that the record starts its
+  // own line; the broken line before it stays a line that is not a record.
+  std::string_view lead;
+  char last = '\n';
+  if (former > 0 && ::pread(fd, &last, 1, former - 1) == 1 && last != '\n')
+    lead = last == '\r' ? std::string_view("\n") : kLineEndBytes;
+  if (former == 0) lead = firstLine;
+  std::string withLead;
+  if (!lead.empty()) {
+    withLead.reserve(lead.size() + bytes.size());
+    withLead.append(lead).append(bytes);
+    bytes = withLead;
+  }
   // One write: a record is never torn by a second write nor interleaved with
   // another program's append. Anything short of the whole record is undone.
   int err = 0;
@@ -628,7 +566,7 @@ void OsFiles::AppendRecord(const std::string& name, std::string_view bytes) {
     err = errno;
   if (err != 0) {
     if (::ftruncate(fd, former) == 0) ::fsync(fd);
-    ::close(fd);
+    ::close(fd);  // releases the lock
     Fail(name, "cannot be written", err);
   }
   // Flushed to disk already: a failing close loses nothing.
@@ -636,27 +574,31 @@ void OsFiles::AppendRecord(const std::string& name, std::string_view bytes) {
 }
 
 std::unique_ptr<ByteSink> OsFiles::OpenPrinter() {
+  // Print commands left running by an earlier job, reaped once they are
+  // done, without waiting.
+  std::erase_if(*leftRunning_, [](pid_t pid) {
+    const pid_t r = ::waitpid(pid, nullptr, WNOHANG);
+    return r == pid || (r < 0 && errno == ECHILD);
+  });
   const char* setting = std::getenv("EST1040_PRINTER");
-  return std::make_unique<PrinterSink>(setting ? setting : "");
+  return std::make_unique<PrinterSink>(setting ? setting : "", printWait, leftRunning_);
 }
 
-Date OsFiles::Today() {
+Date OsFiles::Today() { return Now().date; }
+
+DateTime OsFiles::Now() {
   std::time_t now = std::time(nullptr);
   std::tm tm{};
   localtime_r(&now, &tm);
-  return Date{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
+  return DateTime{Date{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday}, tm.tm_hour, tm.tm_min,
+                  tm.tm_sec};
 }
 
 // Standard output takes the long exports of the command-line tools: a large
 // block keeps the number of writes, and their cost, small.
 std::unique_ptr<ByteSink> StdoutSink() {
   constexpr size_t kBlock = size_t{1} << 18;
-  try {
-    return std::make_unique<BackgroundSink>("standard output", 1, kBlock);
-  } catch (const std::system_error&) {
-    // No second thread to be had: the writes are made in line instead.
-    return std::make_unique<BufferedSink>("standard output", 1, false, kBlock);
-  }
+  return std::make_unique<BufferedSink>("standard output", 1, false, kBlock);
 }
 
 }  // namespace est

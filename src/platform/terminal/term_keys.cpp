@@ -1,5 +1,9 @@
 #include "platform/terminal/term_keys.h"
 
+#include <cwchar>
+#include <string>
+
+// curses after the standard headers: its macros would otherwise clash with them.
 #include <curses.h>
 
 #include "platform/terminal/term_cp437.h"
@@ -51,7 +55,11 @@ Key FromKeycode(int code) {
   }
 }
 
-Key FromChar(int ch) {
+constexpr int kEscByte = 27;
+constexpr int kCtrlZ = 26;
+
+// A character (its Unicode value; ASCII for the bytes below 128) as a key.
+Key FromChar(char32_t ch) {
   switch (ch) {
     case '\r':
     case '\n':
@@ -66,36 +74,123 @@ Key FromChar(int ch) {
     default:
       break;
   }
-  int byte = cp437::FromUnicode(static_cast<char32_t>(ch));
+  int byte = cp437::FromUnicode(ch);
   if (byte < 0) return kUnknown;
   return Key::Char(static_cast<uint8_t>(byte));
 }
 
-bool IsChar(const CursesInput& in, int ch) { return !in.keycode && in.value == ch; }
+bool IsByte(const CursesInput& in, int low, int high) {
+  return !in.keycode && in.value >= low && in.value <= high;
+}
+bool IsChar(const CursesInput& in, int ch) { return IsByte(in, ch, ch); }
+
+// The length of the UTF-8 character that `lead` starts, 0 when it starts none.
+size_t Utf8Length(const CursesInput& lead) {
+  if (IsByte(lead, 0xC2, 0xDF)) return 2;
+  if (IsByte(lead, 0xE0, 0xEF)) return 3;
+  if (IsByte(lead, 0xF0, 0xF4)) return 4;
+  return 0;
+}
+
+// The character that starts at batch[i] (a byte, not ESC): sets `key` and
+// gives the number of bytes it takes. A byte that starts no whole character
+// is a key of its own that no field takes.
+size_t ReadCharacter(const std::vector<CursesInput>& batch, size_t i, KeyCharset charset,
+                     Key& key) {
+  const int lead = batch[i].value;
+  key = kUnknown;
+  if (lead < 0x80) {
+    key = FromChar(static_cast<char32_t>(lead));
+    return 1;
+  }
+  if (charset == KeyCharset::kSingleByte) {
+    const wint_t wc = std::btowc(lead);
+    if (wc != WEOF) key = FromChar(static_cast<char32_t>(wc));
+    return 1;
+  }
+  const size_t n = Utf8Length(batch[i]);
+  if (n == 0 || i + n > batch.size()) return 1;
+  char32_t cp = static_cast<char32_t>(lead) & (0x7Fu >> n);
+  for (size_t k = 1; k < n; ++k) {
+    if (!IsByte(batch[i + k], 0x80, 0xBF)) return 1;
+    cp = (cp << 6) | (static_cast<char32_t>(batch[i + k].value) & 0x3F);
+  }
+  // Overlong forms, surrogates and values past U+10FFFF make no character.
+  constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+  const bool valid = cp >= kLeast[n] && (cp < 0xD800 || cp > 0xDFFF) && cp <= 0x10FFFF;
+  if (valid) key = FromChar(cp);
+  return n;
+}
+
+// The escape sequences terminals send for the editor's keys, whether or not
+// the terminal description in use lists them: given to curses at start, and
+// read here too when curses passes one on as bytes.
+struct Seq {
+  const char* bytes;
+  int code;
+};
+constexpr Seq kSeqs[] = {
+    {"\033[1~", KEY_HOME},  {"\033[7~", KEY_HOME},  {"\033[H", KEY_HOME},   {"\033OH", KEY_HOME},
+    {"\033[4~", KEY_END},   {"\033[8~", KEY_END},   {"\033[F", KEY_END},    {"\033OF", KEY_END},
+    {"\033[2~", KEY_IC},    {"\033[3~", KEY_DC},    {"\033[5~", KEY_PPAGE}, {"\033[6~", KEY_NPAGE},
+    {"\033[Z", KEY_BTAB},   {"\033[A", KEY_UP},     {"\033[B", KEY_DOWN},   {"\033[C", KEY_RIGHT},
+    {"\033[D", KEY_LEFT},   {"\033OA", KEY_UP},     {"\033OB", KEY_DOWN},   {"\033OC", KEY_RIGHT},
+    {"\033OD", KEY_LEFT},   {"\033OP", KEY_F(1)},   {"\033OQ", KEY_F(2)},   {"\033OR", KEY_F(3)},
+    {"\033OS", KEY_F(4)},   {"\033[11~", KEY_F(1)}, {"\033[12~", KEY_F(2)}, {"\033[13~", KEY_F(3)},
+    {"\033[14~", KEY_F(4)}, {"\033[[A", KEY_F(1)},  {"\033[[B", KEY_F(2)},  {"\033[[C", KEY_F(3)},
+    {"\033[[D", KEY_F(4)},  {"\033[[E", KEY_F(5)},  {"\033[15~", KEY_F(5)}, {"\033[17~", KEY_F(6)},
+    {"\033[18~", KEY_F(7)}, {"\033[19~", KEY_F(8)}, {"\033[20~", KEY_F(9)}, {"\033[21~", KEY_F(10)},
+    {"\033OM", KEY_ENTER},
+};
+
+// A CSI (ESC [ parameters, intermediates, final) or SS3 (ESC O final)
+// sequence from batch[j], the byte after its ESC: how many items of it
+// arrived; 0 when batch[j] starts neither.
+size_t SequenceLength(const std::vector<CursesInput>& batch, size_t j) {
+  size_t k = j + 1;
+  if (IsChar(batch[j], '[')) {
+    if (k < batch.size() && IsChar(batch[k], '[')) {
+      ++k;  // the Linux console's F1-F5: ESC [ [ A..E
+    } else {
+      while (k < batch.size() && IsByte(batch[k], 0x20, 0x3F)) ++k;
+    }
+  } else if (!IsChar(batch[j], 'O')) {
+    return 0;
+  }
+  if (k < batch.size() && IsByte(batch[k], 0x40, 0x7E)) ++k;
+  return k - j;
+}
+
+// What came at once after an ESC at batch[j - 1]: how many items belong to
+// it. An escape sequence curses did not know (as much of it as arrived), or
+// the one key or character that Alt was held with (Alt-Esc may bring a whole
+// sequence after its second ESC).
+size_t EscapeTailLength(const std::vector<CursesInput>& batch, size_t j, KeyCharset charset) {
+  if (size_t seq = SequenceLength(batch, j)) return seq;
+  if (batch[j].keycode) return 1;
+  if (IsChar(batch[j], kEscByte)) {
+    return j + 1 < batch.size() ? 1 + SequenceLength(batch, j + 1) : 1;
+  }
+  Key ignored;
+  return ReadCharacter(batch, j, charset, ignored);
+}
+
+// The key of the `length` items from batch[i], an ESC and what came with it:
+// a sequence of the table above, or a key no field takes.
+Key SequenceKey(const std::vector<CursesInput>& batch, size_t i, size_t length) {
+  std::string bytes;
+  for (size_t k = i; k < i + length; ++k) {
+    if (batch[k].keycode) return kUnknown;
+    bytes += static_cast<char>(batch[k].value);
+  }
+  for (const Seq& s : kSeqs)
+    if (bytes == s.bytes) return FromKeycode(s.code);
+  return kUnknown;
+}
 
 }  // namespace
 
 void DefineExtraKeySequences() {
-  struct Seq {
-    const char* bytes;
-    int code;
-  };
-  static const Seq kSeqs[] = {
-      {"\033[1~", KEY_HOME},   {"\033[7~", KEY_HOME},  {"\033[H", KEY_HOME},
-      {"\033OH", KEY_HOME},    {"\033[4~", KEY_END},   {"\033[8~", KEY_END},
-      {"\033[F", KEY_END},     {"\033OF", KEY_END},    {"\033[2~", KEY_IC},
-      {"\033[3~", KEY_DC},     {"\033[5~", KEY_PPAGE}, {"\033[6~", KEY_NPAGE},
-      {"\033[Z", KEY_BTAB},    {"\033[A", KEY_UP},     {"\033[B", KEY_DOWN},
-      {"\033[C", KEY_RIGHT},   {"\033[D", KEY_LEFT},   {"\033OA", KEY_UP},
-      {"\033OB", KEY_DOWN},    {"\033OC", KEY_RIGHT},  {"\033OD", KEY_LEFT},
-      {"\033OP", KEY_F(1)},    {"\033OQ", KEY_F(2)},   {"\033OR", KEY_F(3)},
-      {"\033OS", KEY_F(4)},    {"\033[11~", KEY_F(1)}, {"\033[12~", KEY_F(2)},
-      {"\033[13~", KEY_F(3)},  {"\033[14~", KEY_F(4)}, {"\033[[A", KEY_F(1)},
-      {"\033[[B", KEY_F(2)},   {"\033[[C", KEY_F(3)},  {"\033[[D", KEY_F(4)},
-      {"\033[[E", KEY_F(5)},   {"\033[15~", KEY_F(5)}, {"\033[17~", KEY_F(6)},
-      {"\033[18~", KEY_F(7)},  {"\033[19~", KEY_F(8)}, {"\033[20~", KEY_F(9)},
-      {"\033[21~", KEY_F(10)}, {"\033OM", KEY_ENTER},
-  };
   for (const Seq& s : kSeqs) {
     // A sequence that already means one of the editor's keys in this
     // terminal's description keeps that meaning; any other binding (some
@@ -106,32 +201,45 @@ void DefineExtraKeySequences() {
   }
 }
 
-void DecodeKeys(const std::vector<CursesInput>& batch, std::deque<Key>& out) {
-  for (size_t i = 0; i < batch.size(); ++i) {
+bool DecodeKeys(const std::vector<CursesInput>& batch, KeyCharset charset, std::deque<Key>& out) {
+  bool suspend = false;
+  for (size_t i = 0; i < batch.size();) {
     const CursesInput& in = batch[i];
     if (in.keycode) {
       if (in.value != KEY_RESIZE) out.push_back(FromKeycode(in.value));
-      continue;
-    }
-    if (in.value == 27 && i + 1 < batch.size() &&
-        (IsChar(batch[i + 1], '[') || IsChar(batch[i + 1], 'O'))) {
-      // ESC [ parameters... final, or ESC O final: one key curses does not know.
-      bool csi = IsChar(batch[i + 1], '[');
-      size_t j = i + 2;
-      if (csi) {
-        while (j < batch.size() && !batch[j].keycode && batch[j].value >= 0x20 &&
-               batch[j].value < 0x40)
-          ++j;
+      ++i;
+    } else if (in.value == kEscByte) {
+      // Only an Esc that nothing followed at once is the Esc key.
+      if (i + 1 == batch.size()) {
+        out.push_back(Key::Char(keys::kEsc));
+        ++i;
+      } else {
+        const size_t length = 1 + EscapeTailLength(batch, i + 1, charset);
+        out.push_back(SequenceKey(batch, i, length));
+        i += length;
       }
-      if (j < batch.size() && !batch[j].keycode && batch[j].value >= 0x40 &&
-          batch[j].value <= 0x7E) {
-        out.push_back(kUnknown);
-        i = j;
-        continue;
-      }
+    } else if (in.value == kCtrlZ) {
+      suspend = true;
+      ++i;
+    } else {
+      Key key;
+      i += ReadCharacter(batch, i, charset, key);
+      out.push_back(key);
     }
-    out.push_back(in.value == 27 ? Key::Char(keys::kEsc) : FromChar(in.value));
   }
+  return suspend;
+}
+
+bool EndsInsideCharacter(const std::vector<CursesInput>& batch, KeyCharset charset) {
+  if (charset != KeyCharset::kUtf8) return false;
+  // The last lead byte among the final three items, with only continuation
+  // bytes after it.
+  for (size_t back = 1; back <= 3 && back <= batch.size(); ++back) {
+    const CursesInput& in = batch[batch.size() - back];
+    if (IsByte(in, 0x80, 0xBF)) continue;
+    return Utf8Length(in) > back;
+  }
+  return false;
 }
 
 }  // namespace est

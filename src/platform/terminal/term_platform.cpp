@@ -2,7 +2,8 @@
 // terminal before every key wait and pause; keys are read with poll(2) on
 // standard input and a self-pipe for signals, so a waiting program uses no CPU.
 // When the program ends, its last page is written again as plain text on the
-// shell's screen, so that the farewell stays in view above the prompt.
+// shell's screen, cleared first, so that the farewell stays in view above the
+// prompt.
 #include "platform/terminal/term_platform.h"
 
 #include <fcntl.h>
@@ -165,6 +166,7 @@ class TerminalPlatform : public Platform {
     // The character set only: ncursesw needs it to speak UTF-8, while the
     // number formats of the program must not follow the operator's locale.
     std::setlocale(LC_CTYPE, "");
+    RequireCursorAddressing();
     if (::tcgetattr(STDIN_FILENO, &gRestore.shellMode) == 0) gRestore.saved = true;
     SaveDispositions();
     screen_ = newterm(nullptr, stdout, stdin);
@@ -175,12 +177,15 @@ class TerminalPlatform : public Platform {
     }
     set_term(screen_);
     altScreen_ = HasCap(exit_ca_mode);
-    cbreak();
+    // Raw: Ctrl-C, Ctrl-\, Ctrl-S and Ctrl-Q are keys like any other (no field
+    // takes them), so no single keystroke can end the program or freeze the
+    // screen; Ctrl-Z is read as a key too and suspends (see Drain).
+    raw();
     noecho();
     nonl();
     intrflush(stdscr, FALSE);
     keypad(stdscr, TRUE);
-    set_escdelay(25);
+    set_escdelay(kEscDelayMs);
     DefineExtraKeySequences();
     leaveok(stdscr, FALSE);
     scrollok(stdscr, FALSE);
@@ -190,6 +195,7 @@ class TerminalPlatform : public Platform {
       maxPairs_ = COLOR_PAIRS;
     }
     utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    charset_ = utf8_ ? KeyCharset::kUtf8 : KeyCharset::kSingleByte;
     PrepareGlyphs();
 
     if (::pipe2(gRestore.selfPipe, O_CLOEXEC | O_NONBLOCK) != 0)
@@ -288,18 +294,40 @@ class TerminalPlatform : public Platform {
   }
 
   Date Today() override { return files_.Today(); }
+  DateTime Now() override { return files_.Now(); }
   std::unique_ptr<LineSource> OpenRead(const std::string& name) override {
     return files_.OpenRead(name);
   }
   std::unique_ptr<ByteSink> OpenWrite(const std::string& name) override {
     return files_.OpenWrite(name);
   }
-  void AppendRecord(const std::string& name, std::string_view bytes) override {
-    files_.AppendRecord(name, bytes);
+  void AppendRecord(const std::string& name, std::string_view bytes,
+                    std::string_view firstLine = {}) override {
+    files_.AppendRecord(name, bytes, firstLine);
   }
   std::unique_ptr<ByteSink> OpenPrinter() override { return files_.OpenPrinter(); }
 
  private:
+  // The wait after an ESC for the rest of a key's sequence: long enough for
+  // a burst from the terminal, too short for a person to press two keys.
+  static constexpr int kEscDelayMs = 25;
+
+  // The form is drawn cell by cell: a terminal that cannot put the cursor on
+  // a given cell (TERM=dumb, a printing terminal) would show it as one line
+  // and leave the operator typing blind.
+  static void RequireCursorAddressing() {
+    const char* term = std::getenv("TERM");
+    const std::string named = std::string("(TERM=") + (term ? term : "") + ")";
+    int status = 0;
+    if (setupterm(nullptr, STDOUT_FILENO, &status) != OK)
+      throw std::runtime_error("cannot use this terminal " + named);
+    const bool usable = HasCap(cursor_address) && !hard_copy && !generic_type;
+    del_curterm(cur_term);
+    if (!usable)
+      throw std::runtime_error("this terminal cannot place the cursor " + named +
+                               "; the estimator needs a full-screen terminal");
+  }
+
   static long long NowMs() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -337,7 +365,10 @@ class TerminalPlatform : public Platform {
         break;
       }
     }
+    // On a cleared screen, wherever the shell's cursor was: the farewell
+    // stands alone at its row and column.
     std::string out;
+    AppendCap(out, clear_screen);
     for (int r = 1; r <= lastRow; ++r) {
       int width = r < lastRow ? TextScreen::kCols : lastWidth;
       if (r == lastRow && width <= 0) break;
@@ -548,21 +579,23 @@ class TerminalPlatform : public Platform {
   }
 
   // Takes everything curses can give without waiting (it still waits its
-  // short Esc delay to tell Esc from the start of a key's sequence).
+  // short Esc delay to tell Esc from the start of a key's sequence), byte by
+  // byte: the characters are made from the bytes here, so that a byte that
+  // makes none is one refused key and never holds up the bytes after it.
   void Drain() {
     std::vector<CursesInput> batch;
-    wtimeout(stdscr, 0);
     for (;;) {
-      wint_t ch = 0;
-      int r = wget_wch(stdscr, &ch);
+      // A character cut between two reads: its last bytes are a moment away.
+      wtimeout(stdscr, EndsInsideCharacter(batch, charset_) ? kEscDelayMs : 0);
+      const int r = wgetch(stdscr);
       if (r == ERR) break;
-      if (r == KEY_CODE_YES && ch == KEY_RESIZE) {
+      if (r == KEY_RESIZE) {
         Resized();
         continue;
       }
-      batch.push_back(CursesInput{r == KEY_CODE_YES, static_cast<int>(ch)});
+      batch.push_back(CursesInput{r >= KEY_MIN, r});
     }
-    DecodeKeys(batch, keys_);
+    if (DecodeKeys(batch, charset_, keys_)) Suspend();
   }
 
   void HandleNotices() {
@@ -587,8 +620,9 @@ class TerminalPlatform : public Platform {
     }
   }
 
-  // Ctrl-Z: the terminal as the shell had it, then stop; on the way back the
-  // program's modes and a full repaint.
+  // Ctrl-Z (read as a key, or SIGTSTP sent from outside): the terminal as
+  // the shell had it, then stop; on the way back the program's modes and a
+  // full repaint.
   void Suspend() {
     suspended_ = true;
     curs_set(1);
@@ -649,6 +683,7 @@ class TerminalPlatform : public Platform {
   bool tooSmall_ = false;
   bool suspended_ = false;
   bool utf8_ = false;
+  KeyCharset charset_ = KeyCharset::kSingleByte;
   bool altScreen_ = false;
   int cursorShown_ = -1;
   int colors_ = 0;

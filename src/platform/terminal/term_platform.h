@@ -11,7 +11,9 @@ namespace est {
 bool StandardInputIsTerminal();
 bool StandardOutputIsTerminal();
 
-// Takes over the terminal. The terminal is given back as it was when the
+// Takes over the terminal; throws std::runtime_error, with nothing written,
+// for one that cannot show the form (an unknown TERM, or a terminal without
+// cursor addressing). The terminal is given back as it was when the
 // platform is destroyed, and also when a signal (SIGTERM, SIGHUP, SIGINT) or
 // an uncaught failure ends the program.
 std::unique_ptr<Platform> OpenTerminalPlatform();

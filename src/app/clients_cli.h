@@ -1,0 +1,52 @@
+// `est1040 open` and `est1040 print`: the clients file read back. `open KEY`
+// finds a saved client and starts the interactive program with it on the
+// form; `open --list` lists the saved clients; `print` writes the printed
+// estimate of every client of a file to standard output. Rows are read with
+// the estimate tool's reader and checks; the parts below are what the tests
+// drive without a terminal.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "app/cli_io.h"
+#include "app/client_fill.h"
+#include "record/client_record.h"
+
+namespace est {
+
+struct OpenOptions {
+  bool help = false;
+  bool list = false;
+  std::string file;  // the clients file, "taxclients.csv" by default
+  std::string key;   // a social security number or a client's name
+};
+std::string ParseOpenArgs(const std::vector<std::string>& args, OpenOptions& options);
+
+// The newest row (the last in the file) whose social security number has the
+// digits of options.key, or failing that whose name equals it ignoring case
+// and surrounding blanks, filled into `client` as if keyed. Bad rows are
+// named on standard error and passed over. 0 found; 2 no match, or a file
+// that cannot be opened or has a wrong header (said on standard error).
+int FindSavedClient(const OpenOptions& options, CliStreams& io, OpenedClient& client);
+
+// One line of the list, within 80 columns: date and time, name, the social
+// security number with only its last four digits shown, total income and
+// net balance in whole dollars.
+std::string ClientListLine(std::string_view caseId, std::string_view name, std::string_view ssn,
+                           int32_t totalIncome, int32_t netBalance);
+// Every saved client, newest first, one line each on standard output.
+int ListSavedClients(const OpenOptions& options, CliStreams& io);
+
+struct PrintOptions {
+  bool help = false;
+  std::string file = "-";  // "-" is standard input
+  std::string message;     // the preparer's lines; "custom.msg" when empty
+};
+std::string ParsePrintArgs(const std::vector<std::string>& args, PrintOptions& options);
+// The printed estimate of every good row, as F7 prints it, on standard
+// output. 0 done; 1 rows were bad or the output failed; 2 an input that
+// cannot be opened, a message file of fewer than three lines, or a wrong
+// header (nothing printed).
+int PrintSavedClients(const PrintOptions& options, CliStreams& io);
+
+}  // namespace est

@@ -1,0 +1,53 @@
+// Text read line by line from bytes that come in blocks: a file read with
+// read(2), or bytes held in memory. One way of cutting lines for both, into
+// one fixed buffer, so that memory stays the same whatever the input.
+#pragma once
+#include <cstddef>
+#include <memory>
+#include <string>
+
+namespace est {
+
+// A line ends at LF; a CR before it is dropped, and so is a CR that ends the
+// last line. A last line without its line end is read. A line longer than
+// kMaxLine bytes (longer than any line the program writes) is handed out
+// cut to its first kMaxLine bytes, and the rest of it is passed over.
+class LineSource {
+ public:
+  static constexpr size_t kMaxLine = size_t{1} << 16;
+  // The buffer the bytes are read into: the only memory a source holds.
+  static constexpr size_t kBlock = size_t{1} << 18;
+
+  virtual ~LineSource() = default;
+  LineSource(const LineSource&) = delete;
+  LineSource& operator=(const LineSource&) = delete;
+
+  // The next line; false at the end. `cut` tells a line cut at kMaxLine.
+  bool ReadLine(std::string& line, bool& cut);
+  bool ReadLine(std::string& line) {
+    bool cut;
+    return ReadLine(line, cut);
+  }
+  bool AtEnd();
+
+ protected:
+  LineSource() : buf_(new char[kBlock]) {}
+  // Reads up to `room` bytes to `to`; gives their count, 0 at the end of
+  // the bytes. Throws RuntimeError when the bytes cannot be read.
+  virtual size_t Fill(char* to, size_t room) = 0;
+
+ private:
+  // Moves the unread bytes to the front and reads more after them; false
+  // at the end of the bytes.
+  bool More();
+  // Passes over the rest of a cut line; false at the end of the bytes.
+  bool SkipCutTail();
+
+  std::unique_ptr<char[]> buf_;
+  size_t pos_ = 0;  // the first byte not handed out
+  size_t len_ = 0;  // the bytes held
+  bool end_ = false;
+  bool skipping_ = false;  // within the rest of a cut line
+};
+
+}  // namespace est

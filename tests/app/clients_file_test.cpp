@@ -1,0 +1,89 @@
+// F10 and the clients file through the whole program: the row of a keyed
+// client byte for byte, the header of a new file, two saves, and a save that
+// fails with the form given back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "known_client.h"
+#include "names/clients_file.h"
+
+namespace est::apptest {
+namespace {
+
+constexpr const char* kKnownRow =
+    "1994-02-14 09:30:00,\"SMITH, JOHN              \",\"12 ELM ST                \","
+    "\"SPRINGFIELD, IL 62701    \",(555)-123-4567,123-45-6789,M,1,18000,2100,T,9500,800,S,"
+    "0,0,T,0,0,T,0,0,T,-1500,0,S,0,0,T,1200,350,0,0,0,500,Y,300,2000,3,2,1,"
+    "4000,1500,2200,0,6000,900,0,0,700,400,0\r\n";
+
+TEST(ClientsFile, F10AppendsTheHeaderAndTheWholeClientAfterTheNamesRecord) {
+  AppRun r;
+  KeyClient(r, KnownClient());
+  r.Keys({Fn(10)});
+  ASSERT_TRUE(r.Run());
+  EXPECT_EQ(r.p.files()["taxclients.csv"], std::string(ClientsHeader()) + kKnownRow);
+  EXPECT_EQ(ClientsHeader().substr(0, 35), "CaseId,ClientName,ClientAddress,Cli");
+  EXPECT_EQ(ClientsHeader().substr(ClientsHeader().size() - 40),
+            "OtherTwoPercentExpenses,MiscDeductions\r\n");
+  // The names record is written as it always was, and first.
+  const std::string names = r.p.files()["taxnames.dat"];
+  EXPECT_EQ(names.substr(0, 29), "\"SMITH, JOHN              \",\"");
+  EXPECT_EQ(std::count(names.begin(), names.end(), '\n'), 1);
+  // The form is left as it was: the editor on the name.
+  EXPECT_EQ(r.now().field, 1);
+  EXPECT_EQ(r.Text(2, 55, 11), "SMITH, JOHN");
+}
+
+TEST(ClientsFile, ASecondSaveAppendsARowAndNoSecondHeader) {
+  AppRun r;
+  r.p.files()["taxclients.csv"] = std::string(ClientsHeader()) + "old row\r\n";
+  KeyClient(r, KnownClient());
+  r.Keys({Fn(10)});
+  r.onWait = [&] {
+    // Saved once: the clock moves on before the second F10.
+    if (r.p.files().count("taxnames.dat")) r.p.SetTime(17, 5, 9);
+  };
+  r.Keys({Fn(10)});
+  ASSERT_TRUE(r.Run());
+  std::string second = kKnownRow;
+  second.replace(0, 19, "1994-02-14 17:05:09");
+  EXPECT_EQ(r.p.files()["taxclients.csv"],
+            std::string(ClientsHeader()) + "old row\r\n" + kKnownRow + second);
+}
+
+TEST(ClientsFile, AFreshFormSavesItsStartValues) {
+  AppRun r;
+  r.Keys({Fn(10)});
+  ASSERT_TRUE(r.Run());
+  EXPECT_EQ(r.p.files()["taxclients.csv"],
+            std::string(ClientsHeader()) +
+                "1994-02-14 09:30:00,,,,,,S,0,0,0,T,0,0,T,0,0,T,0,0,T,0,0,T,0,0,T,0,0,T,0,0,0,0,0,"
+                "0,N,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\r\n");
+}
+
+// The write fails part way (a full disk): the file is cut back to what it
+// held, the error is shown, and the form comes back with the client.
+TEST(ClientsFile, AFailedSaveLeavesTheFileWholeAndTheFormIntact) {
+  AppRun r;
+  const std::string before = std::string(ClientsHeader()) + "old row\r\n";
+  r.p.files()["taxclients.csv"] = before;
+  r.p.FailWrites("taxclients.csv", errnum::kDiskFull);
+  KeyClient(r, KnownClient());
+  std::string detail;
+  r.p.onPause = [&](int seconds) {
+    if (seconds == 10) detail = r.Text(2, 1, 80, r.screen().page());
+  };
+  r.Keys({Fn(10)});
+  ASSERT_TRUE(r.Run());
+  EXPECT_EQ(r.p.files()["taxclients.csv"], before);
+  EXPECT_NE(detail.find("taxclients.csv"), std::string::npos) << detail;
+  EXPECT_EQ(r.now().field, 1);
+  EXPECT_EQ(r.now().page, 0);
+  EXPECT_EQ(r.Text(2, 55, 11), "SMITH, JOHN");
+  EXPECT_EQ(r.Text(2, 24, 10), " 18,000.00");
+  EXPECT_EQ(r.rec().fieldValue[field::MortgageInterest], 6000);
+}
+
+}  // namespace
+}  // namespace est::apptest

@@ -1,0 +1,338 @@
+// A client saved with F10 and opened again: the form after `open` equals the
+// form the operator left, cell for cell and colour for colour, with every
+// text and remembered text; `open` by number and by name, the newest of two
+// rows, no match, bad rows; `open --list`; `print` against F7; and the round
+// trip through `est1040 estimate`.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <sstream>
+
+#include "../unit/cli_test_support.h"
+#include "app/clients_cli.h"
+#include "app/estimate_cli.h"
+#include "known_client.h"
+#include "names/clients_file.h"
+
+namespace est::apptest {
+namespace {
+
+using cli_test::MemoryStreams;
+
+// What the program showed and held at the last key wait.
+struct Seen {
+  TextScreen::Page page{};
+  int row = 0, col = 0;
+  ClientRecord rec;
+  std::string saved;    // taxclients.csv
+  std::string printed;  // the printer's bytes
+};
+
+// Keys the client, then `after` (F10 at least, to save it).
+Seen KeyedByHand(const KeyedClient& c, std::initializer_list<Key> after = {Fn(10)}) {
+  AppRun r;
+  r.p.files()["custom.msg"] = "Prepared by A. Preparer\r\nCall us\r\nThank you\r\n";
+  KeyClient(r, c);
+  r.Keys(after);
+  EXPECT_TRUE(r.Run());
+  return {r.screen().pageCells(0),       r.now().row,  r.now().col, r.rec(),
+          r.p.files()["taxclients.csv"], r.p.printed()};
+}
+
+// The program started with `client` opened, at its first key wait.
+Seen Opened(const OpenedClient& client) {
+  AppRun r;
+  r.app.Open(client);
+  EXPECT_TRUE(r.Run());
+  EXPECT_EQ(r.now().field, 1);
+  return {r.screen().pageCells(0), r.now().row, r.now().col, r.rec(), {}, {}};
+}
+
+int Find(const std::string& csv, const std::string& key, OpenedClient& client,
+         std::string* err = nullptr) {
+  MemoryStreams io;
+  io.files["taxclients.csv"] = csv;
+  OpenOptions options;
+  EXPECT_EQ(ParseOpenArgs({key}, options), "");
+  const int status = FindSavedClient(options, io, client);
+  if (err) *err = io.err;
+  return status;
+}
+
+void ExpectSameForm(const Seen& keyed, const Seen& opened) {
+  for (int row = 0; row < TextScreen::kRows; ++row)
+    for (int col = 0; col < TextScreen::kCols; ++col) {
+      const auto& a = keyed.page[row][col];
+      const auto& b = opened.page[row][col];
+      EXPECT_TRUE(a.ch == b.ch && a.attr == b.attr)
+          << "row " << row + 1 << " col " << col + 1 << ": '" << a.ch << "'/" << int(a.attr)
+          << " keyed, '" << b.ch << "'/" << int(b.attr) << " opened";
+    }
+  EXPECT_EQ(keyed.row, opened.row);
+  EXPECT_EQ(keyed.col, opened.col);
+  // The texts of the Schedule A lines are not compared: the page starts
+  // every line empty and never shows them, and they hold whatever the line
+  // the operator pressed F5 on was left with.
+  for (int k = 1; k <= field::kLastScheduleA; ++k) {
+    SCOPED_TRACE(std::string(field::Name(k)));
+    if (k <= field::kLastMainField) {
+      EXPECT_EQ(keyed.rec.fieldText[k], opened.rec.fieldText[k]);
+      // The starting text of the field when it is entered again.
+      EXPECT_EQ(keyed.rec.rememberedText[k], opened.rec.rememberedText[k]);
+    }
+    EXPECT_EQ(keyed.rec.fieldValue[k], opened.rec.fieldValue[k]);
+    EXPECT_EQ(keyed.rec.allowable[k], opened.rec.allowable[k]);
+  }
+  EXPECT_EQ(keyed.rec.allowable[field::TotalAllowable],
+            opened.rec.allowable[field::TotalAllowable]);
+  EXPECT_EQ(keyed.rec.statusText, opened.rec.statusText);
+  EXPECT_EQ(keyed.rec.identityCopy, opened.rec.identityCopy);
+}
+
+// Clients that between them reach every kind of field and value.
+std::vector<KeyedClient> Clients() {
+  std::vector<KeyedClient> all = {KnownClient()};
+  KeyedClient plain;  // a name and wages only
+  plain.typed = {{field::ClientName, "jones"}, {field::W2Wages1, "52000"}};
+  all.push_back(plain);
+  KeyedClient odd;  // a part-typed phone, a one-digit SSN part, status H
+  odd.typed = {{field::ClientName, "o'neil-\"big\" ann"},
+               {field::ClientPhone, "555"},
+               {field::ClientSsn, "987654321"},
+               {field::OtherWages, "99999"},
+               {field::OtherWagesOwner, "s"},
+               {field::BusinessIncome, "999999"},
+               {field::IraDistributions, "7"},
+               {field::MiscDeductions, "12"},
+               {field::CasualtyTheftLoss, "30000"}};
+  odd.filingSteps = 3;
+  odd.dependents = 9;
+  all.push_back(odd);
+  return all;
+}
+
+TEST(OpenClient, TheFormEqualsTheFormKeyedByHand) {
+  for (const KeyedClient& c : Clients()) {
+    const Seen keyed = KeyedByHand(c);
+    SCOPED_TRACE(keyed.saved);
+    OpenedClient client;
+    ASSERT_EQ(Find(keyed.saved, std::string(c.typed.at(field::ClientName)), client), 0);
+    ExpectSameForm(keyed, Opened(client));
+  }
+}
+
+// Entering a field again offers the same starting text after `open` as on
+// the form that was keyed: the amount right-aligned, the cursor on field 8.
+TEST(OpenClient, AFieldEnteredAgainStartsFromTheSameText) {
+  const Seen keyed = KeyedByHand(KnownClient(), {Fn(10), kTab, kTab, kTab, kTab, kTab, kTab});
+  OpenedClient client;
+  ASSERT_EQ(Find(keyed.saved, "123-45-6789", client), 0);
+  AppRun r;
+  r.app.Open(client);
+  r.TabTo(field::W2Wages1);
+  ASSERT_TRUE(r.Run());
+  EXPECT_EQ(r.now().field, field::W2Wages1);
+  EXPECT_EQ(r.Text(2, 25, 6), " 18000");
+  EXPECT_EQ(r.screen().pageCells(0), keyed.page);
+}
+
+std::string Row(std::string_view caseId, std::string_view name, std::string_view ssn,
+                std::string_view wages) {
+  ClientRecord rec;
+  InitialiseRecord(rec);
+  rec.fieldText[field::ChildBorn1993] = "N";
+  rec.rememberedText[field::ClientName] = std::string(name);
+  rec.rememberedText[field::ClientSsn] = std::string(ssn);
+  rec.fieldValue[field::W2Wages1] = std::stoi(std::string(wages));
+  return ClientsRow(rec, caseId);
+}
+
+TEST(OpenClient, BySocialSecurityNumberOrNameTheNewestOfTwoRows) {
+  const std::string csv = std::string(ClientsHeader()) +
+                          Row("1994-02-14 09:00:00", "SMITH, JOHN", "123-45-6789", "1000") +
+                          Row("1994-02-15 09:00:00", "DOE, JANE", "987-65-4321", "2000") +
+                          Row("1994-03-01 10:00:00", "SMITH, JOHN", "123-45-6789", "3000") +
+                          Row("1994-03-02 10:00:00", "123456789", "555-55-5555", "4000");
+  const struct {
+    std::string key;
+    int32_t wages;
+  } cases[] = {
+      {"123-45-6789", 3000},    // the newer of two
+      {"123456789", 3000},      // the digits are what count, and before a name
+      {" smith, john ", 3000},  // a name: any case, blanks around it
+      {"Doe, Jane", 2000},     {"987654321", 2000}, {"555 55 5555", 4000},
+  };
+  for (const auto& c : cases) {
+    OpenedClient client;
+    ASSERT_EQ(Find(csv, c.key, client), 0) << c.key;
+    EXPECT_EQ(client.rec.fieldValue[field::W2Wages1], c.wages) << c.key;
+  }
+  OpenedClient client;
+  std::string err;
+  EXPECT_EQ(Find(csv, "SMITH", client, &err), 2);
+  EXPECT_EQ(err,
+            "est1040: taxclients.csv: no saved client has the social security number or the "
+            "name 'SMITH'\n");
+  MemoryStreams io;
+  OpenOptions options;
+  ASSERT_EQ(ParseOpenArgs({"SMITH"}, options), "");
+  EXPECT_EQ(FindSavedClient(options, io, client), 2);
+  EXPECT_EQ(io.err, "est1040: taxclients.csv: " + Reason(ENOENT) + "\n");
+}
+
+// A row that fails the checks is named and passed over, never guessed at:
+// the older good row of the same client opens.
+TEST(OpenClient, ABadRowIsNamedAndPassedOver) {
+  std::string bad = Row("1994-03-01 10:00:00", "SMITH, JOHN", "123-45-6789", "3000");
+  bad.replace(bad.find(",3000,"), 6, ",300000,");
+  const std::string csv = std::string(ClientsHeader()) +
+                          Row("1994-02-14 09:00:00", "SMITH, JOHN", "123-45-6789", "1000") + bad +
+                          Row("1994-03-02 10:00:00", "SMITH, JOHN", "123-45-67X9", "5000") +
+                          Row("1994-03-03 10:00:00", std::string(26, 'A'), "123-45-6789", "6000");
+  OpenedClient client;
+  std::string err;
+  ASSERT_EQ(Find(csv, "123456789", client, &err), 0);
+  EXPECT_EQ(client.rec.fieldValue[field::W2Wages1], 1000);
+  EXPECT_EQ(err,
+            "est1040: taxclients.csv:3: column W2Wages1: out of range 0 to 99999\n"
+            "est1040: taxclients.csv:4: column ClientSsn: the field does not take 'X'\n"
+            "est1040: taxclients.csv:5: column ClientName: longer than the field's 25 "
+            "characters\n");
+}
+
+// Texts written by hand, without the form's punctuation or padding, open
+// as if they had been typed.
+TEST(OpenClient, TextsAsTypedFillTheTemplate) {
+  const std::string csv = std::string(ClientsHeader()) + Row("x", "  lee ", "123 45 6789", "0");
+  OpenedClient client;
+  ASSERT_EQ(Find(csv, "lee", client), 0);
+  EXPECT_EQ(client.rec.fieldText[field::ClientName], "  LEE" + std::string(20, ' '));
+  EXPECT_EQ(client.rec.fieldText[field::ClientSsn], "123-45-6789");
+}
+
+TEST(OpenClient, ListShowsTheNewestFirstWithinEightyColumns) {
+  const Seen keyed = KeyedByHand(KnownClient());
+  MemoryStreams io;
+  io.files["taxclients.csv"] =
+      keyed.saved + Row("1994-03-01 10:00:00", "DOE, JANE", "987-65-4321", "2000");
+  OpenOptions options;
+  ASSERT_EQ(ParseOpenArgs({"--list"}, options), "");
+  EXPECT_EQ(ListSavedClients(options, io), 0);
+  EXPECT_EQ(io.err, "");
+  const std::string known =
+      ClientListLine("1994-02-14 09:30:00", "SMITH, JOHN", "123-45-6789",
+                     keyed.rec.results.TotalIncome, keyed.rec.results.NetBalance);
+  EXPECT_EQ(
+      io.out,
+      "1994-03-01 10:00  DOE, JANE                  ***-**-4321      2,000          0\n" + known);
+  EXPECT_EQ(known.substr(0, 56), "1994-02-14 09:30  SMITH, JOHN                ***-**-6789");
+  EXPECT_LE(known.size(), 80u);
+  EXPECT_EQ(ClientListLine("", "", "123", -2000000, 2000000).size(), 79u);
+}
+
+}  // namespace
+}  // namespace est::apptest
+
+namespace est::apptest {
+namespace {
+
+constexpr const char* kMessage = "Prepared by A. Preparer\r\nCall us\r\nThank you\r\n";
+
+// `print` gives, client for client, the bytes F7 printed for it on the form.
+TEST(PrintClients, EachPageIsWhatF7PrintedForThatClient) {
+  std::string csv(ClientsHeader()), printed;
+  for (const KeyedClient& c : Clients()) {
+    const Seen keyed = KeyedByHand(c, {Fn(7), Fn(10)});
+    ASSERT_EQ(keyed.saved.substr(0, ClientsHeader().size()), ClientsHeader());
+    csv += keyed.saved.substr(ClientsHeader().size());
+    printed += keyed.printed;
+  }
+  MemoryStreams io;
+  io.files["-"] = csv;
+  io.files["custom.msg"] = kMessage;
+  PrintOptions options;
+  ASSERT_EQ(ParsePrintArgs({}, options), "");
+  EXPECT_EQ(PrintSavedClients(options, io), 0);
+  EXPECT_EQ(io.err, "");
+  EXPECT_EQ(io.out, printed);
+  EXPECT_EQ(std::count(io.out.begin(), io.out.end(), '\f'), 3);
+
+  // Another message file; a bad row is named, skipped, and the status is 1.
+  MemoryStreams bad;
+  std::string broken = csv;
+  broken.insert(broken.find("\r\n") + 2, "x,2\r\n");
+  bad.files["taxclients.csv"] = broken;
+  bad.files["other.msg"] = "one\r\ntwo\r\nthree\r\n";
+  ASSERT_EQ(ParsePrintArgs({"taxclients.csv", "--message", "other.msg"}, options), "");
+  EXPECT_EQ(PrintSavedClients(options, bad), 1);
+  EXPECT_EQ(std::count(bad.out.begin(), bad.out.end(), '\f'), 3);
+  EXPECT_NE(bad.out.find("\r\none\r\ntwo\r\nthree\r\n"), std::string::npos);
+  EXPECT_EQ(bad.err.substr(0, 26), "est1040: taxclients.csv:2:");
+}
+
+TEST(PrintClients, AMissingOrShortMessageFilePrintsNothing) {
+  const struct {
+    std::string message;
+    int status;
+    std::string err;
+  } cases[] = {
+      {"", 2, "est1040: custom.msg: " + Reason(ENOENT) + "\n"},
+      {"one\r\ntwo\r\n", 2, "est1040: custom.msg has fewer than three lines\n"},
+  };
+  for (const auto& c : cases) {
+    MemoryStreams io;
+    io.files["-"] = std::string(ClientsHeader()) + Row("x", "A", "", "100");
+    if (!c.message.empty()) io.files["custom.msg"] = c.message;
+    PrintOptions options;
+    EXPECT_EQ(PrintSavedClients(options, io), c.status);
+    EXPECT_EQ(io.out, "");
+    EXPECT_EQ(io.err, c.err);
+  }
+}
+
+// Key a client, F10, and `est1040 estimate taxclients.csv` gives the
+// figures the form shows.
+TEST(ClientsRoundTrip, TheEstimateToolGivesTheFiguresOnTheScreen) {
+  for (const KeyedClient& c : Clients()) {
+    AppRun r;
+    KeyClient(r, c);
+    r.Keys({Fn(10)});
+    ASSERT_TRUE(r.Run());
+    MemoryStreams io;
+    io.files["taxclients.csv"] = r.p.files()["taxclients.csv"];
+    EstimateOptions options;
+    options.file = "taxclients.csv";
+    ASSERT_EQ(RunEstimate(options, io), 0) << io.err;
+    std::stringstream lines(io.out);
+    std::string header, values;
+    std::getline(lines, header);
+    std::getline(lines, values);
+    std::map<std::string, std::string> got;
+    std::stringstream h(header), v(values);
+    for (std::string name, value; std::getline(h, name, ',') && std::getline(v, value, ',');)
+      got[name] = value;
+    EXPECT_EQ(got["CaseId"], "1994-02-14 09:30:00");
+    const struct {
+      const char* column;
+      int row, col;
+    } shown[] = {
+        {"TotalEarnedIncome", 10, 24},
+        {"TotalTaxPaid", 14, 70},
+        {"TotalTaxDue", 15, 70},
+        {"EarnedIncomeCredit", 16, 70},
+        {"SelfEmploymentTax", 17, 70},
+        {"BalanceDue", 19, 70},
+        {"Refund", 21, 70},
+    };
+    for (const auto& s : shown)
+      EXPECT_EQ(PictureFormat("###,###.##", {static_cast<int32_t>(std::stol(got[s.column]))}),
+                r.Text(s.row, s.col, 10))
+          << s.column;
+    EXPECT_EQ(PictureFormat(" ####.# % ", {std::stof(got["WithholdingRate"])}), r.Text(10, 36, 10));
+    EXPECT_EQ(got["statusText"], "\"" + r.Text(8, 71, 8) + "\"");
+  }
+}
+
+}  // namespace
+}  // namespace est::apptest
