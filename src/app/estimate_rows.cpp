@@ -426,6 +426,18 @@ const char* StoreCode(const InputColumn& col, std::string_view text, ClientRecor
   return nullptr;
 }
 
+// The one number reader of the tool: an optional "-" and digits at `p`,
+// read by value (leading zeros allowed); a value past 32 bits is held at the
+// nearest limit, out of every range. Where the digits stop, or nullptr when
+// there are none.
+const char* ReadWhole(const char* p, const char* end, int32_t& v) {
+  const auto [stop, ec] = std::from_chars(p, end, v);
+  if (ec == std::errc::invalid_argument) return nullptr;
+  if (ec == std::errc::result_out_of_range)
+    v = *p == '-' ? std::numeric_limits<int32_t>::min() : std::numeric_limits<int32_t>::max();
+  return stop;
+}
+
 const char* StoreNumber(const InputColumn& col, int32_t v, ClientRecord& rec) {
   if (v < col.lo || v > col.hi) return col.rangeText;
   rec.fieldValue[col.field] = v;
@@ -458,11 +470,8 @@ struct RowEstimator::State {
           return true;
         }
         int32_t v = 0;
-        const auto [stop, ec] = std::from_chars(p, end, v);
-        if (ec != std::errc::invalid_argument && stop < end && EndsValue(*stop)) {
-          if (ec == std::errc::result_out_of_range)
-            v = *p == '-' ? std::numeric_limits<int32_t>::min()
-                          : std::numeric_limits<int32_t>::max();
+        const char* stop = ReadWhole(p, end, v);
+        if (stop && stop < end && EndsValue(*stop)) {
           c.p = stop;
           e.value = StoreNumber(col, v, rec);
           return true;
@@ -475,15 +484,7 @@ struct RowEstimator::State {
           return true;
         }
         const char* tend = text.data() + text.size();
-        const auto [tstop, tec] = std::from_chars(text.data(), tend, v);
-        if (tstop != tend || tec == std::errc::invalid_argument) {
-          e.value = kNotNumber;
-        } else {
-          if (tec == std::errc::result_out_of_range)
-            v = text[0] == '-' ? std::numeric_limits<int32_t>::min()
-                               : std::numeric_limits<int32_t>::max();
-          e.value = StoreNumber(col, v, rec);
-        }
+        e.value = ReadWhole(text.data(), tend, v) == tend ? StoreNumber(col, v, rec) : kNotNumber;
         return true;
       }
       case InputKind::kStatus:
