@@ -61,20 +61,25 @@ bench:
 	@cmake --build --preset bench -j $(JOBS)
 	@./bench/run-all.sh build-bench
 
-# The names-file fuzz target for FUZZ_TIME seconds (clang, libFuzzer and
-# AddressSanitizer, in build-fuzz/). New inputs that fail are written to
-# build-fuzz/found/; copy each into tests/data/fuzz/names/ to keep it tested.
+# Each fuzz target (fuzz/targets.cmake) for FUZZ_TIME seconds (clang,
+# libFuzzer and AddressSanitizer, in build-fuzz/). New inputs that fail are
+# written to build-fuzz/found/NAME/; copy each into tests/data/fuzz/NAME/ to
+# keep it tested.
 FUZZ_TIME ?= 60
 fuzz:
 	@./scripts/ensure-deps.sh fuzz
 	@CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DEST_BUILD_TESTS=OFF -DEST_BUILD_FUZZ=ON \
 	  "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address" >/dev/null
-	@cmake --build build-fuzz -j $(JOBS) --target names_fuzz
-	@mkdir -p build-fuzz/corpus/names build-fuzz/found
-	@./build-fuzz/fuzz/names_fuzz -max_total_time=$(FUZZ_TIME) -artifact_prefix=build-fuzz/found/ \
-	  build-fuzz/corpus/names tests/data/fuzz/names || \
-	  { echo "names fuzz: failing input in build-fuzz/found/ (copy it to tests/data/fuzz/names/)"; exit 1; }
+	@cmake --build build-fuzz -j $(JOBS) --target fuzz_targets
+	@for t in $$(sed -n 's/^set(EST_FUZZ_TARGETS \(.*\))$$/\1/p' fuzz/targets.cmake); do \
+	  mkdir -p build-fuzz/corpus/$$t build-fuzz/found/$$t; \
+	  echo "== $${t}_fuzz"; \
+	  ./build-fuzz/fuzz/$${t}_fuzz -max_total_time=$(FUZZ_TIME) \
+	    -artifact_prefix=build-fuzz/found/$$t/ build-fuzz/corpus/$$t tests/data/fuzz/$$t || \
+	  { echo "$${t}_fuzz: failing input in build-fuzz/found/$$t/ (copy it to tests/data/fuzz/$$t/)"; \
+	    exit 1; }; \
+	done
 
 clean:
 	rm -rf build build-asan build-bench build-fuzz build-deb

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# The plain export of a names file of 1,000,000 records through
-# `est1040 names export --plain`, against `cp` of the same file: at most
-# 3 times cp's time, peak memory under 16 MiB. Each is timed five times,
-# alternately, and the fastest run of each counts (the machine is shared).
+# The names commands on a names file of 1,000,000 records: the plain export,
+# the names report and the labels (`est1040 names ...`), each against `cp` of
+# the same file run just before it, both pinned to one core. The verdict
+# takes the median of the paired ratios: each at most 3 times cp, peak memory
+# under 16 MiB.
 set -u
 build=${1:-build-bench}
 cd "$(dirname "$0")/.."
 bin="$build/est1040"
 records=${NAMES_BENCH_RECORDS:-1000000}
+rounds=${NAMES_BENCH_ROUNDS:-7}
 [ -x "$bin" ] || { echo "names export: $bin not built"; exit 1; }
 
 dir=$(mktemp -d "${TMPDIR:-/tmp}/est1040-names-bench-XXXXXX")
@@ -29,33 +31,51 @@ with open(path, "w", newline="") as f:
             chunk = []
     f.write("".join(chunk))
 PY
-cat "$dir/names.dat" > /dev/null  # both runs start from a warm cache
+cat "$dir/names.dat" > /dev/null  # every run starts from a warm cache
 
+# One core for both sides of a pair, when the machine lets us choose.
+pin=""
+if command -v taskset > /dev/null; then
+  core=$(taskset -pc $$ 2> /dev/null | sed 's/.*: *//; s/[-,].*//')
+  [ -n "$core" ] && pin="taskset -c $core"
+fi
 now() { date +%s.%N; }
-best_cp=999 best_export=999 peak_kib=0
-for round in 1 2 3 4 5; do
-  rm -f "$dir/copy.dat"
-  t0=$(now); cp "$dir/names.dat" "$dir/copy.dat"; t1=$(now)
-  best_cp=$(echo "$t1 - $t0" | bc -l | awk -v b="$best_cp" '{print ($1 < b) ? $1 : b}')
-  rm -f "$dir/export.txt"
-  t0=$(now)
-  /usr/bin/time -f %M -o "$dir/rss" "$bin" names export --plain --file "$dir/names.dat" \
-    > "$dir/export.txt" || { echo "names export: the export failed"; exit 1; }
-  t1=$(now)
-  best_export=$(echo "$t1 - $t0" | bc -l | awk -v b="$best_export" '{print ($1 < b) ? $1 : b}')
-  kib=$(tail -n 1 "$dir/rss")
-  [ "$kib" -gt "$peak_kib" ] && peak_kib=$kib
-done
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-lines=$(wc -l < "$dir/export.txt")
-ratio=$(echo "$best_export / $best_cp" | bc -l)
-printf 'names export: %d records, %s bytes in, %s bytes out\n' "$records" \
-  "$(stat -c %s "$dir/names.dat")" "$(stat -c %s "$dir/export.txt")"
-printf '  cp %.3f s, export %.3f s: %.2f times cp (limit 3)\n' "$best_cp" "$best_export" "$ratio"
-printf '  peak memory %d KiB (limit 16384)\n' "$peak_kib"
 status=0
-[ "$lines" -eq "$records" ] || { echo "  FAIL: $lines lines exported"; status=1; }
-if awk -v r="$ratio" 'BEGIN { exit !(r <= 3) }'; then echo "  time: PASS"; else
-  echo "  time: FAIL"; status=1; fi
-if [ "$peak_kib" -lt 16384 ]; then echo "  memory: PASS"; else echo "  memory: FAIL"; status=1; fi
+printf 'names commands: %d records, %s bytes in, pinned: %s\n' "$records" \
+  "$(stat -c %s "$dir/names.dat")" "${pin:-no}"
+for command in "export --plain" report labels; do
+  : > "$dir/ratios"; : > "$dir/cp"; : > "$dir/tool"
+  peak_kib=0
+  for round in $(seq "$rounds"); do
+    rm -f "$dir/copy.dat"
+    t0=$(now); $pin cp "$dir/names.dat" "$dir/copy.dat"; t1=$(now)
+    cp_s=$(echo "$t1 - $t0" | bc -l)
+    rm -f "$dir/out.txt"
+    t0=$(now)
+    # shellcheck disable=SC2086
+    $pin /usr/bin/time -f %M -o "$dir/rss" "$bin" names $command --file "$dir/names.dat" \
+      > "$dir/out.txt" || { echo "  $command: failed"; exit 1; }
+    t1=$(now)
+    tool_s=$(echo "$t1 - $t0" | bc -l)
+    echo "$cp_s" >> "$dir/cp"
+    echo "$tool_s" >> "$dir/tool"
+    echo "$tool_s / $cp_s" | bc -l >> "$dir/ratios"
+    kib=$(tail -n 1 "$dir/rss")
+    [ "$kib" -gt "$peak_kib" ] && peak_kib=$kib
+  done
+  ratio=$(median < "$dir/ratios")
+  printf '  %-14s cp %.3f s, tool %.3f s (medians): %.2f times cp (median of %d pairs, limit 3), %s bytes out, peak %d KiB\n' \
+    "$command" "$(median < "$dir/cp")" "$(median < "$dir/tool")" "$ratio" "$rounds" \
+    "$(stat -c %s "$dir/out.txt")" "$peak_kib"
+  if [ "$command" = "export --plain" ] && [ "$(wc -l < "$dir/out.txt")" -ne "$records" ]; then
+    echo "    FAIL: $(wc -l < "$dir/out.txt") lines exported"
+    status=1
+  fi
+  if awk -v r="$ratio" 'BEGIN { exit !(r <= 3) }'; then echo "    time: PASS"; else
+    echo "    time: FAIL"; status=1; fi
+  if [ "$peak_kib" -lt 16384 ]; then echo "    memory: PASS"; else
+    echo "    memory: FAIL"; status=1; fi
+done
 exit $status

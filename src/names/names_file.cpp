@@ -10,12 +10,13 @@ namespace {
 // A whole number item: blanks around it allowed, "-" for a negative one,
 // decimal digits, and a value that fits in 32 bits.
 bool ParseWhole(std::string_view text, int32_t& out) {
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return false;
-  text = text.substr(first, text.find_last_not_of(' ') + 1 - first);
+  const char* first = text.data();
+  const char* last = first + text.size();
+  while (first < last && *first == ' ') ++first;
+  while (last > first && last[-1] == ' ') --last;
   // from_chars takes a "-" but never a "+" or a blank: the rule above.
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-  return ec == std::errc() && end == text.data() + text.size();
+  const auto [end, ec] = std::from_chars(first, last, out);
+  return first < last && ec == std::errc() && end == last;
 }
 
 }  // namespace

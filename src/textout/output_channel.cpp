@@ -13,7 +13,7 @@ namespace {
 constexpr int kPrinterWidth = 80;
 constexpr int kZoneWidth = 14;
 constexpr size_t kZone = kZoneWidth;
-constexpr std::string_view kBlanks = "              ";  // one zone
+constexpr std::string_view kBlanks = "                ";  // more than a zone
 
 void AppendWhole(std::string& out, int32_t v) {
   char digits[12];
@@ -126,6 +126,23 @@ void OutputChannel::LineBuffer::Push(char c) {
 OutputChannel::OutputChannel(ByteSink& sink, Kind kind)
     : sink_(sink), kind_(kind), line_(kind == Kind::kFile ? kFileBatch + 4096 : 256) {}
 
+void OutputChannel::Printable(std::string_view text) {
+  if (kind_ == Kind::kFile) {
+    line_.Append(text);
+    column_ += static_cast<int>(text.size());
+    return;
+  }
+  // The printer starts a new line as soon as column 80 is filled.
+  while (!text.empty()) {
+    const size_t room = column_ < kPrinterWidth ? static_cast<size_t>(kPrinterWidth - column_) : 1;
+    const size_t take = std::min(room, text.size());
+    line_.Append(text.substr(0, take));
+    column_ += static_cast<int>(take);
+    text.remove_prefix(take);
+    if (column_ >= kPrinterWidth) LineEnd();
+  }
+}
+
 void OutputChannel::Raw(std::string_view text) {
   // Runs of printable characters are appended whole (a long export is mostly
   // such runs); a run on the printer stops where it fills column 80.
@@ -178,9 +195,16 @@ void OutputChannel::Emit() {
 }
 
 void OutputChannel::Text(std::string_view text) {
-  if (kind_ == Kind::kPrinter && column_ > 0 && column_ + PrintableCount(text) > kPrinterWidth)
+  // A text without control characters (nearly every one) takes a column a
+  // byte: the names report and labels write millions of them.
+  const bool plain = !HasControl(text);
+  if (kind_ == Kind::kPrinter && column_ > 0 &&
+      column_ + (plain ? static_cast<int>(text.size()) : PrintableCount(text)) > kPrinterWidth)
     LineEnd();
-  Raw(text);
+  if (plain)
+    Printable(text);
+  else
+    Raw(text);
 }
 
 void OutputChannel::Number(int32_t v) {
@@ -189,14 +213,19 @@ void OutputChannel::Number(int32_t v) {
 }
 
 void OutputChannel::Picture(std::string_view picture, std::initializer_list<PictureValue> values) {
-  Raw(PictureFormat(picture, values));
+  // Formatted into a buffer the channel keeps, which a long report then
+  // does not allocate anew for each record.
+  picture_.clear();
+  PictureFormatTo(picture_, picture, values);
+  Printable(picture_);  // digits, signs and the picture's own printable text
 }
 
 void OutputChannel::TabTo(int n) {
   if (n < 1) n = 1;
   int target = n - 1;
   if (column_ > target) LineEnd();
-  if (column_ < target) Raw(std::string(static_cast<size_t>(target - column_), ' '));
+  while (column_ < target)
+    Printable(kBlanks.substr(0, std::min(kBlanks.size(), static_cast<size_t>(target - column_))));
 }
 
 void OutputChannel::LineEnd() {

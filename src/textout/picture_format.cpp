@@ -20,9 +20,8 @@ struct Digits {
 
 Digits WholeDigits(int32_t v) {
   Digits r;
-  if (v == 0) return r;
   const uint32_t m = v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
-  r.n = static_cast<int>(std::to_chars(r.d, r.d + sizeof r.d, m).ptr - r.d);
+  if (m != 0) r.n = static_cast<int>(std::to_chars(r.d, r.d + sizeof r.d, m).ptr - r.d);
   r.pt = r.n;
   return r;
 }
@@ -131,19 +130,37 @@ bool NextField(std::string_view pic, size_t from, Field& f) {
   return true;
 }
 
-void AppendIntegerText(std::string& out, const Digits& x, int k, bool thousands) {
+// The text of one formatted value, built on the stack and appended whole: a
+// report formats two amounts per record, a million records at a time. No
+// value's text comes near its size (a binary32 in full is under 80).
+struct ValueText {
+  char d[128];
+  size_t n = 0;
+  void push_back(char c) { d[n++] = c; }
+  void append(size_t count, char c) {
+    std::memset(d + n, c, count);
+    n += count;
+  }
+  ValueText& operator+=(std::string_view text) {
+    std::memcpy(d + n, text.data(), text.size());
+    n += text.size();
+    return *this;
+  }
+};
+
+void AppendIntegerText(ValueText& out, const Digits& x, int k, bool thousands) {
   for (int i = 0; i < k; ++i) {
     if (thousands && i > 0 && (k - i) % 3 == 0) out.push_back(',');
     out.push_back(DigitAt(x, i));
   }
 }
 
-void AppendDecimals(std::string& out, const Digits& x, int decimals) {
+void AppendDecimals(ValueText& out, const Digits& x, int decimals) {
   out.push_back('.');
   for (int i = 0; i < decimals; ++i) out.push_back(DigitAt(x, x.pt + i));
 }
 
-void AppendExponential(std::string& out, Digits x, bool negative, const Field& f) {
+void AppendExponential(ValueText& out, Digits x, bool negative, const Field& f) {
   // A field of one integer position (or none) still shows one digit: the
   // form needs a digit for its exponent to mean anything.
   int intDigits = f.intPositions - 1 < 1 ? 1 : f.intPositions - 1;
@@ -166,7 +183,7 @@ void AppendExponential(std::string& out, Digits x, bool negative, const Field& f
   out.append(digits, std::to_chars(digits, digits + sizeof digits, e).ptr);
 }
 
-void FormatInto(std::string& out, const PictureValue& v, const Field& f) {
+void FormatInto(ValueText& out, const PictureValue& v, const Field& f) {
   bool negative;
   Digits raw;
   if (v.isFloat) {
@@ -182,8 +199,14 @@ void FormatInto(std::string& out, const PictureValue& v, const Field& f) {
     raw = WholeDigits(v.whole);
   }
   const int decimals = f.hasPoint ? f.decimals : 0;
-  Digits x = raw;
-  RoundToKeep(x, x.pt + decimals);
+  // A whole number has no digits after the point to round away: it is used
+  // as it is, without a copy.
+  Digits rounded;
+  if (v.isFloat) {
+    rounded = raw;
+    RoundToKeep(rounded, rounded.pt + decimals);
+  }
+  const Digits& x = v.isFloat ? rounded : raw;
   const int k = x.n == 0 ? 0 : (x.pt > 0 ? x.pt : 0);
   const int intTextLen = k + (f.thousands && k > 0 ? (k - 1) / 3 : 0);
   const int needed = intTextLen + (negative ? 1 : 0);
@@ -213,23 +236,30 @@ void FormatInto(std::string& out, const PictureValue& v, const Field& f) {
 std::string PictureFormat(std::string_view picture, std::initializer_list<PictureValue> values) {
   std::string out;
   out.reserve(picture.size() + 8);
+  PictureFormatTo(out, picture, values);
+  return out;
+}
+
+void PictureFormatTo(std::string& out, std::string_view picture,
+                     std::initializer_list<PictureValue> values) {
   size_t pos = 0;
   for (const PictureValue& v : values) {
     Field f;
     if (!NextField(picture, pos, f)) {
       out.append(picture.substr(pos));
-      if (!NextField(picture, 0, f)) return out;  // no field: the text alone
+      if (!NextField(picture, 0, f)) return;  // no field: the text alone
       pos = 0;
     }
     out.append(picture.substr(pos, f.begin - pos));
-    FormatInto(out, v, f);
+    ValueText text;
+    FormatInto(text, v, f);
+    out.append(text.d, text.n);
     pos = f.end;
     Field next;
     size_t stop = NextField(picture, pos, next) ? next.begin : picture.size();
     out.append(picture.substr(pos, stop - pos));
     pos = stop;
   }
-  return out;
 }
 
 size_t PutPlainNumber(int32_t v, char* out) {

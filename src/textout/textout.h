@@ -27,6 +27,9 @@ struct PictureValue {
 
 // The text of the values formatted through one picture.
 std::string PictureFormat(std::string_view picture, std::initializer_list<PictureValue> values);
+// The same text, appended to `out`.
+void PictureFormatTo(std::string& out, std::string_view picture,
+                     std::initializer_list<PictureValue> values);
 
 // Sign position, digits, one trailing blank: " 2 ", "-15 ", " 0 ".
 std::string PlainNumber(int32_t v);
@@ -113,6 +116,8 @@ class OutputChannel {
   };
 
   void Raw(std::string_view text);  // appends, applying the column-80 rule
+  // The same, for a text known to hold no control character.
+  void Printable(std::string_view text);
   bool FileZoneLine(std::initializer_list<FormItem> items);
   void LineDone();  // after a line end: the printer's line, or a file's full batch
   void Emit();
@@ -121,6 +126,7 @@ class OutputChannel {
   Kind kind_;
   StepFaultHandler onFault_;
   LineBuffer line_;
+  std::string picture_;  // the text of the last picture
   int column_ = 0;
 };
 
