@@ -3,6 +3,7 @@
 // string and no stream: the batch tools format amounts by the million.
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "textout/textout.h"
 
@@ -180,7 +181,8 @@ void AppendExponential(ValueText& out, Digits x, bool negative, const Field& f) 
   const int e = exp < 0 ? -exp : exp;
   if (e < 10) out.push_back('0');
   char digits[12];
-  out.append(digits, std::to_chars(digits, digits + sizeof digits, e).ptr);
+  const char* end = std::to_chars(digits, digits + sizeof digits, e).ptr;
+  out += std::string_view(digits, static_cast<size_t>(end - digits));
 }
 
 void FormatInto(ValueText& out, const PictureValue& v, const Field& f) {
