@@ -186,7 +186,7 @@ class EstimateRun {
   bool ReadPiece(Piece& piece, bool cut) {
     piece.size = 0;
     piece.inputEnded = false;
-    std::memcpy(piece.Room(carry_.size()), carry_.data(), carry_.size());
+    if (!carry_.empty()) std::memcpy(piece.Room(carry_.size()), carry_.data(), carry_.size());
     piece.size = carry_.size();
     carry_.clear();
     const size_t block = options_.blockBytes;
