@@ -42,6 +42,9 @@ class CliStreams {
 // Descriptors 0, 1 and 2 and the files of the file system.
 CliStreams& SystemStreams();
 
+// The cores this process may run on (at least 1).
+unsigned UsableCores();
+
 // The program's name, first in every message.
 inline constexpr std::string_view kProgramName = "est1040";
 

@@ -317,7 +317,7 @@ TEST(EstimateCommand, LongInputStreamsAcrossBlocks) {
 
 TEST(EstimateCommand, EveryFailureIsToldAndEndsTheRun) {
   std::string rows = "CaseId,W2Wages1\n";
-  for (int i = 0; i < 20000; ++i) rows += "c" + std::to_string(i) + ",1000\n";
+  for (int i = 0; i < 100000; ++i) rows += "c" + std::to_string(i) + ",1000\n";
   {
     // A read that fails half way: the rows before it are written, then why.
     cli_test::MemoryStreams io;
