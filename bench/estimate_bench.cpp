@@ -1,17 +1,14 @@
-// Speed of the estimate: the engine alone (target 20 million estimates a
-// second) and the batch command on generated clients, parsing and output
-// included (target 1 million rows a second), both on one core.
+// Speed of the engine alone on one core (target 20 million estimates a
+// second). The batch command is measured on realistic files, against its
+// floor, by bench/estimate_cli.sh.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <random>
-#include <sstream>
-#include <streambuf>
 #include <string>
 #include <vector>
 
-#include "app/estimate_cli.h"
 #include "estimate/estimate.h"
 
 namespace {
@@ -93,25 +90,6 @@ ClientRecord RecordOf(const Client& c) {
   return rec;
 }
 
-std::string Csv(const std::vector<Client>& clients) {
-  std::string csv =
-      "CaseId,FilingStatus,W2Wages1,W2Withheld1,W2Wages2,W2Withheld2,W2Owner2,BusinessIncome,"
-      "GainInterestDividends,EstimatedTaxPaid,TotalDependents,EicChildren,CareDependents,"
-      "ChildBorn1993,DependentCarePaid,MedicalExpenses,StateLocalTaxes,RealEstateTaxes,"
-      "MortgageInterest,CharitableContributions\n";
-  char line[512];
-  size_t id = 0;
-  for (const Client& c : clients) {
-    int n = std::snprintf(
-        line, sizeof line, "C%07zu,%c,%d,%d,%d,%d,%c,%d,%d,%d,%d,%d,%d,%c,%d,%d,%d,%d,%d,%d\n",
-        ++id, c.status, c.wages1, c.withheld1, c.wages2, c.withheld2, c.owner2, c.business,
-        c.interest, c.estimated, c.dependents, c.eicChildren, c.careDependents, c.born, c.care,
-        c.medical, c.stateTaxes, c.realEstate, c.mortgage, c.charity);
-    csv.append(line, static_cast<size_t>(n));
-  }
-  return csv;
-}
-
 // 64 different clients in turn: varied paths through the pass, on records
 // that stay in cache as the one record of the program or the batch does.
 void BM_ComputeEstimate(benchmark::State& state) {
@@ -128,45 +106,33 @@ void BM_ComputeEstimate(benchmark::State& state) {
 }
 BENCHMARK(BM_ComputeEstimate);
 
-// Discards what is written, as /dev/null would, without a system call.
-class NullBuffer : public std::streambuf {
- protected:
-  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
-  int overflow(int c) override { return c; }
-};
-
-void BM_EstimateCommand(benchmark::State& state) {
-  const size_t rows = static_cast<size_t>(state.range(0));
-  const std::string csv = Csv(Clients(rows));
-  NullBuffer null;
-  std::ostream out(&null);
-  std::ostringstream err;
-  for (auto _ : state) {
-    std::istringstream in(csv);
-    if (RunEstimateStream(in, out, err) != 0) state.SkipWithError("rows were refused");
-  }
-  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(rows));
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(csv.size()));
-}
-BENCHMARK(BM_EstimateCommand)->Arg(100000)->Unit(benchmark::kMillisecond);
-
-// Collects the best rate of each benchmark so that the run ends with a
-// verdict. The best of several runs is the figure least disturbed by other
-// work on the machine.
+// Collects the rate of every repetition so that the run ends with a
+// verdict on their median (the best one would flatter a busy machine). When
+// only the aggregates are reported, their median row is the figure.
 class VerdictReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Aggregate) continue;
       auto it = run.counters.find("items_per_second");
       if (it == run.counters.end()) continue;
-      const std::string name = run.benchmark_name();
-      double& best = name.rfind("BM_ComputeEstimate", 0) == 0 ? engine : command;
-      best = std::max(best, static_cast<double>(it->second));
+      const double rate = static_cast<double>(it->second);
+      if (run.run_type != Run::RT_Aggregate)
+        rates.push_back(rate);
+      else if (run.aggregate_name == "median")
+        median = rate;
     }
   }
-  double engine = 0, command = 0;
+  double Median() {
+    if (median > 0 || rates.empty()) return median;
+    std::sort(rates.begin(), rates.end());
+    const size_t n = rates.size();
+    return n % 2 ? rates[n / 2] : (rates[n / 2 - 1] + rates[n / 2]) / 2;
+  }
+
+ private:
+  std::vector<double> rates;
+  double median = 0;
 };
 
 }  // namespace
@@ -182,14 +148,9 @@ int main(int argc, char** argv) {
   VerdictReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  bool ok = true;
-  auto verdict = [&](const char* what, double rate, double target) {
-    const bool pass = rate >= target;
-    ok = ok && pass;
-    std::printf("%s: %.2f million a second at best (target %.0f million): %s\n", what, rate / 1e6,
-                target / 1e6, pass ? "PASS" : "FAIL");
-  };
-  verdict("engine, estimates", reporter.engine, 20e6);
-  verdict("batch command in memory, rows", reporter.command, 1e6);
+  const double rate = reporter.Median();
+  const bool ok = rate >= 20e6;
+  std::printf("engine: %.2f million estimates a second, the median (target 20 million): %s\n",
+              rate / 1e6, ok ? "PASS" : "FAIL");
   return ok ? 0 : 1;
 }

@@ -1,65 +1,90 @@
 #!/usr/bin/env bash
-# `est1040 estimate` on generated clients with the output to /dev/null: rows
-# a second on one core for 1,000,000 rows (target 1,000,000), and peak memory,
-# which must not grow from 100,000 rows to 1,000,000 (the command streams).
-# Needs awk and /usr/bin/time. Usage: bench/estimate_cli.sh [BUILD_DIR]
+# `est1040 estimate` on realistic clients (bench/make_clients.py: every input
+# column, amounts at the thresholds, quoted identity texts with commas),
+# each run paired with the read-and-write floor (the same input read, as
+# many bytes written) in the same round. Verdicts take medians:
+#   one core (pinned with taskset): at least 3,000,000 rows a second;
+#   memory flat: the peak at 1,000,000 rows within 2 MiB of that at 100,000;
+#   every core (--jobs 0) on a large file: at least 8 times the one-core
+#   rate, where the machine has 9 cores or more (fewer: reported only).
+# Usage: bench/estimate_cli.sh [BUILD_DIR]; EST_BENCH_ROWS (1000000),
+# EST_BENCH_BIG_ROWS (10000000), EST_BENCH_ROUNDS (5), EST_BENCH_CPU.
 set -u
+cd "$(dirname "$0")/.."
+source bench/pairs.bash
 build=${1:-build-bench}
 bin=$build/est1040
-[ -x "$bin" ] || { echo "estimate_cli: $bin not built"; exit 1; }
+floor=$build/bench/read_write_floor
+rows=${EST_BENCH_ROWS:-1000000}
+big_rows=${EST_BENCH_BIG_ROWS:-10000000}
+rounds=${EST_BENCH_ROUNDS:-5}
+for f in "$bin" "$floor"; do [ -x "$f" ] || { echo "estimate_cli: $f not built"; exit 1; }; done
 [ -x /usr/bin/time ] || { echo "estimate_cli: /usr/bin/time is needed for the memory figure"; exit 1; }
-tmp=$(mktemp -d)
+command -v taskset > /dev/null || { echo "estimate_cli: taskset is needed to pin runs"; exit 1; }
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/est1040-estimate-bench-XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
+cpu=$(bp_cpu)
+pin="taskset -c $cpu"
 
-# A preparer's season: mostly one or two W-2s, some business income or loss,
-# credits and itemized claims now and then.
-generate() {
-  awk -v n="$1" 'function pick(lo, hi) { return lo + int(rand() * (hi - lo + 1)) }
-    function sometimes(p, lo, hi) { return rand() * 100 < p ? pick(lo, hi) : 0 }
-    BEGIN {
-      srand(1993)
-      print "CaseId,FilingStatus,W2Wages1,W2Withheld1,W2Wages2,W2Withheld2,W2Owner2," \
-            "BusinessIncome,GainInterestDividends,EstimatedTaxPaid,TotalDependents," \
-            "EicChildren,CareDependents,ChildBorn1993,DependentCarePaid,MedicalExpenses," \
-            "StateLocalTaxes,RealEstateTaxes,MortgageInterest,CharitableContributions"
-      for (i = 1; i <= n; i++) {
-        w1 = pick(0, 99999); w2 = sometimes(40, 0, 60000)
-        printf "C%07d,%s,%d,%d,%d,%d,%s,%d,%d,%d,%d,%d,%d,%s,%d,%d,%d,%d,%d,%d\n",
-          i, substr("SSMMMPHQ", pick(1, 8), 1), w1, int(w1 * pick(0, 25) / 100),
-          w2, int(w2 * pick(0, 25) / 100), (pick(0, 1) ? "S" : "T"),
-          sometimes(20, -20000, 150000), sometimes(50, 0, 5000), sometimes(10, 0, 10000),
-          pick(0, 5), pick(0, 2), pick(0, 2), (pick(0, 9) == 0 ? "Y" : "N"),
-          sometimes(20, 0, 6000), sometimes(30, 0, 8000), sometimes(50, 0, 6000),
-          sometimes(40, 0, 5000), sometimes(35, 0, 15000), sometimes(40, 0, 3000)
-      }
-    }' > "$2"
-}
-
-# Prints "seconds peak_kib" for one run.
-measure() {
-  local start end
-  start=$(date +%s%N)
-  /usr/bin/time -f '%M' -o "$tmp/rss" "$bin" estimate "$1" > /dev/null || return 1
-  end=$(date +%s%N)
-  echo "$(( (end - start) / 1000000 )) $(tail -n 1 "$tmp/rss")"
-}
-
-generate 100000 "$tmp/small.csv"
-generate 1000000 "$tmp/large.csv"
-measure "$tmp/large.csv" > /dev/null  # warm the page cache
-read -r small_ms small_kib < <(measure "$tmp/small.csv") || { echo "estimate_cli: run failed"; exit 1; }
-best_ms=
-for _ in 1 2 3; do
-  read -r ms kib < <(measure "$tmp/large.csv") || { echo "estimate_cli: run failed"; exit 1; }
-  if [ -z "$best_ms" ] || [ "$ms" -lt "$best_ms" ]; then best_ms=$ms; fi
-  large_kib=$kib
-done
-bytes=$(wc -c < "$tmp/large.csv")
-rate=$(( 1000000 * 1000 / (best_ms > 0 ? best_ms : 1) ))
-echo "1,000,000 rows ($(( bytes / 1000000 )) MB) in ${best_ms} ms: ${rate} rows a second (target 1000000)"
-echo "peak memory: ${small_kib} KiB at 100,000 rows, ${large_kib} KiB at 1,000,000 rows"
+python3 bench/make_clients.py 100000 > "$tmp/small.csv"
+python3 bench/make_clients.py "$rows" > "$tmp/main.csv"
+out_bytes=$("$bin" estimate "$tmp/main.csv" | wc -c)
 status=0
-if [ "$rate" -ge 1000000 ]; then echo "speed: PASS"; else echo "speed: FAIL"; status=1; fi
-# Allow a little slack for the allocator; a growing buffer would add tens of MB.
-if [ "$large_kib" -le $(( small_kib + 2048 )) ]; then echo "memory: PASS"; else echo "memory: FAIL"; status=1; fi
+
+# Peak memory of one job, at two sizes.
+peak() { /usr/bin/time -f '%M' -o "$tmp/rss" "$bin" estimate "$@" > /dev/null; tail -n 1 "$tmp/rss"; }
+small_kib=$(peak "$tmp/small.csv")
+main_kib=$(peak "$tmp/main.csv")
+
+# One core: rounds of floor then estimate, both pinned to the same CPU.
+cat "$tmp/main.csv" > /dev/null
+est_ms=() ratios=()
+for _ in $(seq "$rounds"); do
+  f=$(bp_ms $pin "$floor" "$tmp/main.csv" "$out_bytes") || { echo "estimate_cli: floor failed"; exit 1; }
+  e=$(bp_ms $pin "$bin" estimate "$tmp/main.csv") || { echo "estimate_cli: run failed"; exit 1; }
+  est_ms+=("$e")
+  ratios+=("$(awk -v e="$e" -v f="$f" 'BEGIN { printf "%.2f", e / (f > 0 ? f : 1) }')")
+done
+ms=$(bp_median "${est_ms[@]}")
+rate=$(awk -v r="$rows" -v ms="$ms" 'BEGIN { printf "%d", r * 1000 / (ms > 0 ? ms : 1) }')
+ratio=$(bp_median "${ratios[@]}")
+printf 'one core (CPU %s): %d rows (%d bytes a row), median %s ms: %d rows a second\n' \
+  "$cpu" "$rows" "$(( $(stat -c %s "$tmp/main.csv") / rows ))" "$ms" "$rate"
+printf '  %s times its read-and-write floor (median of %d paired rounds: %s)\n' \
+  "$ratio" "$rounds" "${ratios[*]}"
+if [ "$rate" -ge 3000000 ]; then echo "  speed: PASS (goal 3000000)"; else
+  echo "  speed: FAIL (goal 3000000)"; status=1; fi
+echo "peak memory: $small_kib KiB at 100000 rows, $main_kib KiB at $rows rows"
+if [ "$main_kib" -le $(( small_kib + 2048 )) ]; then echo "  memory: PASS"; else
+  echo "  memory: FAIL"; status=1; fi
+
+# Every core, on a large file; the output must be that of one job.
+"$bin" estimate --jobs 0 "$tmp/main.csv" | cmp -s - <("$bin" estimate "$tmp/main.csv") ||
+  { echo "  FAIL: --jobs 0 writes other bytes than one job"; status=1; }
+cores=$(nproc)
+python3 bench/make_clients.py "$big_rows" > "$tmp/big.csv"
+big_bytes=$("$bin" estimate --jobs 0 "$tmp/big.csv" | wc -c)
+all_ms=() all_ratios=()
+for _ in $(seq 3); do
+  f=$(bp_ms "$floor" "$tmp/big.csv" "$big_bytes") || exit 1
+  e=$(bp_ms "$bin" estimate --jobs 0 "$tmp/big.csv") || exit 1
+  all_ms+=("$e")
+  all_ratios+=("$(awk -v e="$e" -v f="$f" 'BEGIN { printf "%.2f", e / (f > 0 ? f : 1) }')")
+done
+all_kib=$(peak --jobs 0 "$tmp/big.csv")
+ms=$(bp_median "${all_ms[@]}")
+all_rate=$(awk -v r="$big_rows" -v ms="$ms" 'BEGIN { printf "%d", r * 1000 / (ms > 0 ? ms : 1) }')
+speedup=$(awk -v a="$all_rate" -v o="$rate" 'BEGIN { printf "%.1f", a / (o > 0 ? o : 1) }')
+printf 'every core (%d, --jobs 0): %d rows, median %s ms: %d rows a second, %s times one core\n' \
+  "$cores" "$big_rows" "$ms" "$all_rate" "$speedup"
+printf '  %s times its read-and-write floor (%s); peak memory %s KiB\n' \
+  "$(bp_median "${all_ratios[@]}")" "${all_ratios[*]}" "$all_kib"
+if [ "$cores" -lt 9 ]; then
+  echo "  cores: fewer than 9 here, the 8 times goal is not judged"
+elif awk -v s="$speedup" 'BEGIN { exit !(s >= 8) }'; then
+  echo "  every core: PASS (goal 8 times one core)"
+else
+  echo "  every core: FAIL (goal 8 times one core; the machine may be busy: see its load)"
+  status=1
+fi
 exit $status

@@ -1,7 +1,8 @@
 // What the CSV fuzz target checks on any bytes taken as the input of
 // `est1040 estimate`: the run ends with status 0, 1 or 2, a refused header
 // writes nothing, standard error carries no raw control byte, and the
-// output and the messages are the same however the reads cut the input.
+// output and the messages are the same however the reads and the pieces cut
+// the input and however many jobs estimate it.
 // Shared by the fuzz target and the regression test over its inputs.
 #pragma once
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "../tests/unit/cli_test_support.h"
 #include "app/cli_tools.h"
+#include "app/estimate_cli.h"
 
 namespace est::csv_fuzz {
 
@@ -17,11 +19,15 @@ struct Outcome {
   std::string out, err;
 };
 
-inline Outcome Run(std::string_view bytes, size_t chunk) {
+inline Outcome Run(std::string_view bytes, size_t chunk, unsigned jobs = 1,
+                   size_t blockBytes = EstimateOptions{}.blockBytes) {
   cli_test::ToolRun io;
   io.mem.input() = std::string(bytes);
   io.mem.SetReadChunk(chunk);
-  const int status = RunEstimateCommand({}, io.env);
+  EstimateOptions options;
+  options.jobs = jobs;
+  options.blockBytes = blockBytes;
+  const int status = RunEstimate(options, io.env);
   return {status, io.mem.output(), io.mem.errors()};
 }
 
@@ -33,10 +39,16 @@ inline std::string Check(std::string_view bytes) {
   if (!whole.out.empty() && whole.out.back() != '\n') return "output without its line end";
   for (unsigned char c : whole.err)
     if ((c < 0x20 && c != '\n') || c == 0x7f) return "raw control byte in a message";
-  for (size_t chunk : {size_t{1}, size_t{7}}) {
-    const Outcome cut = Run(bytes, chunk);
+  struct Cut {
+    size_t chunk, block;
+    unsigned jobs;
+  };
+  for (const Cut& c : {Cut{1, 1 << 18, 1}, Cut{7, 1 << 18, 1}, Cut{size_t(-1), 3, 1}, Cut{5, 16, 2},
+                       Cut{size_t(-1), 61, 3}}) {
+    const Outcome cut = Run(bytes, c.chunk, c.jobs, c.block);
     if (cut.status != whole.status || cut.out != whole.out || cut.err != whole.err)
-      return "reads of " + std::to_string(chunk) + " bytes change the run";
+      return "reads of " + std::to_string(c.chunk) + " bytes, pieces of " +
+             std::to_string(c.block) + " and " + std::to_string(c.jobs) + " jobs change the run";
   }
   return "";
 }

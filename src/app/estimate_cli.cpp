@@ -1,544 +1,295 @@
-// `est1040 estimate [FILE]`: reads clients as CSV rows named by the form's
-// input fields, estimates each from a fresh record exactly as the form would,
-// and writes one CSV row of results per client. Streams: memory does not
-// grow with the input.
+// `est1040 estimate [--jobs N] [FILE]`: reads clients as CSV rows named by
+// the form's input fields, estimates each from a fresh record exactly as the
+// form would, and writes one CSV row of results per client.
+//
+// The input is read in pieces cut after a line end. With several jobs, each
+// piece is estimated on a worker thread as if it began at a record, and the
+// results are written in input order; a piece whose start turns out not to
+// be a record start (the line end before it was inside a quoted value, or
+// inside a record too long to read) is estimated again, from where its
+// predecessor stopped, before it is written. With one job each piece is
+// estimated from where the one before it stopped. So the output is the
+// same, byte for byte, whatever the number of jobs and the size of the
+// pieces. A fixed number of pieces is in flight: memory does not grow with
+// the input.
 #include "app/estimate_cli.h"
 
-#include <array>
-#include <cerrno>
 #include <charconv>
+#include <condition_variable>
 #include <cstring>
-#include <limits>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
-#include <utility>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "app/cli_args.h"
 #include "app/cli_tools.h"
-#include "app/csv_reader.h"
-#include "estimate/estimate.h"
-#include "record/client_record.h"
+#include "app/estimate_rows.h"
 
 namespace est {
 
 namespace {
 
-using namespace field;
+// A piece of the input and what became of it.
+struct Piece {
+  std::unique_ptr<char[]> bytes;
+  size_t size = 0, capacity = 0;
+  bool inputEnded = false;  // the input ends with this piece
+  SpanResult result;        // read as if the piece began at a record
+  bool done = false;        // guarded by the pool's lock
 
-constexpr std::string_view kCaseIdName = "CaseId";
-
-enum class Kind { kCaseId, kText, kStatus, kOwner, kYesNo, kNumber };
-
-struct Column {
-  std::string_view name;
-  int field = 0;  // 0 for CaseId
-  Kind kind = Kind::kText;
-  int32_t lo = 0, hi = 0;
+  std::string_view view() const { return {bytes.get(), size}; }
+  char* Room(size_t n) {
+    if (capacity - size < n) {
+      std::unique_ptr<char[]> more(new char[size + n]);
+      if (size > 0) std::memcpy(more.get(), bytes.get(), size);
+      bytes = std::move(more);
+      capacity = size + n;
+    }
+    return bytes.get() + size;
+  }
 };
 
-// The column of an input field's name, as the form's templates limit it.
-bool ColumnFor(std::string_view name, Column& col) {
-  col = Column{};
-  col.name = name;
-  if (name == kCaseIdName) {
-    col.kind = Kind::kCaseId;
-    return true;
+// Threads that estimate pieces, each with its own record.
+class WorkerPool {
+ public:
+  WorkerPool(const RowLayout& layout, unsigned threads) {
+    try {
+      for (unsigned i = 0; i < threads; ++i)
+        threads_.emplace_back([this, &layout] { Work(layout); });
+    } catch (const std::system_error&) {
+      // Fewer threads than asked for; none at all leaves the work inline.
+    }
   }
-  for (int k = 1; k <= kLastScheduleA; ++k) {
-    if (Name(k) != name) continue;
-    col.field = k;
-    if (k <= ClientSsn)
-      col.kind = Kind::kText;
-    else if (k == FilingStatus)
-      col.kind = Kind::kStatus;
-    else if (IsOwnerFlag(k))
-      col.kind = Kind::kOwner;
-    else if (k == ChildBorn1993)
-      col.kind = Kind::kYesNo;
-    else {
-      col.kind = Kind::kNumber;
-      col.hi = k == Blind65Count                           ? 4
-               : k == TotalDependents                      ? 9
-               : (k == EicChildren || k == CareDependents) ? 2
-                                                           : 99999;
-      if (k == BusinessIncome) {
-        col.lo = -99999;
-        col.hi = 999999;
+  // Pieces not yet begun are dropped; those in work are finished.
+  ~WorkerPool() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      quit_ = true;
+      queue_.clear();
+    }
+    ready_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+  bool empty() const { return threads_.empty(); }
+
+  void Submit(Piece* piece) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      piece->done = false;
+      queue_.push_back(piece);
+    }
+    ready_.notify_one();
+  }
+  void Wait(Piece* piece) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [piece] { return piece->done; });
+  }
+
+ private:
+  void Work(const RowLayout& layout) {
+    RowEstimator estimator(layout);
+    for (;;) {
+      Piece* piece;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        ready_.wait(lock, [this] { return quit_ || !queue_.empty(); });
+        if (queue_.empty()) return;
+        piece = queue_.front();
+        queue_.pop_front();
       }
+      estimator.Run(piece->view(), piece->inputEnded, SpanEnd{}, piece->result);
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        piece->done = true;
+      }
+      done_.notify_all();
     }
-    return true;
   }
-  return false;
-}
 
-// The output columns after CaseId, in order: the one list from which both
-// the header and every row are written.
-struct ResultColumn {
-  enum Kind { kWide, kNarrow, kRate, kStatus, kAllowable, kClaimedTotal };
-  std::string_view name;
-  Kind kind;
-  int32_t EstimateResults::*wide = nullptr;
-  int16_t EstimateResults::*narrow = nullptr;
-  float EstimateResults::*rate = nullptr;
-  int rateCache = 0;  // each rate has its own cache of texts
-  int line = 0;       // the field of an allowable amount
+  std::mutex mutex_;
+  std::condition_variable ready_, done_;
+  std::deque<Piece*> queue_;
+  bool quit_ = false;
+  std::vector<std::thread> threads_;
 };
 
-constexpr ResultColumn Wide(std::string_view name, int32_t EstimateResults::*m) {
-  return {name, ResultColumn::kWide, m};
-}
-constexpr ResultColumn Narrow(std::string_view name, int16_t EstimateResults::*m) {
-  return {name, ResultColumn::kNarrow, nullptr, m};
-}
-constexpr ResultColumn Rate(std::string_view name, float EstimateResults::*m, int cache) {
-  return {name, ResultColumn::kRate, nullptr, nullptr, m, cache};
-}
-constexpr ResultColumn Allowable(std::string_view name, int line) {
-  return {name, ResultColumn::kAllowable, nullptr, nullptr, nullptr, 0, line};
-}
-
-using R = EstimateResults;
-constexpr ResultColumn kResultColumns[] = {
-    Wide("TotalEarnedIncome", &R::TotalEarnedIncome),
-    Wide("TaxpayerEarned", &R::TaxpayerEarned),
-    Wide("SpouseEarned", &R::SpouseEarned),
-    Wide("TotalTaxPaid", &R::TotalTaxPaid),
-    Wide("TotalIncome", &R::TotalIncome),
-    Narrow("EicBase", &R::EicBase),
-    Narrow("EicBasic", &R::EicBasic),
-    Narrow("EicYoungChild", &R::EicYoungChild),
-    Narrow("EicHealth", &R::EicHealth),
-    Wide("EarnedIncomeCredit", &R::EarnedIncomeCredit),
-    Wide("CareExpenses", &R::CareExpenses),
-    Wide("CareEarnedIncome", &R::CareEarnedIncome),
-    Wide("CareCredit", &R::CareCredit),
-    Rate("CareRate", &R::CareRate, 0),
-    Narrow("ExemptionTotal", &R::ExemptionTotal),
-    Wide("StandardDeduction", &R::StandardDeduction),
-    Wide("Deduction", &R::Deduction),
-    {"statusText", ResultColumn::kStatus},
-    Wide("DeductionPlusExemptions", &R::DeductionPlusExemptions),
-    Wide("TaxableIncome", &R::TaxableIncome),
-    Wide("SeBase", &R::SeBase),
-    Wide("SelfEmploymentTax", &R::SelfEmploymentTax),
-    Wide("TotalTaxDue", &R::TotalTaxDue),
-    Wide("Refund", &R::Refund),
-    Wide("BalanceDue", &R::BalanceDue),
-    Wide("NetBalance", &R::NetBalance),
-    Rate("WithholdingRate", &R::WithholdingRate, 1),
-    Allowable("Allowable41", MedicalExpenses),
-    Allowable("Allowable42", StateLocalTaxes),
-    Allowable("Allowable43", RealEstateTaxes),
-    Allowable("Allowable44", OtherDeductibleTaxes),
-    Allowable("Allowable45", MortgageInterest),
-    Allowable("Allowable46", CharitableContributions),
-    Allowable("Allowable47", CasualtyTheftLoss),
-    Allowable("Allowable48", MovingExpenses),
-    Allowable("Allowable49", UnreimbursedEmployee),
-    Allowable("Allowable50", OtherTwoPercentExpenses),
-    Allowable("Allowable51", MiscDeductions),
-    Allowable("TotalAllowable", TotalAllowable),
-    {"ScheduleAClaimedTotal", ResultColumn::kClaimedTotal},
-    Wide("FloorLeft", &R::FloorLeft),
-};
-
-// The header line of the results, without CaseId.
-const std::string& ResultHeader() {
-  static const std::string header = [] {
-    std::string h;
-    for (const ResultColumn& c : kResultColumns) h.append(c.name).push_back(',');
-    h.back() = '\n';
-    return h;
-  }();
-  return header;
-}
-
-// Result rows are built in one fixed buffer and written out block by block.
-// The first failure to write stops the run; its errno is kept.
-class RowWriter {
+class EstimateRun {
  public:
-  explicit RowWriter(OutputStream& out) : out_(out), buf_(kBytes) {}
-
-  // Room for `n` more bytes at p(); false when `n` is more than a block.
-  bool Room(size_t n) {
-    if (used_ + n > buf_.size()) Flush();
-    return n <= buf_.size();
-  }
-  char* p() { return buf_.data() + used_; }
-  void Advance(char* to) { used_ = static_cast<size_t>(to - buf_.data()); }
-  void Append(std::string_view text) {
-    if (Room(text.size())) {
-      std::memcpy(p(), text.data(), text.size());
-      used_ += text.size();
-    } else if (error_ == 0) {
-      error_ = out_.Write(text);
-    }
-  }
-  void Flush() {
-    if (error_ == 0 && used_ > 0) error_ = out_.Write(std::string_view(buf_.data(), used_));
-    used_ = 0;
-  }
-  int error() const { return error_; }
-
- private:
-  static constexpr size_t kBytes = size_t{1} << 16;
-  OutputStream& out_;
-  int error_ = 0;
-  std::vector<char> buf_;
-  size_t used_ = 0;
-};
-
-// Room enough for any result row after CaseId.
-constexpr size_t kLongestRow = 1024;
-
-inline char* PutInt(char* p, int32_t v) {
-  p = std::to_chars(p, p + 12, v).ptr;
-  *p++ = ',';
-  return p;
-}
-
-// The shortest decimal that reads back as the same binary32. The rates take
-// few distinct values from row to row, so the texts of recent ones are kept.
-class RateText {
- public:
-  char* Put(char* p, float v) {
-    uint32_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    Entry& e = cache_[(bits * 2654435761u) >> 28];
-    if (!e.valid || e.bits != bits) {
-      e.length =
-          static_cast<uint8_t>(std::to_chars(e.text, e.text + sizeof e.text, v).ptr - e.text);
-      e.bits = bits;
-      e.valid = true;
-    }
-    std::memcpy(p, e.text, sizeof e.text);  // fixed size: no library call
-    p += e.length;
-    *p++ = ',';
-    return p;
-  }
-
- private:
-  struct Entry {
-    uint32_t bits = 0;
-    bool valid = false;
-    uint8_t length = 0;
-    char text[24];
-  };
-  std::array<Entry, 16> cache_{};
-};
-
-// A text exactly as given, quoted (with doubled quotes) only when it has to
-// be, then the separator.
-void PutText(RowWriter& w, std::string_view text) {
-  bool plain = true;
-  for (char c : text) plain = plain && c != ',' && c != '"' && c != '\r' && c != '\n';
-  if (plain) {
-    w.Append(text);
-  } else {
-    w.Append("\"");
-    for (size_t at = 0;;) {
-      const size_t quote = text.find('"', at);
-      w.Append(text.substr(at, quote == std::string_view::npos ? quote : quote + 1 - at));
-      if (quote == std::string_view::npos) break;
-      w.Append("\"");
-      at = quote + 1;
-    }
-    w.Append("\"");
-  }
-  w.Append(",");
-}
-
-// One column of the results and its separator.
-template <size_t I>
-inline char* PutColumn(char* p, const ClientRecord& rec, RateText* rates) {
-  constexpr ResultColumn c = kResultColumns[I];
-  if constexpr (c.kind == ResultColumn::kWide) {
-    return PutInt(p, rec.results.*c.wide);
-  } else if constexpr (c.kind == ResultColumn::kNarrow) {
-    return PutInt(p, rec.results.*c.narrow);
-  } else if constexpr (c.kind == ResultColumn::kRate) {
-    return rates[c.rateCache].Put(p, rec.results.*c.rate);
-  } else if constexpr (c.kind == ResultColumn::kAllowable) {
-    return PutInt(p, rec.allowable[c.line]);
-  } else if constexpr (c.kind == ResultColumn::kClaimedTotal) {
-    return PutInt(p, rec.fieldValue[TotalAllowable]);
-  } else {
-    // The label is eight characters without quotes or commas.
-    const std::string_view label = std::string_view(rec.statusText).substr(0, 8);
-    *p++ = '"';
-    p = std::copy(label.begin(), label.end(), p);
-    *p++ = '"';
-    *p++ = ',';
-    return p;
-  }
-}
-
-template <size_t... I>
-inline char* PutColumns(char* p, const ClientRecord& rec, RateText* rates,
-                        std::index_sequence<I...>) {
-  ((p = PutColumn<I>(p, rec, rates)), ...);
-  return p;
-}
-
-// Every result of one estimate, in the order of the header, and the line end.
-void PutResults(RowWriter& w, const ClientRecord& rec, RateText* rates) {
-  w.Room(kLongestRow);
-  char* p = PutColumns(w.p(), rec, rates, std::make_index_sequence<std::size(kResultColumns)>());
-  p[-1] = '\n';
-  w.Advance(p);
-}
-
-// A whole number: an optional "-" and digits, read by value (leading zeros
-// are allowed). A value past 32 bits is held at the nearest limit: it is out
-// of every range then.
-bool ReadNumber(std::string_view text, int32_t& value) {
-  const char* end = text.data() + text.size();
-  const auto [stop, ec] = std::from_chars(text.data(), end, value);
-  if (stop != end || ec == std::errc::invalid_argument) return false;
-  if (ec == std::errc::result_out_of_range)
-    value =
-        text[0] == '-' ? std::numeric_limits<int32_t>::min() : std::numeric_limits<int32_t>::max();
-  return true;
-}
-
-// A one-letter code, written in place: the common case needs no library call.
-inline void SetCode(std::string& text, char c) {
-  if (text.size() == 1)
-    text[0] = c;
-  else
-    text.assign(1, c);
-}
-
-// One upper-case letter out of `allowed` (lower case accepted); an empty
-// value stores the start code.
-const char* ReadCode(std::string_view text, char start, std::string_view allowed, const char* why,
-                     std::string& code) {
-  if (text.empty()) {
-    SetCode(code, start);
-    return nullptr;
-  }
-  if (text.size() != 1) return why;
-  char c = text[0];
-  if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  if (allowed.find(c) == std::string_view::npos) return why;
-  SetCode(code, c);
-  return nullptr;
-}
-
-class EstimateBatch {
- public:
-  // With `onRow`, each good row goes to it instead of being estimated, and
-  // nothing is written to standard output.
-  EstimateBatch(InputStream& in, std::string name, Env& env, ClientRowHandler onRow = {})
-      : reader_(in),
-        name_(std::move(name)),
-        env_(env),
-        writer_(env.Out()),
-        onRow_(std::move(onRow)) {
-    InitialiseRecord(rec_);
-  }
+  // With `onRow`, each good row goes to it and nothing is written to
+  // standard output.
+  EstimateRun(InputStream& in, const EstimateOptions& options, Env& env,
+              const ClientRowHandler* onRow = nullptr)
+      : in_(in), name_(options.file), env_(env), options_(options), onRow_(onRow) {}
 
   int Run() {
-    if (!reader_.Next()) {
-      if (reader_.readError()) return ReadFailed();
-      if (!onRow_) writer_.Append(ResultHeader());
-      return Finish(0);
+    std::string head;
+    SpanEnd headEnd;
+    for (;;) {
+      Piece piece;
+      ReadPiece(piece, false);
+      head.append(piece.view());
+      std::vector<RowMessage> messages;
+      // A failed read ends the input, but not as its end: a header it cuts
+      // off is not a header.
+      const HeaderResult h =
+          ReadHeader(head, ended_ && readError_ == 0, layout_, headEnd, messages);
+      if (h == HeaderResult::kNeedMore) {
+        if (readError_ != 0) return ReadFailed();
+        continue;
+      }
+      if (h == HeaderResult::kRefused) {
+        for (const RowMessage& m : messages) SayAt(m);
+        return 2;  // before any output
+      }
+      if (!onRow_ && !Write(ResultHeaderLine(layout_))) return Finish();
+      if (h == HeaderResult::kNoHeader) return Finish();
+      break;
     }
-    if (!ReadHeader()) return 2;
-    if (hasCaseId_ && !onRow_) writer_.Append("CaseId,");
-    if (!onRow_) writer_.Append(ResultHeader());
-    int status = 0;
-    while (writer_.error() == 0 && reader_.Next()) {
-      if (!EstimateRow()) status = 1;
+    carry_.assign(head, headEnd.consumed);
+    lineBase_ = headEnd.lines;
+    estimator_ = std::make_unique<RowEstimator>(layout_, onRow_);
+    const unsigned jobs = options_.jobs == 0 ? UsableCores() : options_.jobs;
+    const bool parallel = jobs > 1 && !ended_ && !onRow_;
+    // The pieces outlive the pool, whose threads may be at work on them.
+    std::vector<Piece> ring(parallel ? 2 * size_t{jobs} + 2 : 1);
+    std::unique_ptr<WorkerPool> pool;
+    if (parallel) pool = std::make_unique<WorkerPool>(layout_, jobs);
+    if (pool && pool->empty()) pool.reset();
+    const size_t inFlight = pool ? ring.size() : 1;
+    size_t read = 0, written = 0;
+    bool more = !ended_ || !carry_.empty();
+    while (writeError_ == 0) {
+      while (more && read - written < inFlight) {
+        Piece& piece = ring[read++ % inFlight];
+        more = ReadPiece(piece, true);
+        if (pool) pool->Submit(&piece);
+      }
+      if (written == read) break;
+      Piece& piece = ring[written++ % inFlight];
+      if (pool) pool->Wait(&piece);
+      Accept(piece, pool != nullptr);
     }
-    if (writer_.error() == 0 && reader_.readError()) {
-      writer_.Flush();  // the rows read before the failure are good
-      status = ReadFailed();
-    }
-    return Finish(status);
+    pool.reset();  // after a failed write, waits only for the pieces in work
+    if (writeError_ == 0 && readError_ != 0) ReadFailed();
+    return Finish();
   }
 
  private:
-  // "clients.csv:4: MESSAGE" on standard error.
-  void SayAtLine(const std::string& message) {
-    Say(env_, name_ + ":" + std::to_string(reader_.line()) + ": " + message);
+  // The next piece: what was left after the last line end, then up to a
+  // block of input. With `cut`, the piece ends after its last line end and
+  // the rest is kept for the next one. False when no piece follows.
+  bool ReadPiece(Piece& piece, bool cut) {
+    piece.size = 0;
+    piece.inputEnded = false;
+    if (!carry_.empty()) std::memcpy(piece.Room(carry_.size()), carry_.data(), carry_.size());
+    piece.size = carry_.size();
+    carry_.clear();
+    const size_t block = options_.blockBytes;
+    char* room = piece.Room(block);
+    size_t got = 0;
+    while (got < block && !ended_) {
+      const size_t n = in_.Read(room + got, block - got, readError_);
+      got += n;
+      if (n == 0) ended_ = true;  // the end, or a failure that ends the input
+    }
+    piece.size += got;
+    piece.inputEnded = ended_ && readError_ == 0;
+    if (cut && !ended_) {
+      const void* lf = memrchr(piece.bytes.get(), '\n', piece.size);
+      if (lf) {
+        const size_t after =
+            static_cast<size_t>(static_cast<const char*>(lf) - piece.bytes.get()) + 1;
+        carry_.assign(piece.bytes.get() + after, piece.size - after);
+        piece.size = after;
+      }
+    }
+    return !ended_ || !carry_.empty();
+  }
+
+  // Writes a piece's rows and messages. A piece estimated by a worker as if
+  // it began at a record is estimated again when it does not start where the
+  // piece before it stopped; in line, a piece is estimated here, once.
+  void Accept(Piece& piece, bool estimated) {
+    const SpanResult* r = &piece.result;
+    std::string_view data = piece.view();
+    if (!tail_.empty() || resume_.skipping) {
+      tail_.append(data);
+      estimator_->Run(tail_, piece.inputEnded, resume_, redone_, lineBase_);
+      r = &redone_;
+      data = tail_;
+    } else if (!estimated) {
+      estimator_->Run(data, piece.inputEnded, SpanEnd{}, piece.result, lineBase_);
+    }
+    if (!Write(r->out.view())) return;
+    for (const RowMessage& m : r->messages) SayAt({lineBase_ + m.line, m.text});
+    badRows_ = badRows_ || r->badRows;
+    lineBase_ += r->end.lines;
+    resume_ = SpanEnd{0, 0, r->end.skipping, r->end.skipQuoted};
+    // What is left of a piece is a record that has not ended yet.
+    std::string rest(data.substr(r->end.consumed));
+    tail_.swap(rest);
+  }
+
+  bool Write(std::string_view bytes) {
+    if (writeError_ == 0 && !bytes.empty()) writeError_ = env_.Out().Write(bytes);
+    return writeError_ == 0;
+  }
+
+  // "clients.csv:4: MESSAGE", the line counted from 1.
+  void SayAt(const RowMessage& m) {
+    Say(env_, name_ + ":" + std::to_string(m.line + 1) + ": " + m.text);
   }
 
   int ReadFailed() {
-    Say(env_, name_ + ": read error: " + Reason(reader_.readError()));
+    Say(env_, name_ + ": read error: " + Reason(readError_));
     return 1;
   }
 
-  bool ReadHeader() {
-    if (reader_.recordError()) {
-      SayAtLine("header longer than " + std::to_string(CsvReader::kRecordBound) + " bytes");
-      return false;
-    }
-    bool seen[kLastScheduleA + 1] = {};
-    bool ok = true;
-    for (size_t i = 0; i < reader_.size(); ++i) {
-      const CsvReader::Field& f = reader_[i];
-      Column col;
-      const char* why = f.error;
-      if (!why && !ColumnFor(f.text, col)) why = "unknown column name";
-      if (!why && seen[col.field]) why = "repeated column name";
-      if (why) {
-        SayAtLine("column " + std::string(f.text) + ": " + why);
-        ok = false;
-        continue;
-      }
-      seen[col.field] = true;
-      if (col.field >= kFirstScheduleA) claimedLines_.push_back(col.field - kFirstScheduleA + 1);
-      if (col.kind == Kind::kCaseId) {
-        hasCaseId_ = true;
-        caseIdColumn_ = i;
-      }
-      if (col.kind == Kind::kText) textColumn_[col.field] = static_cast<int>(i);
-      columns_.push_back(col);
-    }
-    if (reader_.fieldCount() > reader_.size()) {
-      SayAtLine("too many columns");
-      ok = false;
-    }
-    // Stop before any output.
-    if (!ok) return false;
-    names_.reserve(columns_.size());
-    for (size_t i = 0; i < columns_.size(); ++i) names_.emplace_back(reader_[i].text);
-    for (size_t i = 0; i < columns_.size(); ++i) columns_[i].name = names_[i];
-    return true;
-  }
-
-  // Returns false when the row was skipped.
-  bool EstimateRow() {
-    if (reader_.recordError()) {
-      SayAtLine(reader_.recordError());
-      return false;
-    }
-    if (reader_.fieldCount() != columns_.size()) {
-      // A quote left open explains a short row better than the count does.
-      for (size_t i = 0; i < reader_.size() && i < columns_.size(); ++i)
-        if (reader_[i].error)
-          SayAtLine("column " + std::string(columns_[i].name) + ": " + reader_[i].error);
-      SayAtLine(std::to_string(reader_.fieldCount()) +
-                (reader_.fieldCount() == 1 ? " value" : " values") + " where the header has " +
-                std::to_string(columns_.size()));
-      return false;
-    }
-    // A fresh record for every row: only the fields that have a column can
-    // differ from their start values, so those are set back first; the
-    // results start again from zero; every allowable amount and the claimed
-    // total are rewritten by the line rule and the pass.
-    rec_.results = EstimateResults{};
-    bool ok = true;
-    for (size_t i = 0; i < columns_.size(); ++i) {
-      const Column& col = columns_[i];
-      const CsvReader::Field& f = reader_[i];
-      const char* why = f.error ? f.error : Take(col, f.text);
-      if (why) {
-        SayAtLine("column " + std::string(col.name) + ": " + why);
-        ok = false;
-      }
-    }
-    if (!ok) return false;
-    if (onRow_) return HandRow();
-    // Each claimed line through the line rule, as the Schedule A page takes
-    // it (a line without a column is never taken and stays 0); the pass then
-    // recomputes the floored lines and the totals.
-    for (int line : claimedLines_) ApplyScheduleALine(rec_, line);
-    ComputeEstimate(rec_);
-    if (hasCaseId_) PutText(writer_, reader_[caseIdColumn_].text);
-    PutResults(writer_, rec_, rateTexts_);
-    return true;
-  }
-
-  bool HandRow() {
-    ClientRow row{rec_, {}, {}, reader_.line()};
-    for (int k = ClientName; k <= ClientSsn; ++k)
-      if (textColumn_[k] >= 0) row.identity[k] = reader_[static_cast<size_t>(textColumn_[k])].text;
-    if (hasCaseId_) row.caseId = reader_[caseIdColumn_].text;
-    const std::string why = onRow_(row);
-    if (why.empty()) return true;
-    SayAtLine(why);
-    return false;
-  }
-
-  // Stores one value; an empty one stores the field's start value.
-  const char* Take(const Column& col, std::string_view text) {
-    switch (col.kind) {
-      case Kind::kCaseId:
-      case Kind::kText:
-        return nullptr;  // copied or not used by the estimate
-      case Kind::kStatus:
-        return ReadCode(text, 'S', "SMPHQ", "not one of S M P H Q", rec_.fieldText[col.field]);
-      case Kind::kOwner:
-        return ReadCode(text, 'T', "TS", "not T or S", rec_.fieldText[col.field]);
-      case Kind::kYesNo:
-        return ReadCode(text, 'N', "YN", "not Y or N", rec_.fieldText[col.field]);
-      case Kind::kNumber: {
-        int32_t v = 0;
-        if (!text.empty()) {
-          if (!ReadNumber(text, v)) return "not a whole number";
-          if (v < col.lo || v > col.hi) return RangeText(col);
-        }
-        rec_.fieldValue[col.field] = v;
-        return nullptr;
-      }
-    }
-    return nullptr;
-  }
-
-  static const char* RangeText(const Column& col) {
-    switch (col.hi) {
-      case 2:
-        return "out of range 0 to 2";
-      case 4:
-        return "out of range 0 to 4";
-      case 9:
-        return "out of range 0 to 9";
-      case 999999:
-        return "out of range -99999 to 999999";
-      default:
-        return "out of range 0 to 99999";
-    }
-  }
-
-  // Writes what is held; a failure to write is the run's failure, whatever
-  // the rows were.
-  int Finish(int status) {
-    writer_.Flush();
-    if (writer_.error() != 0) {
-      Say(env_, "standard output: " + Reason(writer_.error()));
+  // A failure to write is the run's failure, whatever the rows were.
+  int Finish() {
+    if (writeError_ != 0) {
+      Say(env_, "standard output: " + Reason(writeError_));
       return 1;
     }
-    return status;
+    return readError_ != 0 || badRows_ ? 1 : 0;
   }
 
-  CsvReader reader_;
+  InputStream& in_;
   std::string name_;
   Env& env_;
-  ClientRecord rec_;
-  std::vector<Column> columns_;
-  std::vector<int> claimedLines_;
-  std::vector<std::string> names_;
-  bool hasCaseId_ = false;
-  size_t caseIdColumn_ = 0;
-  std::array<int, ClientSsn + 1> textColumn_ = {-1, -1, -1, -1, -1, -1};
-  RowWriter writer_;
-  ClientRowHandler onRow_;
-  RateText rateTexts_[2];
+  const EstimateOptions& options_;
+  const ClientRowHandler* onRow_;
+  RowLayout layout_;
+  std::unique_ptr<RowEstimator> estimator_;
+  std::string carry_;  // read after the last line end of the last piece
+  bool ended_ = false;
+  int readError_ = 0;
+  int writeError_ = 0;
+  bool badRows_ = false;
+  long lineBase_ = 0;  // line ends before the piece being written
+  std::string tail_;   // not yet read: the start of a record the pieces cut
+  SpanEnd resume_;     // how the next piece starts
+  SpanResult redone_;
 };
 
-enum EstimateOption { kHelp };
+enum EstimateOption { kHelp, kJobs };
 
 constexpr CliOption kEstimateOptions[] = {
     {kHelp, "help", 'h'},
+    {kJobs, "jobs", 'j', true},
 };
 
-constexpr std::string_view kUsage = "usage: est1040 estimate [FILE]\n";
+constexpr unsigned kMostJobs = 256;
+
+constexpr std::string_view kUsage = "usage: est1040 estimate [--jobs N] [FILE]\n";
 
 constexpr std::string_view kHelpText =
-    "usage: est1040 estimate [FILE]\n"
+    "usage: est1040 estimate [--jobs N] [FILE]\n"
     "Estimates each client of a CSV file (FILE, or standard input when FILE is\n"
     "absent or \"-\") exactly as the form would, and writes one CSV row of results\n"
     "per client to standard output. The header names the input columns, in any\n"
@@ -546,7 +297,9 @@ constexpr std::string_view kHelpText =
     "optional CaseId column is copied to the first output column. A bad value is\n"
     "named on standard error with its file and line, and its row is skipped.\n"
     "\n"
-    "  -h, --help   this text\n"
+    "  -j, --jobs N   estimate on N threads (0: one for each core); the output\n"
+    "                 is the same as with one, in the same order (default 1)\n"
+    "  -h, --help     this text\n"
     "\n"
     "Exit status: 0 every row estimated; 1 some rows were bad or the run failed;\n"
     "2 a usage error, a wrong header or an input that cannot be opened.\n";
@@ -557,8 +310,18 @@ std::string ParseEstimateArgs(const std::vector<std::string>& args, EstimateOpti
   CliArgs parsed;
   std::string why = ParseCliArgs(args, kEstimateOptions, parsed);
   if (!why.empty()) return why;
-  for (const auto& [option, value] : parsed.given)
-    if (option == kHelp) options.help = true;
+  for (const auto& [option, value] : parsed.given) {
+    if (option == kHelp) {
+      options.help = true;
+    } else {
+      unsigned jobs = 0;
+      const char* end = value.data() + value.size();
+      const auto [stop, ec] = std::from_chars(value.data(), end, jobs);
+      if (value.empty() || stop != end || ec != std::errc() || jobs > kMostJobs)
+        return "option '--jobs' takes a number of threads from 0 to " + std::to_string(kMostJobs);
+      options.jobs = jobs;
+    }
+  }
   if (parsed.operands.size() > 1) return "one FILE at most";
   if (!parsed.operands.empty()) options.file = parsed.operands[0];
   return "";
@@ -571,12 +334,14 @@ int RunEstimate(const EstimateOptions& options, Env& env) {
     Say(env, options.file + ": " + Reason(err));
     return 2;
   }
-  return EstimateBatch(*in, options.file, env).Run();
+  return EstimateRun(*in, options, env).Run();
 }
 
 int ReadClientRows(InputStream& in, const std::string& name, Env& env,
                    const ClientRowHandler& onRow) {
-  return EstimateBatch(in, name, env, onRow).Run();
+  EstimateOptions options;
+  options.file = name;
+  return EstimateRun(in, options, env, &onRow).Run();
 }
 
 int RunEstimateCommand(const std::vector<std::string>& args, Env& env) {

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "platform/runtime_error.h"
+
 namespace est {
 
 namespace {
@@ -92,7 +94,30 @@ std::string ClientsRow(const ClientRecord& rec, std::string_view caseId) {
   return row;
 }
 
+namespace {
+
+// Rows go under the header this program writes: a file that begins with
+// another (edited by hand, or by another program) would take rows that no
+// reader could match to its columns, so it is left as it is.
+void CheckHeader(Env& env) {
+  std::unique_ptr<LineSource> file;
+  try {
+    file = env.OpenRead(kClientsFileName);
+  } catch (const RuntimeError& e) {
+    if (e.number() == errnum::kFileNotFound) return;  // the save creates it
+    throw;
+  }
+  std::string first;
+  const std::string_view header = ClientsHeader().substr(0, ClientsHeader().size() - 2);
+  if (file->ReadLine(first) && first != header)
+    throw RuntimeError(errnum::kPathFileAccess,
+                       std::string(kClientsFileName) + " begins with other columns: nothing saved");
+}
+
+}  // namespace
+
 void SaveClientRecord(Env& env, const ClientRecord& rec) {
+  CheckHeader(env);
   env.AppendRecord(kClientsFileName, ClientsRow(rec, CaseIdText(env.Now())),
                    AppendRules{ClientsHeader(), true});
 }

@@ -25,7 +25,8 @@ void AppendCsvText(std::string& row, std::string_view text);
 // amount typed as 0 over another keeps the other, and so does the row).
 std::string ClientsRow(const ClientRecord& rec, std::string_view caseId);
 // Appends the row to "taxclients.csv" in one write, the header first when
-// the file is new or empty. Shows nothing; throws RuntimeError on failure.
+// the file is new or empty. Shows nothing; throws RuntimeError on failure,
+// and when the file begins with another header (nothing is written then).
 void SaveClientRecord(Env& env, const ClientRecord& rec);
 
 }  // namespace est

@@ -25,7 +25,7 @@ bool ParseNameLine(std::string_view line, NameRecord& out) {
   size_t i = 0;
   const size_t n = line.size();
   // One item from i, leaving i on the comma after it or at the line end.
-  auto item = [&](std::string_view& text) {
+  auto item = [&](std::string_view & text) __attribute__((always_inline)) {
     if (i < n && line[i] == '"') {
       // The closing quote: one followed by a comma or the line end.
       size_t j = i + 1;

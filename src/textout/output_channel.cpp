@@ -34,32 +34,41 @@ size_t PrintableRun(std::string_view text, size_t from, size_t end) {
   return from;
 }
 
-// Whether a text holds a character below code 32. The plain export checks
-// every text it writes, most of them 11 to 25 bytes long: they are looked
-// at eight bytes at a time (a text of 8 to 16 bytes as the eight that begin
-// it and the eight that end it), which keeps the export within its time.
-bool HasControl(std::string_view text) {
-  // Nonzero when one of the eight bytes in w is below 32: a borrow runs on
-  // only from a byte that is below 32 itself.
-  auto controls = [](uint64_t w) {
-    constexpr uint64_t kOnes = 0x0101010101010101ull;
-    return (w - 32 * kOnes) & ~w & (0x80 * kOnes);
-  };
+// Nonzero when one of the eight bytes in w is below 32: a borrow runs on
+// only from a byte that is below 32 itself.
+inline uint64_t Controls(uint64_t w) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  return (w - 32 * kOnes) & ~w & (0x80 * kOnes);
+}
+
+// Copies `text` to `out` (when given) and tells whether it holds a character
+// below code 32. The plain export copies and checks every text it writes,
+// most of them 11 to 25 bytes long: eight bytes at a time, in one pass (the
+// last eight overlapping those before), which keeps the export within its
+// time where a library copy and a second look at each byte do not.
+bool CopyHasControl(std::string_view text, char* out) {
   const char* p = text.data();
-  size_t n = text.size();
+  const size_t n = text.size();
   if (n < 8) {
-    for (size_t i = 0; i < n; ++i)
-      if (static_cast<unsigned char>(p[i]) < 32) return true;
-    return false;
+    bool control = false;
+    for (size_t i = 0; i < n; ++i) {
+      control |= static_cast<unsigned char>(p[i]) < 32;
+      if (out != nullptr) out[i] = p[i];
+    }
+    return control;
   }
   uint64_t found = 0, w;
-  for (; n > 8; p += 8, n -= 8) {
-    std::memcpy(&w, p, 8);
-    found |= controls(w);
+  for (size_t i = 0; i + 8 < n; i += 8) {
+    std::memcpy(&w, p + i, 8);
+    found |= Controls(w);
+    if (out != nullptr) std::memcpy(out + i, &w, 8);
   }
-  std::memcpy(&w, p + n - 8, 8);  // the last eight, some seen already
-  return (found | controls(w)) != 0;
+  std::memcpy(&w, p + n - 8, 8);
+  if (out != nullptr) std::memcpy(out + n - 8, &w, 8);
+  return (found | Controls(w)) != 0;
 }
+
+bool HasControl(std::string_view text) { return CopyHasControl(text, nullptr); }
 
 int PrintableCount(std::string_view text) {
   int n = 0;
@@ -260,9 +269,8 @@ bool OutputChannel::FileZoneLine(std::initializer_list<FormItem> items) {
   for (const FormItem& item : items) {
     size_t n;
     if (const auto* text = std::get_if<std::string_view>(&item)) {
-      if (HasControl(*text)) return false;
+      if (CopyHasControl(*text, p)) return false;
       n = text->size();
-      std::memcpy(p, text->data(), n);
     } else {
       n = PutPlainNumber(*std::get_if<int32_t>(&item), p);
     }

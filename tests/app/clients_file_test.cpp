@@ -85,5 +85,24 @@ TEST(ClientsFile, AFailedSaveLeavesTheFileWholeAndTheFormIntact) {
   EXPECT_EQ(r.rec().fieldValue[field::MortgageInterest], 6000);
 }
 
+// A file that begins with other columns is left as it is: rows under them
+// could not be read back. The error is shown and the form comes back.
+TEST(ClientsFile, AFileWithOtherColumnsIsNotWrittenTo) {
+  AppRun r;
+  const std::string foreign = "CaseId,W2Wages1\r\nx,5\r\n";
+  r.mem.files()["taxclients.csv"] = foreign;
+  KeyClient(r, KnownClient());
+  std::string detail;
+  r.con.onPause = [&](int seconds) {
+    if (seconds == 10) detail = r.Text(2, 1, 80, r.screen().page());
+  };
+  r.Keys({Fn(10)});
+  ASSERT_TRUE(r.Run());
+  EXPECT_EQ(r.mem.files()["taxclients.csv"], foreign);
+  EXPECT_NE(detail.find("taxclients.csv begins with other columns"), std::string::npos) << detail;
+  EXPECT_EQ(r.now().field, 1);
+  EXPECT_EQ(r.Text(2, 55, 11), "SMITH, JOHN");
+}
+
 }  // namespace
 }  // namespace est::apptest

@@ -137,6 +137,26 @@ TEST(OpenClient, AFieldEnteredAgainStartsFromTheSameText) {
   EXPECT_EQ(r.screen().pageCells(0), keyed.page);
 }
 
+// After `open` the form works as ever: F10 appends a new row beside the old
+// one, F9 starts an empty client.
+TEST(OpenClient, F10SavesANewRowAndF9StartsAnEmptyClient) {
+  const Seen keyed = KeyedByHand(KnownClient());
+  OpenedClient client;
+  ASSERT_EQ(Find(keyed.saved, "123456789", client), 0);
+  AppRun r;
+  r.mem.files()["taxclients.csv"] = keyed.saved;
+  r.mem.SetTime(16, 0, 0);
+  r.app.Open(client);
+  r.Keys({Fn(10), Fn(9)});
+  ASSERT_TRUE(r.Run());
+  std::string again = keyed.saved.substr(ClientsHeader().size());
+  again.replace(11, 8, "16:00:00");
+  EXPECT_EQ(r.mem.files()["taxclients.csv"], keyed.saved + again);
+  EXPECT_EQ(r.rec().fieldValue[field::W2Wages1], 0);
+  EXPECT_EQ(r.Text(2, 24, 10), "      0.00");
+  EXPECT_EQ(r.now().field, 1);
+}
+
 std::string Row(std::string_view caseId, std::string_view name, std::string_view ssn,
                 std::string_view wages) {
   ClientRecord rec;

@@ -1,8 +1,10 @@
-// A FIFO in place of each file the program opens: the names file (F10 and
+// Files and print commands that must not hang the program. A FIFO in place
+// of each file the program opens: the names file (F10 and
 // F8), the preparer's message file (F7), an export (F8, 1) and the printer
 // file. Opening one must not wait for a second program: the error screen (or
 // the printer's off-line prompt) comes within the bound, and the form comes
 // back with the client.
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
@@ -68,6 +70,23 @@ INSTANTIATE_TEST_SUITE_P(
                  "fifo.dat is not a regular file"},
         FifoCase{"PrinterFile", "printer.txt", {"custom.msg"}, {"F7"}, ""}),
     [](const auto& test) { return std::string(test.param.what); });
+
+// A print command that is still running when a signal ends the program is
+// not waited for: the program ends at once, the terminal given back.
+TEST(PrintCommandTerminal, StillRunningWhenASignalEndsTheProgramIsNotWaitedFor) {
+  EST_REQUIRE_TMUX();
+  TmuxSession::Options options;
+  options.env["EST1040_PRINTER"] = "|echo $$ > pid; exec sleep 100";
+  TmuxSession t(ProgramPath(), {}, options);
+  std::ofstream(t.WorkDir() + "/custom.msg", std::ios::binary) << "one\r\ntwo\r\nthree\r\n";
+  ASSERT_NO_FATAL_FAILURE(PassTitleScreen(t));
+  ASSERT_TRUE(t.Key("F7"));
+  ASSERT_TRUE(t.WaitFor([&] { return t.ReadFile("pid").find('\n') != std::string::npos; }));
+  ASSERT_TRUE(t.Signal(SIGTERM));
+  ExpectEndedRestored(t, 128 + SIGTERM);
+  const pid_t command = static_cast<pid_t>(std::stol(t.ReadFile("pid")));
+  if (command > 0) ::kill(command, SIGKILL);
+}
 
 }  // namespace
 }  // namespace est::term

@@ -4,8 +4,6 @@
 #include "names/clients_file.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "file_size_limit.h"
 #include "platform/posix/posix_env.h"
 #include "platform/runtime_error.h"
 #include "platform/scripted/memory_env.h"
@@ -151,26 +150,6 @@ TEST_F(ClientsFileOnDisk, ABrokenLastRowIsEndedAndItsQuoteClosed) {
     EXPECT_EQ(p.files()["taxclients.csv"], c.before + c.lead + "rec\r\n");
   }
 }
-
-// A file size limit stops the write part way, as a full disk would.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &old_);
-    oldHandler_ = signal(SIGXFSZ, SIG_IGN);
-    struct rlimit lim = old_;
-    lim.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &lim);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    signal(SIGXFSZ, oldHandler_);
-  }
-
- private:
-  struct rlimit old_ {};
-  sighandler_t oldHandler_;
-};
 
 TEST_F(ClientsFileOnDisk, ASaveThatDoesNotFitIsCutBackWhole) {
   const std::string row(300, 'r');

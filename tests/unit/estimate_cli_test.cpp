@@ -317,7 +317,7 @@ TEST(EstimateCommand, LongInputStreamsAcrossBlocks) {
 
 TEST(EstimateCommand, EveryFailureIsToldAndEndsTheRun) {
   std::string rows = "CaseId,W2Wages1\n";
-  for (int i = 0; i < 20000; ++i) rows += "c" + std::to_string(i) + ",1000\n";
+  for (int i = 0; i < 100000; ++i) rows += "c" + std::to_string(i) + ",1000\n";
   {
     // A read that fails half way: the rows before it are written, then why.
     cli_test::ToolRun io;
@@ -330,14 +330,19 @@ TEST(EstimateCommand, EveryFailureIsToldAndEndsTheRun) {
     EXPECT_EQ(io.mem.output().back(), '\n');
   }
   {
-    // A full standard output stops the reading at once.
-    cli_test::ToolRun io;
-    io.mem.input() = rows;
-    io.env.FillOutput(100);
-    io.mem.SetReadChunk(4096);
-    EXPECT_EQ(RunEstimateCommand({}, io.env), 1);
-    EXPECT_EQ(io.mem.errors(), "est1040: standard output: No space left on device\n");
-    EXPECT_LT(io.mem.bytesRead(), rows.size());
+    // A full standard output stops the reading at once, with any jobs.
+    for (unsigned jobs : {1u, 3u}) {
+      cli_test::ToolRun io;
+      io.mem.input() = rows;
+      io.env.FillOutput(300000);
+      io.mem.SetReadChunk(4096);
+      EstimateOptions options;
+      options.jobs = jobs;
+      options.blockBytes = 16384;
+      EXPECT_EQ(RunEstimate(options, io.env), 1);
+      EXPECT_EQ(io.mem.errors(), "est1040: standard output: No space left on device\n");
+      EXPECT_LT(io.mem.bytesRead(), rows.size() / 2);
+    }
   }
   {
     // A header longer than a record can be: no output, no message per row.

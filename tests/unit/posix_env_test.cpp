@@ -20,6 +20,7 @@
 #include <sstream>
 #include <thread>
 
+#include "file_size_limit.h"
 #include "platform/fault_env.h"
 #include "platform/memory_lines.h"
 #include "platform/runtime_error.h"
@@ -287,26 +288,6 @@ TEST_F(PosixEnvTest, AppendRecordCompletesALastLineLeftWithoutItsEnd) {
     EXPECT_EQ(Slurp(Path("taxnames.dat")), c.after) << testing::PrintToString(c.before);
   }
 }
-
-// A file size limit makes the write stop part way, as a full disk would.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &old_);
-    oldHandler_ = signal(SIGXFSZ, SIG_IGN);
-    struct rlimit lim = old_;
-    lim.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &lim);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    signal(SIGXFSZ, oldHandler_);
-  }
-
- private:
-  struct rlimit old_ {};
-  sighandler_t oldHandler_;
-};
 
 TEST_F(PosixEnvTest, AppendRecordThatDoesNotFitLeavesTheFileAsItWas) {
   const std::string before = "\"A\",\"B\",1,2,\"01-02-1994\"\r\n";

@@ -1,0 +1,748 @@
+#include "app/estimate_rows.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstring>
+#include <limits>
+#include <utility>
+
+#include "estimate/estimate.h"
+
+namespace est {
+
+void OutBuffer::Append(std::string_view text) {
+  if (text.empty()) return;
+  char* p = Reserve(text.size());
+  std::memcpy(p, text.data(), text.size());
+  size_ += text.size();
+}
+
+void OutBuffer::Grow(size_t n) {
+  const size_t cap = std::max({cap_ * 2, size_ + n, size_t{1} << 16});
+  std::unique_ptr<char[]> data(new char[cap]);
+  if (size_ > 0) std::memcpy(data.get(), data_.get(), size_);
+  data_ = std::move(data);
+  cap_ = cap;
+}
+
+namespace {
+
+using namespace field;
+
+constexpr std::string_view kCaseId = "CaseId";
+
+const char* RangeText(int32_t hi) {
+  switch (hi) {
+    case 2:
+      return "out of range 0 to 2";
+    case 4:
+      return "out of range 0 to 4";
+    case 9:
+      return "out of range 0 to 9";
+    case 999999:
+      return "out of range -99999 to 999999";
+    default:
+      return "out of range 0 to 99999";
+  }
+}
+
+// A column of one-letter codes; the first is the start value.
+void SetCodes(InputColumn& col, InputKind kind, std::string_view codes, const char* why) {
+  col.kind = kind;
+  col.startCode = codes[0];
+  for (char c : codes) col.codes |= 1u << (c - 'A');
+  col.rangeText = why;
+}
+
+// The column of an input field's name, as the form's templates limit it.
+bool ColumnFor(std::string_view name, InputColumn& col) {
+  col = InputColumn{};
+  col.name = name;
+  if (name == kCaseId) {
+    col.kind = InputKind::kCaseId;
+    return true;
+  }
+  for (int k = 1; k <= kLastScheduleA; ++k) {
+    if (Name(k) != name) continue;
+    col.field = k;
+    if (k <= ClientSsn) {
+      col.kind = InputKind::kText;
+    } else if (k == FilingStatus) {
+      SetCodes(col, InputKind::kStatus, "SMPHQ", "not one of S M P H Q");
+    } else if (IsOwnerFlag(k)) {
+      SetCodes(col, InputKind::kOwner, "TS", "not T or S");
+    } else if (k == ChildBorn1993) {
+      SetCodes(col, InputKind::kYesNo, "NY", "not Y or N");
+    } else {
+      col.kind = InputKind::kNumber;
+      col.hi = k == Blind65Count                           ? 4
+               : k == TotalDependents                      ? 9
+               : (k == EicChildren || k == CareDependents) ? 2
+                                                           : 99999;
+      if (k == BusinessIncome) {
+        col.lo = -99999;
+        col.hi = 999999;
+      }
+      col.rangeText = RangeText(col.hi);
+    }
+    return true;
+  }
+  return false;
+}
+
+// The output columns after CaseId, in order: the one list from which both
+// the header and every row are written.
+struct ResultColumn {
+  enum Kind { kWide, kNarrow, kRate, kStatus, kAllowable, kClaimedTotal };
+  std::string_view name;
+  Kind kind;
+  int32_t EstimateResults::*wide = nullptr;
+  int16_t EstimateResults::*narrow = nullptr;
+  float EstimateResults::*rate = nullptr;
+  int rateCache = 0;  // each rate has its own cache of texts
+  int line = 0;       // the field of an allowable amount
+};
+
+constexpr ResultColumn Wide(std::string_view name, int32_t EstimateResults::*m) {
+  return {name, ResultColumn::kWide, m};
+}
+constexpr ResultColumn Narrow(std::string_view name, int16_t EstimateResults::*m) {
+  return {name, ResultColumn::kNarrow, nullptr, m};
+}
+constexpr ResultColumn Rate(std::string_view name, float EstimateResults::*m, int cache) {
+  return {name, ResultColumn::kRate, nullptr, nullptr, m, cache};
+}
+constexpr ResultColumn Allowable(std::string_view name, int line) {
+  return {name, ResultColumn::kAllowable, nullptr, nullptr, nullptr, 0, line};
+}
+
+using R = EstimateResults;
+constexpr ResultColumn kResultColumns[] = {
+    Wide("TotalEarnedIncome", &R::TotalEarnedIncome),
+    Wide("TaxpayerEarned", &R::TaxpayerEarned),
+    Wide("SpouseEarned", &R::SpouseEarned),
+    Wide("TotalTaxPaid", &R::TotalTaxPaid),
+    Wide("TotalIncome", &R::TotalIncome),
+    Narrow("EicBase", &R::EicBase),
+    Narrow("EicBasic", &R::EicBasic),
+    Narrow("EicYoungChild", &R::EicYoungChild),
+    Narrow("EicHealth", &R::EicHealth),
+    Wide("EarnedIncomeCredit", &R::EarnedIncomeCredit),
+    Wide("CareExpenses", &R::CareExpenses),
+    Wide("CareEarnedIncome", &R::CareEarnedIncome),
+    Wide("CareCredit", &R::CareCredit),
+    Rate("CareRate", &R::CareRate, 0),
+    Narrow("ExemptionTotal", &R::ExemptionTotal),
+    Wide("StandardDeduction", &R::StandardDeduction),
+    Wide("Deduction", &R::Deduction),
+    {"statusText", ResultColumn::kStatus},
+    Wide("DeductionPlusExemptions", &R::DeductionPlusExemptions),
+    Wide("TaxableIncome", &R::TaxableIncome),
+    Wide("SeBase", &R::SeBase),
+    Wide("SelfEmploymentTax", &R::SelfEmploymentTax),
+    Wide("TotalTaxDue", &R::TotalTaxDue),
+    Wide("Refund", &R::Refund),
+    Wide("BalanceDue", &R::BalanceDue),
+    Wide("NetBalance", &R::NetBalance),
+    Rate("WithholdingRate", &R::WithholdingRate, 1),
+    Allowable("Allowable41", MedicalExpenses),
+    Allowable("Allowable42", StateLocalTaxes),
+    Allowable("Allowable43", RealEstateTaxes),
+    Allowable("Allowable44", OtherDeductibleTaxes),
+    Allowable("Allowable45", MortgageInterest),
+    Allowable("Allowable46", CharitableContributions),
+    Allowable("Allowable47", CasualtyTheftLoss),
+    Allowable("Allowable48", MovingExpenses),
+    Allowable("Allowable49", UnreimbursedEmployee),
+    Allowable("Allowable50", OtherTwoPercentExpenses),
+    Allowable("Allowable51", MiscDeductions),
+    Allowable("TotalAllowable", TotalAllowable),
+    {"ScheduleAClaimedTotal", ResultColumn::kClaimedTotal},
+    Wide("FloorLeft", &R::FloorLeft),
+};
+
+// Room enough for any result row after CaseId.
+constexpr size_t kLongestRow = 1024;
+
+// Most results of a row are 0: those need no conversion.
+inline char* PutInt(char* p, int32_t v) {
+  if (v == 0) {
+    std::memcpy(p, "0,", 2);
+    return p + 2;
+  }
+  p = std::to_chars(p, p + 12, v).ptr;
+  *p++ = ',';
+  return p;
+}
+
+// The shortest decimal that reads back as the same binary32. The rates take
+// few distinct values from row to row, so the texts of recent ones are kept.
+class RateText {
+ public:
+  char* Put(char* p, float v) {
+    uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    Entry& e = cache_[(bits * 2654435761u) >> 28];
+    if (!e.valid || e.bits != bits) {
+      e.length =
+          static_cast<uint8_t>(std::to_chars(e.text, e.text + sizeof e.text, v).ptr - e.text);
+      e.bits = bits;
+      e.valid = true;
+    }
+    std::memcpy(p, e.text, sizeof e.text);  // fixed size: no library call
+    p += e.length;
+    *p++ = ',';
+    return p;
+  }
+
+ private:
+  struct Entry {
+    uint32_t bits = 0;
+    bool valid = false;
+    uint8_t length = 0;
+    char text[24];
+  };
+  std::array<Entry, 16> cache_{};
+};
+
+// One column of the results and its separator.
+template <size_t I>
+inline char* PutColumn(char* p, const ClientRecord& rec, RateText* rates) {
+  constexpr ResultColumn c = kResultColumns[I];
+  if constexpr (c.kind == ResultColumn::kWide) {
+    return PutInt(p, rec.results.*c.wide);
+  } else if constexpr (c.kind == ResultColumn::kNarrow) {
+    return PutInt(p, rec.results.*c.narrow);
+  } else if constexpr (c.kind == ResultColumn::kRate) {
+    return rates[c.rateCache].Put(p, rec.results.*c.rate);
+  } else if constexpr (c.kind == ResultColumn::kAllowable) {
+    return PutInt(p, rec.allowable[c.line]);
+  } else if constexpr (c.kind == ResultColumn::kClaimedTotal) {
+    return PutInt(p, rec.fieldValue[TotalAllowable]);
+  } else {
+    // The label is eight characters without quotes or commas.
+    const std::string_view label = std::string_view(rec.statusText).substr(0, 8);
+    *p++ = '"';
+    p = std::copy(label.begin(), label.end(), p);
+    *p++ = '"';
+    *p++ = ',';
+    return p;
+  }
+}
+
+template <size_t... I>
+inline char* PutColumns(char* p, const ClientRecord& rec, RateText* rates,
+                        std::index_sequence<I...>) {
+  ((p = PutColumn<I>(p, rec, rates)), ...);
+  return p;
+}
+
+// The characters that end or disturb a plain value: separator, line ends, quote.
+constexpr auto kSpecial = [] {
+  std::array<bool, 256> special{};
+  special[','] = special['\n'] = special['\r'] = special['"'] = true;
+  return special;
+}();
+
+inline bool Special(char c) { return kSpecial[static_cast<unsigned char>(c)]; }
+inline bool EndsValue(char c) { return c == ',' || c == '\n' || c == '\r'; }
+
+constexpr const char* kNotClosed = "quoted value not closed before the end of the input";
+constexpr const char* kQuoteInside = "quote inside an unquoted value";
+constexpr const char* kTextAfter = "text after the closing quote";
+constexpr const char* kNotNumber = "not a whole number";
+
+// Where a record is read. Its bytes may not pass `view` (the record bound);
+// `dataEnd` is the end of what is held, which a CR may look past the view
+// into for its LF. `atEnd`: the view ends where the input does.
+struct Cursor {
+  const char* p;
+  const char* view;
+  const char* dataEnd;
+  bool atEnd;
+  bool inputEnded;
+  long lines = 0;  // line ends passed inside the record
+};
+
+// One value at c.p, whatever its column: on return c.p is at the byte after
+// it (a separator, a line end, or the end of the input). False when the
+// value does not end inside the view. `text` (if given) receives the value
+// as written, its quotes undone (doubled quotes kept in `scratch`); `raw`
+// the bytes as they stand.
+bool ScanValue(Cursor& c, const char*& error, std::string_view* text, std::string& scratch,
+               std::string_view* raw = nullptr, bool* quoted = nullptr) {
+  const char* const start = c.p;
+  const char* const end = c.view;
+  const char* i = start;
+  if (i < end && *i == '"') {
+    const char* from = ++i;
+    bool doubled = false;
+    long lines = 0;
+    for (;;) {
+      while (i < end && *i != '"') lines += *i++ == '\n';
+      if (i == end) {
+        if (!c.atEnd) return false;
+        error = kNotClosed;
+        break;
+      }
+      if (i + 1 == end && !c.atEnd) return false;  // doubled or closing: not known yet
+      if (i + 1 < end && i[1] == '"') {
+        doubled = true;
+        i += 2;
+        continue;
+      }
+      break;
+    }
+    const char* stop = i;
+    if (i < end) ++i;  // the closing quote
+    c.lines += lines;
+    if (text) {
+      *text = std::string_view(from, static_cast<size_t>(stop - from));
+      if (doubled) {
+        scratch.clear();
+        for (const char* k = from; k < stop; ++k) {
+          scratch.push_back(*k);
+          if (*k == '"') ++k;  // the second of a pair
+        }
+        *text = scratch;
+      }
+    }
+    // After the closing quote only a separator may follow.
+    while (i < end && !EndsValue(*i)) {
+      if (!error) error = kTextAfter;
+      ++i;
+    }
+    if (quoted) *quoted = true;
+  } else {
+    while (i < end && !Special(*i)) ++i;
+    // A quote inside the value is noted and passed over.
+    while (i < end && *i == '"') {
+      error = kQuoteInside;
+      ++i;
+      while (i < end && !Special(*i)) ++i;
+    }
+    if (text) *text = std::string_view(start, static_cast<size_t>(i - start));
+    if (quoted) *quoted = false;
+  }
+  if (i == end && !c.atEnd) return false;
+  if (raw) *raw = std::string_view(start, static_cast<size_t>(i - start));
+  c.p = i;
+  return true;
+}
+
+// After a value: false at the end of the record (its line end passed), true
+// before the next value. `complete` is cleared when a CR ends what is held
+// and its LF may follow.
+bool NextValue(Cursor& c, bool& complete) {
+  complete = true;
+  if (c.p == c.view) return false;  // the end of the input
+  const char ch = *c.p++;
+  if (ch == ',') return true;
+  if (ch == '\r') {
+    if (c.p < c.dataEnd) {
+      if (*c.p == '\n') ++c.p;
+    } else if (!c.inputEnded) {
+      complete = false;
+      return false;
+    }
+  }
+  ++c.lines;
+  return false;
+}
+
+// Empty lines before a record; false when a CR ends what is held and its LF
+// may follow.
+bool SkipEmptyLines(const char*& p, const char* end, bool inputEnded, long& lines) {
+  while (p < end) {
+    if (*p == '\n') {
+      ++lines;
+      ++p;
+    } else if (*p == '\r') {
+      if (p + 1 < end) {
+        p += p[1] == '\n' ? 2 : 1;
+      } else if (inputEnded) {
+        ++p;
+      } else {
+        return false;
+      }
+      ++lines;
+    } else {
+      break;
+    }
+  }
+  return true;
+}
+
+// Passes over a record that is too long: quotes toggle, and the first line
+// end outside them ends it. False when it does not end inside what is held.
+bool SkipLongRecord(const char*& p, const char* end, bool inputEnded, bool& quoted, long& lines) {
+  for (; p < end; ++p) {
+    const char ch = *p;
+    if (ch == '"') {
+      quoted = !quoted;
+    } else if (ch == '\n') {
+      ++lines;
+      if (!quoted) {
+        ++p;
+        return true;
+      }
+    } else if (ch == '\r' && !quoted) {
+      if (p + 1 < end) {
+        ++lines;
+        p += p[1] == '\n' ? 2 : 1;
+        return true;
+      }
+      if (!inputEnded) return false;  // the CR stays for what follows
+      ++lines;
+      ++p;
+      return true;
+    }
+  }
+  return inputEnded;
+}
+
+// The view of a record starting at `p`: at most the record bound.
+Cursor CursorAt(const char* p, const char* end, bool inputEnded) {
+  const char* view = end - p > static_cast<ptrdiff_t>(kRecordBound) ? p + kRecordBound : end;
+  return Cursor{p, view, end, inputEnded && view == end, inputEnded};
+}
+
+// One upper-case letter of the column's codes (lower case accepted); an
+// empty value stores the start code.
+const char* StoreCode(const InputColumn& col, std::string_view text, ClientRecord& rec) {
+  char c = col.startCode;
+  if (!text.empty()) {
+    c = text[0];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (text.size() != 1 || c < 'A' || c > 'Z' || !(col.codes >> (c - 'A') & 1u))
+      return col.rangeText;
+  }
+  // Written in place: the common case needs no library call.
+  std::string& code = rec.fieldText[col.field];
+  if (code.size() == 1)
+    code[0] = c;
+  else
+    code.assign(1, c);
+  return nullptr;
+}
+
+// The one number reader of the tool: an optional "-" and digits at `p`,
+// read by value (leading zeros allowed); a value past 32 bits is held at the
+// nearest limit, out of every range. Where the digits stop, or nullptr when
+// there are none.
+const char* ReadWhole(const char* p, const char* end, int32_t& v) {
+  const auto [stop, ec] = std::from_chars(p, end, v);
+  if (ec == std::errc::invalid_argument) return nullptr;
+  if (ec == std::errc::result_out_of_range)
+    v = *p == '-' ? std::numeric_limits<int32_t>::min() : std::numeric_limits<int32_t>::max();
+  return stop;
+}
+
+const char* StoreNumber(const InputColumn& col, int32_t v, ClientRecord& rec) {
+  if (v < col.lo || v > col.hi) return col.rangeText;
+  rec.fieldValue[col.field] = v;
+  return nullptr;
+}
+
+}  // namespace
+
+struct RowEstimator::State {
+  State(const RowLayout& l, const ClientRowHandler* handler)
+      : layout(l), onRow(handler), errors(l.columns.size()), texts(l.columns.size()) {
+    InitialiseRecord(rec);
+  }
+
+  struct ValueErrors {
+    const char* read;   // the value could not be read as written
+    const char* value;  // it was read but is not a value of its column
+  };
+
+  // Reads one value of column `col` and stores it in the record; the fast
+  // paths convert a plain number or code while its end is found.
+  bool TakeValue(const InputColumn& col, Cursor& c, ValueErrors& e) {
+    e = {nullptr, nullptr};
+    const char* p = c.p;
+    const char* end = c.view;
+    switch (col.kind) {
+      case InputKind::kNumber: {
+        if (p < end && EndsValue(*p)) {
+          rec.fieldValue[col.field] = 0;  // empty: the start value
+          return true;
+        }
+        int32_t v = 0;
+        const char* stop = ReadWhole(p, end, v);
+        if (stop && stop < end && EndsValue(*stop)) {
+          c.p = stop;
+          e.value = StoreNumber(col, v, rec);
+          return true;
+        }
+        std::string_view text;
+        if (!ScanValue(c, e.read, &text, scratch)) return false;
+        if (e.read) return true;
+        if (text.empty()) {
+          rec.fieldValue[col.field] = 0;
+          return true;
+        }
+        const char* tend = text.data() + text.size();
+        e.value = ReadWhole(text.data(), tend, v) == tend ? StoreNumber(col, v, rec) : kNotNumber;
+        return true;
+      }
+      case InputKind::kStatus:
+      case InputKind::kOwner:
+      case InputKind::kYesNo: {
+        if (p < end && EndsValue(*p)) {
+          e.value = StoreCode(col, {}, rec);
+          return true;
+        }
+        if (end - p >= 2 && EndsValue(p[1]) && *p != '"') {
+          c.p = p + 1;
+          e.value = StoreCode(col, std::string_view(p, 1), rec);
+          return true;
+        }
+        std::string_view text;
+        if (!ScanValue(c, e.read, &text, scratch)) return false;
+        if (!e.read) e.value = StoreCode(col, text, rec);
+        return true;
+      }
+      case InputKind::kCaseId:
+        if (onRow) return KeepText(c, e, col);
+        {
+          bool quoted = false;
+          if (!ScanValue(c, e.read, nullptr, scratch, &caseId, &quoted)) return false;
+          if (quoted && !e.read) caseId = caseId.substr(1, caseId.size() - 2);
+        }
+        return true;
+      case InputKind::kText:
+        if (onRow) return KeepText(c, e, col);
+        return ScanValue(c, e.read, nullptr, scratch);
+    }
+    return true;
+  }
+
+  // A text kept as written (its quotes undone) for the row handler.
+  bool KeepText(Cursor& c, ValueErrors& e, const InputColumn& col) {
+    std::string_view text;
+    if (!ScanValue(c, e.read, &text, scratch)) return false;
+    texts[static_cast<size_t>(&col - layout.columns.data())].assign(text);
+    return true;
+  }
+
+  // The good row given to the handler, in place of its estimate.
+  void HandRow(long line, long firstLine, SpanResult& r) {
+    ClientRow row{rec, {}, {}, firstLine + line + 1};
+    for (size_t i = 0; i < layout.columns.size(); ++i) {
+      const InputColumn& col = layout.columns[i];
+      if (col.kind == InputKind::kText) row.identity[col.field] = texts[i];
+      if (col.kind == InputKind::kCaseId) row.caseId = texts[i];
+    }
+    const std::string why = (*onRow)(row);
+    if (!why.empty()) Note(r, line, why);
+  }
+
+  // One record at c.p: false when it does not end inside the view.
+  bool ReadRecord(Cursor& c, size_t& count, bool& clean) {
+    const size_t columns = layout.columns.size();
+    count = 0;
+    clean = true;
+    for (;;) {
+      if (count < columns) {
+        ValueErrors& e = errors[count];
+        if (!TakeValue(layout.columns[count], c, e)) return false;
+        if (e.read || e.value) clean = false;
+      } else {
+        const char* unused = nullptr;
+        if (!ScanValue(c, unused, nullptr, scratch)) return false;
+      }
+      ++count;
+      // A separator is the common case: no call for it.
+      if (c.p < c.view && *c.p == ',') {
+        ++c.p;
+        continue;
+      }
+      bool complete;
+      if (NextValue(c, complete)) continue;
+      return complete;
+    }
+  }
+
+  void Note(SpanResult& r, long line, std::string text) {
+    r.messages.push_back({line, std::move(text)});
+    r.badRows = true;
+  }
+
+  // A record read whole: estimated and written, or skipped with its reasons.
+  void Finish(size_t count, bool clean, long line, long firstLine, SpanResult& r) {
+    const size_t columns = layout.columns.size();
+    if (count != columns) {
+      // A quote left open explains a short row better than the count does.
+      for (size_t i = 0; i < count && i < columns; ++i)
+        if (errors[i].read)
+          Note(r, line, "column " + layout.columns[i].name + ": " + errors[i].read);
+      Note(r, line,
+           std::to_string(count) + (count == 1 ? " value" : " values") + " where the header has " +
+               std::to_string(columns));
+      return;
+    }
+    if (!clean) {
+      for (size_t i = 0; i < columns; ++i) {
+        const char* why = errors[i].read ? errors[i].read : errors[i].value;
+        if (why) Note(r, line, "column " + layout.columns[i].name + ": " + why);
+      }
+      return;
+    }
+    if (onRow) return HandRow(line, firstLine, r);
+    // Each claimed line through the line rule, as the Schedule A page takes
+    // it (a line without a column is never taken and stays 0); the pass then
+    // recomputes the floored lines and the totals.
+    rec.results = EstimateResults{};
+    for (int claimed : layout.claimedLines) ApplyScheduleALine(rec, claimed);
+    ComputeEstimate(rec);
+    char* p = r.out.Reserve(kLongestRow + caseId.size() + 3);
+    if (layout.hasCaseId) p = PutCaseId(p);
+    p = PutColumns(p, rec, rates, std::make_index_sequence<std::size(kResultColumns)>());
+    p[-1] = '\n';
+    r.out.CommitTo(p);
+  }
+
+  // The CaseId as it came, quoted only when it has to be.
+  char* PutCaseId(char* p) {
+    bool plain = true;
+    for (char ch : caseId) plain = plain && !Special(ch);
+    if (!plain) *p++ = '"';
+    p = std::copy(caseId.begin(), caseId.end(), p);
+    if (!plain) *p++ = '"';
+    *p++ = ',';
+    return p;
+  }
+
+  const RowLayout& layout;
+  const ClientRowHandler* onRow;
+  ClientRecord rec;
+  std::vector<ValueErrors> errors;
+  std::vector<std::string> texts;  // for the handler: each text column's value
+  std::string scratch;
+  std::string_view caseId;  // the value's bytes, its quotes removed (doubled kept)
+  RateText rates[2];
+};
+
+RowEstimator::RowEstimator(const RowLayout& layout, const ClientRowHandler* onRow)
+    : state_(std::make_unique<State>(layout, onRow)) {}
+RowEstimator::~RowEstimator() = default;
+
+void RowEstimator::Run(std::string_view data, bool inputEnded, const SpanEnd& start,
+                       SpanResult& result, long firstLine) {
+  State& s = *state_;
+  const char* const begin = data.data();
+  const char* const end = begin + data.size();
+  const char* p = begin;
+  long lines = 0;
+  result.end = SpanEnd{};
+  result.badRows = false;
+  result.messages.clear();
+  result.out.clear();
+  auto stop = [&](const char* at, bool skipping, bool quoted) {
+    result.end = SpanEnd{static_cast<size_t>(at - begin), lines, skipping, quoted};
+  };
+  if (start.skipping) {
+    bool quoted = start.skipQuoted;
+    if (!SkipLongRecord(p, end, inputEnded, quoted, lines)) return stop(p, true, quoted);
+  }
+  for (;;) {
+    if (!SkipEmptyLines(p, end, inputEnded, lines) || p == end) return stop(p, false, false);
+    Cursor c = CursorAt(p, end, inputEnded);
+    size_t count;
+    bool clean;
+    if (s.ReadRecord(c, count, clean)) {
+      s.Finish(count, clean, lines, firstLine, result);
+      lines += c.lines;
+      p = c.p;
+      continue;
+    }
+    if (c.view == end) return stop(p, false, false);  // more input may end it
+    s.Note(result, lines, "record too long");
+    bool quoted = false;
+    if (!SkipLongRecord(p, end, inputEnded, quoted, lines)) return stop(p, true, quoted);
+  }
+}
+
+HeaderResult ReadHeader(std::string_view data, bool inputEnded, RowLayout& layout, SpanEnd& end,
+                        std::vector<RowMessage>& messages) {
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  const char* const begin = data.data();
+  const char* const dataEnd = begin + data.size();
+  const char* p = begin;
+  // A byte order mark that some spreadsheets put first.
+  if (data.substr(0, 3) == kByteOrderMark) {
+    p += 3;
+  } else if (!inputEnded && kByteOrderMark.substr(0, data.size()) == data) {
+    return HeaderResult::kNeedMore;
+  }
+  long lines = 0;
+  if (!SkipEmptyLines(p, dataEnd, inputEnded, lines)) return HeaderResult::kNeedMore;
+  if (p == dataEnd) {
+    end = SpanEnd{data.size(), lines};
+    return inputEnded ? HeaderResult::kNoHeader : HeaderResult::kNeedMore;
+  }
+  // Every value of the header, as written.
+  constexpr size_t kMostColumns = 64;
+  struct Named {
+    std::string text;
+    const char* error;
+  };
+  std::vector<Named> names;
+  Cursor c = CursorAt(p, dataEnd, inputEnded);
+  size_t count = 0;
+  std::string scratch;
+  bool whole = false;
+  for (;;) {
+    const char* error = nullptr;
+    std::string_view text;
+    if (!ScanValue(c, error, &text, scratch)) {
+      whole = false;
+      break;
+    }
+    if (count++ < kMostColumns) names.push_back({std::string(text), error});
+    if (NextValue(c, whole)) continue;
+    break;
+  }
+  if (!whole) {
+    if (c.view == dataEnd) return HeaderResult::kNeedMore;
+    messages.push_back({lines, "header longer than " + std::to_string(kRecordBound) + " bytes"});
+    return HeaderResult::kRefused;
+  }
+  end = SpanEnd{static_cast<size_t>(c.p - begin), lines + c.lines};
+  bool seen[kLastScheduleA + 1] = {};
+  bool ok = true;
+  layout = RowLayout{};
+  for (const Named& n : names) {
+    InputColumn col;
+    const char* why = n.error;
+    if (!why && !ColumnFor(n.text, col)) why = "unknown column name";
+    if (!why && seen[col.field]) why = "repeated column name";
+    if (why) {
+      messages.push_back({lines, "column " + n.text + ": " + why});
+      ok = false;
+      continue;
+    }
+    seen[col.field] = true;
+    if (col.field >= kFirstScheduleA)
+      layout.claimedLines.push_back(col.field - kFirstScheduleA + 1);
+    if (col.kind == InputKind::kCaseId) layout.hasCaseId = true;
+    layout.columns.push_back(col);
+  }
+  if (count > kMostColumns) {
+    messages.push_back({lines, "too many columns"});
+    ok = false;
+  }
+  return ok ? HeaderResult::kRead : HeaderResult::kRefused;
+}
+
+std::string ResultHeaderLine(const RowLayout& layout) {
+  std::string h = layout.hasCaseId ? "CaseId," : "";
+  for (const ResultColumn& c : kResultColumns) h.append(c.name).push_back(',');
+  h.back() = '\n';
+  return h;
+}
+
+}  // namespace est
