@@ -16,7 +16,8 @@ class FaultEnv : public Env {
  public:
   explicit FaultEnv(Env& base) : base_(base) {}
 
-  // Opening `name` (to read, write or append) fails with error `number`.
+  // Opening `name` (OpenRead, OpenWrite, AppendRecord) fails with error
+  // `number`.
   void FailOpen(const std::string& name, int number) { openFaults_[name] = number; }
   // Writes to `name`, and appends, fail with `number` (61 for a full disk).
   void FailWrites(const std::string& name, int number) { writeFaults_[name] = number; }

@@ -1,5 +1,6 @@
-// The test Env: files held in memory, print jobs captured, and a date and
-// time that the test sets. Faults come from FaultEnv wrapped around it.
+// The test Env: files held in memory, print jobs captured, standard input,
+// output and error as strings, and a date and time that the test sets.
+// Faults come from FaultEnv wrapped around it.
 #pragma once
 #include <functional>
 #include <map>
