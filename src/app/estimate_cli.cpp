@@ -65,10 +65,12 @@ class WorkerPool {
       // Fewer threads than asked for; none at all leaves the work inline.
     }
   }
+  // Pieces not yet begun are dropped; those in work are finished.
   ~WorkerPool() {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       quit_ = true;
+      queue_.clear();
     }
     ready_.notify_all();
     for (std::thread& t : threads_) t.join();
@@ -152,11 +154,13 @@ class EstimateRun {
     lineBase_ = headEnd.lines;
     estimator_ = std::make_unique<RowEstimator>(layout_, onRow_);
     const unsigned jobs = options_.jobs == 0 ? UsableCores() : options_.jobs;
+    const bool parallel = jobs > 1 && !ended_ && !onRow_;
+    // The pieces outlive the pool, whose threads may be at work on them.
+    std::vector<Piece> ring(parallel ? 2 * size_t{jobs} + 2 : 1);
     std::unique_ptr<WorkerPool> pool;
-    if (jobs > 1 && !ended_ && !onRow_) pool = std::make_unique<WorkerPool>(layout_, jobs);
+    if (parallel) pool = std::make_unique<WorkerPool>(layout_, jobs);
     if (pool && pool->empty()) pool.reset();
-    const size_t inFlight = pool ? 2 * size_t{jobs} + 2 : 1;
-    std::vector<Piece> ring(inFlight);
+    const size_t inFlight = pool ? ring.size() : 1;
     size_t read = 0, written = 0;
     bool more = !ended_ || !carry_.empty();
     while (writeError_ == 0) {
@@ -170,7 +174,7 @@ class EstimateRun {
       if (pool) pool->Wait(&piece);
       Accept(piece, pool != nullptr);
     }
-    pool.reset();  // waits for the pieces still in work
+    pool.reset();  // after a failed write, waits only for the pieces in work
     if (writeError_ == 0 && readError_ != 0) ReadFailed();
     return Finish();
   }
@@ -182,7 +186,7 @@ class EstimateRun {
   bool ReadPiece(Piece& piece, bool cut) {
     piece.size = 0;
     piece.inputEnded = false;
-    std::memcpy(piece.Room(carry_.size()), carry_.data(), carry_.size());
+    if (!carry_.empty()) std::memcpy(piece.Room(carry_.size()), carry_.data(), carry_.size());
     piece.size = carry_.size();
     carry_.clear();
     const size_t block = options_.blockBytes;

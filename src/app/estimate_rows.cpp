@@ -12,6 +12,7 @@
 namespace est {
 
 void OutBuffer::Append(std::string_view text) {
+  if (text.empty()) return;
   char* p = Reserve(text.size());
   std::memcpy(p, text.data(), text.size());
   size_ += text.size();

@@ -330,14 +330,19 @@ TEST(EstimateCommand, EveryFailureIsToldAndEndsTheRun) {
     EXPECT_EQ(io.out.back(), '\n');
   }
   {
-    // A full standard output stops the reading at once.
-    cli_test::MemoryStreams io;
-    io.files["-"] = rows;
-    io.outRoom = 100;
-    io.chunk = 4096;
-    EXPECT_EQ(RunEstimateCommand({}, io), 1);
-    EXPECT_EQ(io.err, "est1040: standard output: No space left on device\n");
-    EXPECT_LT(io.bytesRead, rows.size());
+    // A full standard output stops the reading at once, with any jobs.
+    for (unsigned jobs : {1u, 3u}) {
+      cli_test::MemoryStreams io;
+      io.files["-"] = rows;
+      io.outRoom = 300000;
+      io.chunk = 4096;
+      EstimateOptions options;
+      options.jobs = jobs;
+      options.blockBytes = 16384;
+      EXPECT_EQ(RunEstimate(options, io), 1);
+      EXPECT_EQ(io.err, "est1040: standard output: No space left on device\n");
+      EXPECT_LT(io.bytesRead, rows.size() / 2);
+    }
   }
   {
     // A header longer than a record can be: no output, no message per row.
