@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/estimate_cli.h"
+#include "app/estimate_rows.h"
 #include "record/client_record.h"
 
 namespace est {

@@ -100,8 +100,7 @@ struct ResultColumn {
   int32_t EstimateResults::*wide = nullptr;
   int16_t EstimateResults::*narrow = nullptr;
   float EstimateResults::*rate = nullptr;
-  int rateCache = 0;  // each rate has its own cache of texts
-  int line = 0;       // the field of an allowable amount
+  int line = 0;  // the field of an allowable amount
 };
 
 constexpr ResultColumn Wide(std::string_view name, int32_t EstimateResults::*m) {
@@ -110,11 +109,11 @@ constexpr ResultColumn Wide(std::string_view name, int32_t EstimateResults::*m) 
 constexpr ResultColumn Narrow(std::string_view name, int16_t EstimateResults::*m) {
   return {name, ResultColumn::kNarrow, nullptr, m};
 }
-constexpr ResultColumn Rate(std::string_view name, float EstimateResults::*m, int cache) {
-  return {name, ResultColumn::kRate, nullptr, nullptr, m, cache};
+constexpr ResultColumn Rate(std::string_view name, float EstimateResults::*m) {
+  return {name, ResultColumn::kRate, nullptr, nullptr, m};
 }
 constexpr ResultColumn Allowable(std::string_view name, int line) {
-  return {name, ResultColumn::kAllowable, nullptr, nullptr, nullptr, 0, line};
+  return {name, ResultColumn::kAllowable, nullptr, nullptr, nullptr, line};
 }
 
 using R = EstimateResults;
@@ -132,7 +131,7 @@ constexpr ResultColumn kResultColumns[] = {
     Wide("CareExpenses", &R::CareExpenses),
     Wide("CareEarnedIncome", &R::CareEarnedIncome),
     Wide("CareCredit", &R::CareCredit),
-    Rate("CareRate", &R::CareRate, 0),
+    Rate("CareRate", &R::CareRate),
     Narrow("ExemptionTotal", &R::ExemptionTotal),
     Wide("StandardDeduction", &R::StandardDeduction),
     Wide("Deduction", &R::Deduction),
@@ -145,7 +144,7 @@ constexpr ResultColumn kResultColumns[] = {
     Wide("Refund", &R::Refund),
     Wide("BalanceDue", &R::BalanceDue),
     Wide("NetBalance", &R::NetBalance),
-    Rate("WithholdingRate", &R::WithholdingRate, 1),
+    Rate("WithholdingRate", &R::WithholdingRate),
     Allowable("Allowable41", MedicalExpenses),
     Allowable("Allowable42", StateLocalTaxes),
     Allowable("Allowable43", RealEstateTaxes),
@@ -165,57 +164,29 @@ constexpr ResultColumn kResultColumns[] = {
 // Room enough for any result row after CaseId.
 constexpr size_t kLongestRow = 1024;
 
-// Most results of a row are 0: those need no conversion.
 inline char* PutInt(char* p, int32_t v) {
-  if (v == 0) {
-    std::memcpy(p, "0,", 2);
-    return p + 2;
-  }
   p = std::to_chars(p, p + 12, v).ptr;
   *p++ = ',';
   return p;
 }
 
-// The shortest decimal that reads back as the same binary32. The rates take
-// few distinct values from row to row, so the texts of recent ones are kept.
-class RateText {
- public:
-  char* Put(char* p, float v) {
-    uint32_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    Entry& e = cache_[(bits * 2654435761u) >> 28];
-    if (!e.valid || e.bits != bits) {
-      e.length =
-          static_cast<uint8_t>(std::to_chars(e.text, e.text + sizeof e.text, v).ptr - e.text);
-      e.bits = bits;
-      e.valid = true;
-    }
-    std::memcpy(p, e.text, sizeof e.text);  // fixed size: no library call
-    p += e.length;
-    *p++ = ',';
-    return p;
-  }
-
- private:
-  struct Entry {
-    uint32_t bits = 0;
-    bool valid = false;
-    uint8_t length = 0;
-    char text[24];
-  };
-  std::array<Entry, 16> cache_{};
-};
+// The shortest decimal that reads back as the same binary32.
+inline char* PutRate(char* p, float v) {
+  p = std::to_chars(p, p + 24, v).ptr;
+  *p++ = ',';
+  return p;
+}
 
 // One column of the results and its separator.
 template <size_t I>
-inline char* PutColumn(char* p, const ClientRecord& rec, RateText* rates) {
+inline char* PutColumn(char* p, const ClientRecord& rec) {
   constexpr ResultColumn c = kResultColumns[I];
   if constexpr (c.kind == ResultColumn::kWide) {
     return PutInt(p, rec.results.*c.wide);
   } else if constexpr (c.kind == ResultColumn::kNarrow) {
     return PutInt(p, rec.results.*c.narrow);
   } else if constexpr (c.kind == ResultColumn::kRate) {
-    return rates[c.rateCache].Put(p, rec.results.*c.rate);
+    return PutRate(p, rec.results.*c.rate);
   } else if constexpr (c.kind == ResultColumn::kAllowable) {
     return PutInt(p, rec.allowable[c.line]);
   } else if constexpr (c.kind == ResultColumn::kClaimedTotal) {
@@ -232,9 +203,8 @@ inline char* PutColumn(char* p, const ClientRecord& rec, RateText* rates) {
 }
 
 template <size_t... I>
-inline char* PutColumns(char* p, const ClientRecord& rec, RateText* rates,
-                        std::index_sequence<I...>) {
-  ((p = PutColumn<I>(p, rec, rates)), ...);
+inline char* PutColumns(char* p, const ClientRecord& rec, std::index_sequence<I...>) {
+  ((p = PutColumn<I>(p, rec)), ...);
   return p;
 }
 
@@ -555,11 +525,6 @@ struct RowEstimator::State {
         if (!ScanValue(c, unused, nullptr, scratch)) return false;
       }
       ++count;
-      // A separator is the common case: no call for it.
-      if (c.p < c.view && *c.p == ',') {
-        ++c.p;
-        continue;
-      }
       bool complete;
       if (NextValue(c, complete)) continue;
       return complete;
@@ -600,7 +565,7 @@ struct RowEstimator::State {
     ComputeEstimate(rec);
     char* p = r.out.Reserve(kLongestRow + caseId.size() + 3);
     if (layout.hasCaseId) p = PutCaseId(p);
-    p = PutColumns(p, rec, rates, std::make_index_sequence<std::size(kResultColumns)>());
+    p = PutColumns(p, rec, std::make_index_sequence<std::size(kResultColumns)>());
     p[-1] = '\n';
     r.out.CommitTo(p);
   }
@@ -623,7 +588,6 @@ struct RowEstimator::State {
   std::vector<std::string> texts;  // for the handler: each text column's value
   std::string scratch;
   std::string_view caseId;  // the value's bytes, its quotes removed (doubled kept)
-  RateText rates[2];
 };
 
 RowEstimator::RowEstimator(const RowLayout& layout, const ClientRowHandler* onRow)

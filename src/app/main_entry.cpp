@@ -26,8 +26,10 @@ struct Command {
 
 constexpr Command kCommands[] = {
     {"estimate", RunEstimateCommand,
-     "  estimate [FILE]      estimate the clients of a CSV file (standard input when\n"
-     "                       FILE is absent or \"-\"): one CSV row of results each\n"},
+     "  estimate [--jobs N] [FILE]\n"
+     "                       estimate the clients of a CSV file (standard input when\n"
+     "                       FILE is absent or \"-\"): one CSV row of results each,\n"
+     "                       on N threads with --jobs\n"},
     {"names", RunNamesCommand,
      "  names export --plain|--lines [--file NAMES]\n"
      "  names report [--file NAMES]\n"
