@@ -25,5 +25,26 @@ TEST(CsvFuzzRegression, EveryKeptInputPassesTheChecks) {
   EXPECT_GT(inputs, 0) << "no inputs in " << dir;
 }
 
+std::string FileBytes(const std::string& name) {
+  std::ifstream in(std::string(EST_TEST_DATA) + "/" + name, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// Realistic generated clients (bench/make_clients.py), some rows damaged at
+// random (quotes, line ends, separators, letters, numbers past the ranges
+// and past 32 bits): the rows and messages are those kept, byte for byte,
+// however the input is cut and estimated.
+TEST(CsvFuzzRegression, GeneratedClientsWithDamagedRowsGiveTheKeptOutput) {
+  const std::string input = FileBytes("estimate_mixed.csv");
+  ASSERT_FALSE(input.empty());
+  const csv_fuzz::Outcome run = csv_fuzz::Run(input, size_t(-1));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, FileBytes("estimate_mixed.out"));
+  EXPECT_EQ(run.err, FileBytes("estimate_mixed.err"));
+  EXPECT_EQ(csv_fuzz::Check(input), "");
+}
+
 }  // namespace
 }  // namespace est
