@@ -618,6 +618,31 @@ struct RowEstimator::State {
               ++n;
               continue;
             }
+          } else if (!onRow) {
+            // A text the estimate does not read (CaseId is only copied):
+            // its end, when a separator follows it.
+            const char* stop = nullptr;
+            std::string_view value;
+            bool quoted = false;
+            if (*p != '"') {
+              stop = p;
+              while (stop < view && !Special(*stop)) ++stop;
+              value = std::string_view(p, static_cast<size_t>(stop - p));
+            } else if (const void* q = std::memchr(p + 1, '"', static_cast<size_t>(view - p - 1))) {
+              stop = static_cast<const char*>(q) + 1;  // no doubled quote, if a separator follows
+              value = std::string_view(p + 1, static_cast<size_t>(stop - p - 2));
+              quoted = true;
+            }
+            if (stop && stop < view && *stop == ',') {
+              if (quoted) c.lines += LineEnds(value.data(), value.data() + value.size());
+              if (col.kind == InputKind::kCaseId) {
+                caseId = value;
+                caseIdQuoted = quoted;
+              }
+              p = stop + 1;
+              ++n;
+              continue;
+            }
           }
         }
         c.p = p;
