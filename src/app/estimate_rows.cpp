@@ -459,10 +459,11 @@ inline const char* StoreCode(const InputColumn& col, std::string_view text, Clie
   return nullptr;
 }
 
-// The one number reader of the tool: an optional "-" and digits at `p`,
-// read by value (leading zeros allowed); a value past 32 bits is held at the
-// nearest limit, out of every range. Where the digits stop, or nullptr when
-// there are none.
+// The number reader of the general path (the record loop reads plain
+// digits itself, with std::from_chars as well): an optional "-" and digits
+// at `p`, read by value (leading zeros allowed); a value past 32 bits is
+// held at the nearest limit, out of every range. Where the digits stop, or
+// nullptr when there are none.
 inline const char* ReadWhole(const char* p, const char* end, int32_t& v) {
   const auto [stop, ec] = std::from_chars(p, end, v);
   if (ec == std::errc::invalid_argument) return nullptr;
@@ -602,10 +603,15 @@ struct RowEstimator::State {
               ++n;
               continue;
             }
-            int32_t v = 0;
-            const char* stop = ReadWhole(p, view, v);
-            if (stop && stop < view && *stop == ',') {
-              if (const char* why = StoreNumber(col, v, rec)) Refuse(errs[n], why, ok);
+            // Digits alone (a sign goes the general way): past 32 bits
+            // they are out of every range.
+            uint32_t v = 0;
+            const auto [stop, ec] = std::from_chars(p, view, v);
+            if (stop != p && stop < view && *stop == ',') {
+              if (ec == std::errc() && v <= static_cast<uint32_t>(col.hi))
+                rec.fieldValue[col.field] = static_cast<int32_t>(v);
+              else
+                Refuse(errs[n], col.rangeText, ok);
               p = stop + 1;
               ++n;
               continue;
