@@ -574,101 +574,109 @@ struct RowEstimator::State {
     if (!why.empty()) Note(r, line, why);
   }
 
-  // One record at c.p: false when it does not end inside the view. A value
-  // that ends at a separator (an empty one, a plain number, a one-letter
-  // code) is read here without a call; the others go through TakeValue. The
-  // errors are cleared only after a row that had some.
-  bool ReadRecord(Cursor& c, size_t& count, bool& clean) {
+  // From column `n` on, the values that end at a separator and need no
+  // general reader: an empty one, plain digits, a one-letter code, a text
+  // the estimate does not read. Moves `at` past them and returns the column
+  // of the first other value (or the number of columns). A loop of its own
+  // with few live values, for the one-core rate of the tool.
+  size_t PassPlainValues(const char*& at, const char* view, size_t n, bool& ok, long& lines) {
     const InputColumn* const cols = layout.columns.data();
     const size_t columns = layout.columns.size();
-    ValueErrors* const errs = errors.data();
+    const char* p = at;
+    while (n < columns && view - p >= 2) {
+      const InputColumn& col = cols[n];
+      const char* next = nullptr;
+      switch (col.kind) {
+        case InputKind::kNumber: {
+          if (*p == ',') {
+            rec.fieldValue[col.field] = 0;  // empty: the start value
+            next = p + 1;
+            break;
+          }
+          // Digits alone (a sign goes the general way): past 32 bits they
+          // are out of every range.
+          uint32_t v = 0;
+          const auto [stop, ec] = std::from_chars(p, view, v);
+          if (stop != p && stop < view && *stop == ',') {
+            if (ec == std::errc() && v <= static_cast<uint32_t>(col.hi))
+              rec.fieldValue[col.field] = static_cast<int32_t>(v);
+            else
+              Refuse(errors[n], col.rangeText, ok);
+            next = stop + 1;
+          }
+          break;
+        }
+        case InputKind::kStatus:
+        case InputKind::kOwner:
+        case InputKind::kYesNo:
+          if (*p == ',' || (p[1] == ',' && !Special(*p))) {
+            const std::string_view code(p, *p == ',' ? 0 : 1);
+            if (const char* why = StoreCode(col, code, rec)) Refuse(errors[n], why, ok);
+            next = p + code.size() + 1;
+          }
+          break;
+        case InputKind::kText:
+        case InputKind::kCaseId: {
+          if (onRow) break;  // the handler takes the texts as written
+          // CaseId is only copied; the identity texts are not read.
+          const char* stop = nullptr;
+          std::string_view value;
+          bool quoted = false;
+          if (*p != '"') {
+            stop = p;
+            while (stop < view && !Special(*stop)) ++stop;
+            value = std::string_view(p, static_cast<size_t>(stop - p));
+          } else if (const void* q = std::memchr(p + 1, '"', static_cast<size_t>(view - p - 1))) {
+            stop = static_cast<const char*>(q) + 1;  // no doubled quote, if a separator follows
+            value = std::string_view(p + 1, static_cast<size_t>(stop - p - 2));
+            quoted = true;
+          }
+          if (stop && stop < view && *stop == ',') {
+            if (quoted) lines += LineEnds(value.data(), value.data() + value.size());
+            if (col.kind == InputKind::kCaseId) {
+              caseId = value;
+              caseIdQuoted = quoted;
+            }
+            next = stop + 1;
+          }
+          break;
+        }
+      }
+      if (!next) break;
+      p = next;
+      ++n;
+    }
+    at = p;
+    return n;
+  }
+
+  // One record at c.p: false when it does not end inside the view. The
+  // errors are cleared only after a row that had some.
+  bool ReadRecord(Cursor& c, size_t& count, bool& clean) {
+    const size_t columns = layout.columns.size();
     if (errorsSet) {
       std::fill(errors.begin(), errors.end(), ValueErrors{nullptr, nullptr});
       errorsSet = false;
     }
-    const char* const view = c.view;
-    // The position and the count are kept in locals: the stores into the
-    // record could otherwise alias them.
-    const char* p = c.p;
     size_t n = 0;
     bool ok = true;
     for (;;) {
+      n = PassPlainValues(c.p, c.view, n, ok, c.lines);
       if (n < columns) {
-        const InputColumn& col = cols[n];
-        if (view - p >= 2) {
-          if (col.kind == InputKind::kNumber) {
-            if (*p == ',') {
-              rec.fieldValue[col.field] = 0;  // empty: the start value
-              ++p;
-              ++n;
-              continue;
-            }
-            // Digits alone (a sign goes the general way): past 32 bits
-            // they are out of every range.
-            uint32_t v = 0;
-            const auto [stop, ec] = std::from_chars(p, view, v);
-            if (stop != p && stop < view && *stop == ',') {
-              if (ec == std::errc() && v <= static_cast<uint32_t>(col.hi))
-                rec.fieldValue[col.field] = static_cast<int32_t>(v);
-              else
-                Refuse(errs[n], col.rangeText, ok);
-              p = stop + 1;
-              ++n;
-              continue;
-            }
-          } else if (col.kind != InputKind::kText && col.kind != InputKind::kCaseId) {
-            if (*p == ',' || (p[1] == ',' && !Special(*p))) {
-              const std::string_view code(p, *p == ',' ? 0 : 1);
-              if (const char* why = StoreCode(col, code, rec)) Refuse(errs[n], why, ok);
-              p += code.size() + 1;
-              ++n;
-              continue;
-            }
-          } else if (!onRow) {
-            // A text the estimate does not read (CaseId is only copied):
-            // its end, when a separator follows it.
-            const char* stop = nullptr;
-            std::string_view value;
-            bool quoted = false;
-            if (*p != '"') {
-              stop = p;
-              while (stop < view && !Special(*stop)) ++stop;
-              value = std::string_view(p, static_cast<size_t>(stop - p));
-            } else if (const void* q = std::memchr(p + 1, '"', static_cast<size_t>(view - p - 1))) {
-              stop = static_cast<const char*>(q) + 1;  // no doubled quote, if a separator follows
-              value = std::string_view(p + 1, static_cast<size_t>(stop - p - 2));
-              quoted = true;
-            }
-            if (stop && stop < view && *stop == ',') {
-              if (quoted) c.lines += LineEnds(value.data(), value.data() + value.size());
-              if (col.kind == InputKind::kCaseId) {
-                caseId = value;
-                caseIdQuoted = quoted;
-              }
-              p = stop + 1;
-              ++n;
-              continue;
-            }
-          }
-        }
-        c.p = p;
-        ValueErrors& e = errs[n];
-        const bool ended = TakeValue(col, c, e);
+        ValueErrors& e = errors[n];
+        const bool ended = TakeValue(layout.columns[n], c, e);
         if (e.read || e.value) {  // also when the value has not ended yet
           ok = false;
           errorsSet = true;
         }
         if (!ended) break;
       } else {
-        c.p = p;
         const char* unused = nullptr;
         if (!ScanValue(c, unused, nullptr, scratch)) break;
       }
       ++n;
       bool complete;
-      const bool more = NextValue(c, complete);
-      p = c.p;
-      if (more) continue;
+      if (NextValue(c, complete)) continue;
       count = n;
       clean = ok;
       return complete;
