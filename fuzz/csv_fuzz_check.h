@@ -21,14 +21,14 @@ struct Outcome {
 
 inline Outcome Run(std::string_view bytes, size_t chunk, unsigned jobs = 1,
                    size_t blockBytes = EstimateOptions{}.blockBytes) {
-  cli_test::MemoryStreams io;
-  io.files["-"] = std::string(bytes);
-  io.chunk = chunk;
+  cli_test::ToolRun io;
+  io.mem.input() = std::string(bytes);
+  io.mem.SetReadChunk(chunk);
   EstimateOptions options;
   options.jobs = jobs;
   options.blockBytes = blockBytes;
-  const int status = RunEstimate(options, io);
-  return {status, io.out, io.err};
+  const int status = RunEstimate(options, io.env);
+  return {status, io.mem.output(), io.mem.errors()};
 }
 
 // "" when every check holds, else what failed.

@@ -17,7 +17,7 @@
 #include "names/names_file.h"
 #include "names/names_reports.h"
 #include "platform/memory_lines.h"
-#include "platform/terminal/os_files.h"
+#include "platform/posix/posix_env.h"
 #include "textout/textout.h"
 
 namespace est::names_fuzz {
@@ -70,7 +70,7 @@ inline std::vector<Line> FileLinesOf(std::string_view data) {
   if (fd < 0 || ::ftruncate(fd, 0) != 0 ||
       ::pwrite(fd, data.data(), data.size(), 0) != static_cast<ssize_t>(data.size()))
     return {{"the temporary file cannot be written", true}};
-  OsFiles files;
+  PosixEnv files;
   std::unique_ptr<LineSource> source = files.OpenRead("/proc/self/fd/" + std::to_string(fd));
   return LinesOf(*source);
 }

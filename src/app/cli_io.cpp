@@ -1,12 +1,6 @@
-// Descriptors for the command-line tools: reads and writes that go on after
-// an interruption or a short count and wait (poll) on a descriptor that was
-// left non-blocking, so that "no bytes yet" is never taken for the end.
 #include "app/cli_io.h"
 
-#include <fcntl.h>
-#include <poll.h>
 #include <sched.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,102 +12,11 @@ namespace est {
 
 namespace {
 
-void WaitFor(int fd, short events) {
-  pollfd p{fd, events, 0};
-  while (::poll(&p, 1, -1) < 0 && errno == EINTR) {
-  }
-}
-
-class FdInput : public CliInput {
- public:
-  FdInput(int fd, bool owned) : fd_(fd), owned_(owned) {}
-  ~FdInput() override {
-    if (owned_) ::close(fd_);
-  }
-  size_t Read(char* buf, size_t n, int& err) override {
-    err = 0;
-    for (;;) {
-      const ssize_t got = ::read(fd_, buf, n);
-      if (got >= 0) return static_cast<size_t>(got);
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN || errno == EWOULDBLOCK) {
-        WaitFor(fd_, POLLIN);
-        continue;
-      }
-      err = errno;
-      return 0;
-    }
-  }
-
- private:
-  int fd_;
-  bool owned_;
-};
-
-class FdOutput : public CliOutput {
- public:
-  explicit FdOutput(int fd) : fd_(fd) {}
-  int Write(std::string_view bytes) override {
-    const char* p = bytes.data();
-    size_t left = bytes.size();
-    while (left > 0) {
-      const ssize_t n = ::write(fd_, p, left);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK) {
-          WaitFor(fd_, POLLOUT);
-          continue;
-        }
-        return errno;
-      }
-      if (n == 0) return ENOSPC;
-      p += n;
-      left -= static_cast<size_t>(n);
-    }
-    return 0;
-  }
-
- private:
-  int fd_;
-};
-
-class SystemCliStreams : public CliStreams {
- public:
-  std::unique_ptr<CliInput> OpenInput(const std::string& name, int& err) override {
-    err = 0;
-    int fd = 0;
-    bool owned = false;
-    if (name != "-") {
-      do {
-        fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-      } while (fd < 0 && errno == EINTR);
-      if (fd < 0) {
-        err = errno;
-        return nullptr;
-      }
-      owned = true;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-      if (owned) ::close(fd);
-      err = EISDIR;
-      return nullptr;
-    }
-    return std::make_unique<FdInput>(fd, owned);
-  }
-  CliOutput& Out() override { return out_; }
-  CliOutput& Err() override { return err_; }
-
- private:
-  FdOutput out_{1};
-  FdOutput err_{2};
-};
-
 // Lines of a tool's input, cut by the one line reader (bounded memory
 // whatever the input); a read error names the input.
 class InputLineSource : public LineSource {
  public:
-  InputLineSource(std::unique_ptr<CliInput> input, std::string name)
+  InputLineSource(std::unique_ptr<InputStream> input, std::string name)
       : input_(std::move(input)), name_(std::move(name)) {}
 
  protected:
@@ -126,7 +29,7 @@ class InputLineSource : public LineSource {
   }
 
  private:
-  std::unique_ptr<CliInput> input_;
+  std::unique_ptr<InputStream> input_;
   std::string name_;
 };
 
@@ -162,11 +65,6 @@ size_t ShownCharacter(const unsigned char* p, size_t left) {
 
 }  // namespace
 
-CliStreams& SystemStreams() {
-  static SystemCliStreams streams;
-  return streams;
-}
-
 unsigned UsableCores() {
   cpu_set_t set;
   CPU_ZERO(&set);
@@ -200,30 +98,29 @@ std::string Printable(std::string_view text) {
   return out;
 }
 
-void Say(CliStreams& io, std::string_view message) {
-  io.Err().Write(std::string(kProgramName) + ": " + Printable(message) + "\n");
+void Say(Env& env, std::string_view message) {
+  env.Err().Write(std::string(kProgramName) + ": " + Printable(message) + "\n");
 }
 
 std::string Reason(int err) { return std::strerror(err); }
 
-int WriteHelp(CliStreams& io, std::string_view text) {
-  if (const int err = io.Out().Write(text)) {
-    Say(io, "standard output: " + Reason(err));
+int WriteHelp(Env& env, std::string_view text) {
+  if (const int err = env.Out().Write(text)) {
+    Say(env, "standard output: " + Reason(err));
     return 1;
   }
   return 0;
 }
 
-int UsageError(CliStreams& io, std::string_view tool, std::string_view why,
-               std::string_view usage) {
+int UsageError(Env& env, std::string_view tool, std::string_view why, std::string_view usage) {
   const std::string command =
       std::string(kProgramName) + (tool.empty() ? "" : " ") + std::string(tool);
-  Say(io, tool.empty() ? std::string(why) : std::string(tool) + ": " + std::string(why));
-  io.Err().Write(std::string(usage) + "Try '" + command + " --help' for more information.\n");
+  Say(env, tool.empty() ? std::string(why) : std::string(tool) + ": " + std::string(why));
+  env.Err().Write(std::string(usage) + "Try '" + command + " --help' for more information.\n");
   return 2;
 }
 
-std::unique_ptr<LineSource> InputLines(std::unique_ptr<CliInput> input, std::string name) {
+std::unique_ptr<LineSource> InputLines(std::unique_ptr<InputStream> input, std::string name) {
   return std::make_unique<InputLineSource>(std::move(input), std::move(name));
 }
 

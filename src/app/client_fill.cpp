@@ -6,7 +6,6 @@
 #include "editor/edit_field.h"
 #include "estimate/estimate.h"
 #include "estimate/refresh_amounts.h"
-#include "platform/runtime_error.h"
 #include "screens/schedule_a_page.h"
 
 namespace est {
@@ -16,9 +15,8 @@ namespace {
 using namespace field;
 
 // The keyboard and screen the editor works on while a client is filled in:
-// the keys of one field, then Enter; a screen that nobody sees. It reaches
-// no file and no printer.
-class KeyedConsole : public Platform {
+// the keys of one field, then Enter; a screen that nobody sees.
+class KeyedConsole : public Console {
  public:
   void Queue(const std::deque<Key>& keys) { keys_ = keys; }
   int tones() const { return tones_; }
@@ -34,20 +32,8 @@ class KeyedConsole : public Platform {
   void Bell() override {}
   void Tone() override { ++tones_; }
   void Pause(int) override {}
-  Date Today() override { return Date{}; }
-  DateTime Now() override { return DateTime{}; }
-  std::unique_ptr<LineSource> OpenRead(const std::string& name) override { Refuse(name); }
-  std::unique_ptr<ByteSink> OpenWrite(const std::string& name) override { Refuse(name); }
-  void AppendRecord(const std::string& name, std::string_view, const AppendRules&) override {
-    Refuse(name);
-  }
-  std::unique_ptr<ByteSink> OpenPrinter() override { Refuse("the printer"); }
 
  private:
-  [[noreturn]] static void Refuse(const std::string& what) {
-    throw RuntimeError(errnum::kIllegalFunctionCall, what + " is out of reach while filling");
-  }
-
   TextScreen screen_;
   std::deque<Key> keys_;
   int tones_ = 0;

@@ -60,10 +60,10 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 // Opens `name` for reading, or says why not; nullptr then.
-std::unique_ptr<CliInput> OpenOrSay(CliStreams& io, const std::string& name) {
+std::unique_ptr<InputStream> OpenOrSay(Env& env, const std::string& name) {
   int err = 0;
-  std::unique_ptr<CliInput> in = io.OpenInput(name, err);
-  if (!in) Say(io, name + ": " + Reason(err));
+  std::unique_ptr<InputStream> in = env.OpenInput(name, err);
+  if (!in) Say(env, name + ": " + Reason(err));
   return in;
 }
 
@@ -80,7 +80,7 @@ ClientRecord Estimated(const ClientRecord& inputs) {
 // blocks so that a long batch costs few writes. A write that fails throws.
 class OutputSink : public ByteSink {
  public:
-  explicit OutputSink(CliOutput& out) : out_(out) {}
+  explicit OutputSink(OutputStream& out) : out_(out) {}
   void Write(std::string_view bytes) override {
     held_.append(bytes);
     if (held_.size() >= kBlock) Close();
@@ -94,7 +94,7 @@ class OutputSink : public ByteSink {
 
  private:
   static constexpr size_t kBlock = size_t{1} << 16;
-  CliOutput& out_;
+  OutputStream& out_;
   std::string held_;
 };
 
@@ -177,13 +177,13 @@ std::string ParseOpenArgs(const std::vector<std::string>& args, OpenOptions& opt
   return "";
 }
 
-int FindSavedClient(const OpenOptions& options, CliStreams& io, OpenedClient& client) {
-  std::unique_ptr<CliInput> in = OpenOrSay(io, options.file);
+int FindSavedClient(const OpenOptions& options, Env& env, OpenedClient& client) {
+  std::unique_ptr<InputStream> in = OpenOrSay(env, options.file);
   if (!in) return 2;
   const std::string keyDigits = Digits(options.key);
   const std::string_view keyName = Trimmed(options.key);
   std::optional<KeptRow> bySsn, byName;
-  const int status = ReadClientRows(*in, options.file, io, [&](const ClientRow& row) {
+  const int status = ReadClientRows(*in, options.file, env, [&](const ClientRow& row) {
     std::string why = CheckIdentityTexts(row);
     if (!why.empty()) return why;
     if (!keyDigits.empty() && Digits(row.identity[ClientSsn]) == keyDigits)
@@ -195,8 +195,8 @@ int FindSavedClient(const OpenOptions& options, CliStreams& io, OpenedClient& cl
   if (status == 2) return 2;
   const std::optional<KeptRow>& found = bySsn ? bySsn : byName;
   if (!found) {
-    Say(io, options.file + ": no saved client has the social security number or the name '" +
-                options.key + "'");
+    Say(env, options.file + ": no saved client has the social security number or the name '" +
+                 options.key + "'");
     return 2;
   }
   // The row passed every check above, so it fills.
@@ -223,11 +223,11 @@ std::string ClientListLine(std::string_view caseId, std::string_view name, std::
          PictureFormat(kDollars, {netBalance}) + "\n";
 }
 
-int ListSavedClients(const OpenOptions& options, CliStreams& io) {
-  std::unique_ptr<CliInput> in = OpenOrSay(io, options.file);
+int ListSavedClients(const OpenOptions& options, Env& env) {
+  std::unique_ptr<InputStream> in = OpenOrSay(env, options.file);
   if (!in) return 2;
   std::vector<std::string> lines;
-  const int status = ReadClientRows(*in, options.file, io, [&](const ClientRow& row) {
+  const int status = ReadClientRows(*in, options.file, env, [&](const ClientRow& row) {
     std::string why = CheckIdentityTexts(row);
     if (!why.empty()) return why;
     const ClientRecord rec = Estimated(row.inputs);
@@ -240,8 +240,8 @@ int ListSavedClients(const OpenOptions& options, CliStreams& io) {
   if (status == 2) return 2;
   std::string out;
   for (auto it = lines.rbegin(); it != lines.rend(); ++it) out += *it;
-  if (const int err = io.Out().Write(out); err != 0) {
-    Say(io, "standard output: " + Reason(err));
+  if (const int err = env.Out().Write(out); err != 0) {
+    Say(env, "standard output: " + Reason(err));
     return 1;
   }
   return status;
@@ -265,28 +265,28 @@ std::string ParsePrintArgs(const std::vector<std::string>& args, PrintOptions& o
   return "";
 }
 
-int PrintSavedClients(const PrintOptions& options, CliStreams& io) {
+int PrintSavedClients(const PrintOptions& options, Env& env) {
   // The preparer's lines are read once, before anything is printed, so that
   // a missing or short message file prints nothing.
   const std::string messageName = options.message.empty() ? kCustomMessageFile : options.message;
   PreparerLines preparer;
   {
-    std::unique_ptr<CliInput> message = OpenOrSay(io, messageName);
+    std::unique_ptr<InputStream> message = OpenOrSay(env, messageName);
     if (!message) return 2;
     try {
       std::unique_ptr<LineSource> lines = InputLines(std::move(message), messageName);
       preparer = ReadPreparerLines(*lines, messageName);
     } catch (const RuntimeError& e) {
-      Say(io, e.detail());
+      Say(env, e.detail());
       return 2;
     }
   }
-  std::unique_ptr<CliInput> in = OpenOrSay(io, options.file);
+  std::unique_ptr<InputStream> in = OpenOrSay(env, options.file);
   if (!in) return 2;
-  OutputSink sink(io.Out());
+  OutputSink sink(env.Out());
   ClientRecord rec;
   try {
-    const int status = ReadClientRows(*in, options.file, io, [&](const ClientRow& row) {
+    const int status = ReadClientRows(*in, options.file, env, [&](const ClientRow& row) {
       std::string why = FillAsKeyed(row, rec);
       if (!why.empty()) return why;
       // F7's page, through a printer channel of its own as every job has.
@@ -298,29 +298,29 @@ int PrintSavedClients(const PrintOptions& options, CliStreams& io) {
     sink.Close();
     return status;
   } catch (const RuntimeError& e) {
-    Say(io, e.detail());
+    Say(env, e.detail());
     return 1;
   }
 }
 
-int RunOpenCommand(const std::vector<std::string>& args, CliStreams& io) {
+int RunOpenCommand(const std::vector<std::string>& args, Env& env) {
   OpenOptions options;
   const std::string why = ParseOpenArgs(args, options);
-  if (!why.empty()) return UsageError(io, "open", why, kOpenUsage);
-  if (options.help) return WriteHelp(io, kOpenHelpText);
-  if (options.list) return ListSavedClients(options, io);
+  if (!why.empty()) return UsageError(env, "open", why, kOpenUsage);
+  if (options.help) return WriteHelp(env, kOpenHelpText);
+  if (options.list) return ListSavedClients(options, env);
   OpenedClient client;
-  const int status = FindSavedClient(options, io, client);
+  const int status = FindSavedClient(options, env, client);
   if (status != 0) return status;
-  return RunInteractive(&client);
+  return RunInteractive(env, &client);
 }
 
-int RunPrintCommand(const std::vector<std::string>& args, CliStreams& io) {
+int RunPrintCommand(const std::vector<std::string>& args, Env& env) {
   PrintOptions options;
   const std::string why = ParsePrintArgs(args, options);
-  if (!why.empty()) return UsageError(io, "print", why, kPrintUsage);
-  if (options.help) return WriteHelp(io, kPrintHelpText);
-  return PrintSavedClients(options, io);
+  if (!why.empty()) return UsageError(env, "print", why, kPrintUsage);
+  if (options.help) return WriteHelp(env, kPrintHelpText);
+  return PrintSavedClients(options, env);
 }
 
 }  // namespace est

@@ -27,7 +27,7 @@ std::string ParseOpenArgs(const std::vector<std::string>& args, OpenOptions& opt
 // and surrounding blanks, filled into `client` as if keyed. Bad rows are
 // named on standard error and passed over. 0 found; 2 no match, or a file
 // that cannot be opened or has a wrong header (said on standard error).
-int FindSavedClient(const OpenOptions& options, CliStreams& io, OpenedClient& client);
+int FindSavedClient(const OpenOptions& options, Env& env, OpenedClient& client);
 
 // One line of the list, within 80 columns: date and time, name, the social
 // security number with only its last four digits shown, total income and
@@ -35,7 +35,7 @@ int FindSavedClient(const OpenOptions& options, CliStreams& io, OpenedClient& cl
 std::string ClientListLine(std::string_view caseId, std::string_view name, std::string_view ssn,
                            int32_t totalIncome, int32_t netBalance);
 // Every saved client, newest first, one line each on standard output.
-int ListSavedClients(const OpenOptions& options, CliStreams& io);
+int ListSavedClients(const OpenOptions& options, Env& env);
 
 struct PrintOptions {
   bool help = false;
@@ -47,6 +47,6 @@ std::string ParsePrintArgs(const std::vector<std::string>& args, PrintOptions& o
 // output. 0 done; 1 rows were bad or the output failed; 2 an input that
 // cannot be opened, a message file of fewer than three lines, or a wrong
 // header (nothing printed).
-int PrintSavedClients(const PrintOptions& options, CliStreams& io);
+int PrintSavedClients(const PrintOptions& options, Env& env);
 
 }  // namespace est

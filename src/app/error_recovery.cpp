@@ -17,7 +17,7 @@ constexpr std::string_view kSixteenBlanks = "                ";
 constexpr size_t kDetailWidth = 3 * TextScreen::kCols - 1;
 }  // namespace
 
-void DrawContinueExitPrompt(Platform& p) {
+void DrawContinueExitPrompt(Console& p) {
   TextScreen& s = p.Screen();
   s.Locate(22, 10);
   UseColour(s, Colour::kPrompt);
@@ -44,7 +44,7 @@ void ClearContinueExitPrompt(TextScreen& s) {
   s.Write(kSixteenBlanks);
 }
 
-void ShowInvalidChoice(Platform& p) {
+void ShowInvalidChoice(Console& p) {
   TextScreen& s = p.Screen();
   s.Locate(22, 10);
   UseColour(s, Colour::kInvalidChoice);
@@ -60,7 +60,7 @@ char PromptAnswer(Key k) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-Recovery AskPrinterOffline(Platform& p) {
+Recovery AskPrinterOffline(Console& p) {
   TextScreen& s = p.Screen();
   p.Bell();
   s.Locate(22, 10);
@@ -81,7 +81,7 @@ Recovery AskPrinterOffline(Platform& p) {
   return Recovery::kSkip;
 }
 
-void ShowErrorCode(Platform& p, const RuntimeError& e, bool withDetail) {
+void ShowErrorCode(Console& p, const RuntimeError& e, bool withDetail) {
   TextScreen& s = p.Screen();
   UseColour(s, Colour::kErrorScreen);
   s.Clear();

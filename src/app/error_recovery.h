@@ -3,7 +3,7 @@
 // policy that picks among them is App::RecoverFromError.
 #pragma once
 
-#include "platform/platform.h"
+#include "platform/console.h"
 #include "platform/runtime_error.h"
 
 namespace est {
@@ -18,22 +18,22 @@ enum class Recovery {
 
 // The two-line Continue/Exit prompt at row 22, column 10, with its bell;
 // leaves 7 on 0. Shared by the exit prompt and the printer notice.
-void DrawContinueExitPrompt(Platform& p);
+void DrawContinueExitPrompt(Console& p);
 // 16 blanks in 7 on 0 over both prompt lines.
 void ClearContinueExitPrompt(TextScreen& s);
 // " Invalid choice " over the prompt, in 0 on 7, for a second.
-void ShowInvalidChoice(Platform& p);
+void ShowInvalidChoice(Console& p);
 // An ordinary key upper-cased; an extended key is no answer ('\0').
 char PromptAnswer(Key k);
 
 // The printer is off line: the notice, then the prompt. "C" and any other
 // key skip the failed line (the next one meets the printer again); "X"
 // restarts at the main form.
-Recovery AskPrinterOffline(Platform& p);
+Recovery AskPrinterOffline(Console& p);
 
 // The cleared screen with "Error Code : " and the number, the support
 // telephone number and, when given, a second line saying what failed; then
 // a 10-second pause that a key ends (that key is dropped).
-void ShowErrorCode(Platform& p, const RuntimeError& e, bool withDetail);
+void ShowErrorCode(Console& p, const RuntimeError& e, bool withDetail);
 
 }  // namespace est

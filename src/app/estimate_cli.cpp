@@ -122,9 +122,9 @@ class EstimateRun {
  public:
   // With `onRow`, each good row goes to it and nothing is written to
   // standard output.
-  EstimateRun(CliInput& in, const EstimateOptions& options, CliStreams& io,
+  EstimateRun(InputStream& in, const EstimateOptions& options, Env& env,
               const ClientRowHandler* onRow = nullptr)
-      : in_(in), name_(options.file), io_(io), options_(options), onRow_(onRow) {}
+      : in_(in), name_(options.file), env_(env), options_(options), onRow_(onRow) {}
 
   int Run() {
     std::string head;
@@ -236,32 +236,32 @@ class EstimateRun {
   }
 
   bool Write(std::string_view bytes) {
-    if (writeError_ == 0 && !bytes.empty()) writeError_ = io_.Out().Write(bytes);
+    if (writeError_ == 0 && !bytes.empty()) writeError_ = env_.Out().Write(bytes);
     return writeError_ == 0;
   }
 
   // "clients.csv:4: MESSAGE", the line counted from 1.
   void SayAt(const RowMessage& m) {
-    Say(io_, name_ + ":" + std::to_string(m.line + 1) + ": " + m.text);
+    Say(env_, name_ + ":" + std::to_string(m.line + 1) + ": " + m.text);
   }
 
   int ReadFailed() {
-    Say(io_, name_ + ": read error: " + Reason(readError_));
+    Say(env_, name_ + ": read error: " + Reason(readError_));
     return 1;
   }
 
   // A failure to write is the run's failure, whatever the rows were.
   int Finish() {
     if (writeError_ != 0) {
-      Say(io_, "standard output: " + Reason(writeError_));
+      Say(env_, "standard output: " + Reason(writeError_));
       return 1;
     }
     return readError_ != 0 || badRows_ ? 1 : 0;
   }
 
-  CliInput& in_;
+  InputStream& in_;
   std::string name_;
-  CliStreams& io_;
+  Env& env_;
   const EstimateOptions& options_;
   const ClientRowHandler* onRow_;
   RowLayout layout_;
@@ -327,29 +327,29 @@ std::string ParseEstimateArgs(const std::vector<std::string>& args, EstimateOpti
   return "";
 }
 
-int RunEstimate(const EstimateOptions& options, CliStreams& io) {
+int RunEstimate(const EstimateOptions& options, Env& env) {
   int err = 0;
-  std::unique_ptr<CliInput> in = io.OpenInput(options.file, err);
+  std::unique_ptr<InputStream> in = env.OpenInput(options.file, err);
   if (!in) {
-    Say(io, options.file + ": " + Reason(err));
+    Say(env, options.file + ": " + Reason(err));
     return 2;
   }
-  return EstimateRun(*in, options, io).Run();
+  return EstimateRun(*in, options, env).Run();
 }
 
-int ReadClientRows(CliInput& in, const std::string& name, CliStreams& io,
+int ReadClientRows(InputStream& in, const std::string& name, Env& env,
                    const ClientRowHandler& onRow) {
   EstimateOptions options;
   options.file = name;
-  return EstimateRun(in, options, io, &onRow).Run();
+  return EstimateRun(in, options, env, &onRow).Run();
 }
 
-int RunEstimateCommand(const std::vector<std::string>& args, CliStreams& io) {
+int RunEstimateCommand(const std::vector<std::string>& args, Env& env) {
   EstimateOptions options;
   const std::string why = ParseEstimateArgs(args, options);
-  if (!why.empty()) return UsageError(io, "estimate", why, kUsage);
-  if (options.help) return WriteHelp(io, kHelpText);
-  return RunEstimate(options, io);
+  if (!why.empty()) return UsageError(env, "estimate", why, kUsage);
+  if (options.help) return WriteHelp(env, kHelpText);
+  return RunEstimate(options, env);
 }
 
 }  // namespace est

@@ -27,13 +27,13 @@ std::string ParseEstimateArgs(const std::vector<std::string>& args, EstimateOpti
 // standard output and the messages about bad input to standard error.
 // Returns the exit status: 0, 1 when rows were skipped or the run failed, 2
 // when the input cannot be opened or the header is wrong (before any output).
-int RunEstimate(const EstimateOptions& options, CliStreams& io);
+int RunEstimate(const EstimateOptions& options, Env& env);
 
 // Reads the client rows of `in` with the estimate tool's header, checks and
 // messages ("NAME:LINE: ..." on standard error for each bad row), and gives
 // each good row to `onRow`; writes nothing to standard output. The exit
 // status as RunEstimate's.
-int ReadClientRows(CliInput& in, const std::string& name, CliStreams& io,
+int ReadClientRows(InputStream& in, const std::string& name, Env& env,
                    const ClientRowHandler& onRow);
 
 }  // namespace est

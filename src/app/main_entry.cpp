@@ -1,6 +1,5 @@
 #include "app/main_entry.h"
 
-#include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -9,7 +8,8 @@
 #include "app/cli_args.h"
 #include "app/cli_tools.h"
 #include "app/main_loop.h"
-#include "platform/terminal/term_platform.h"
+#include "platform/posix/posix_env.h"
+#include "platform/terminal/term_console.h"
 
 namespace est {
 
@@ -20,7 +20,7 @@ namespace {
 // 80 columns.
 struct Command {
   std::string_view name;
-  int (*run)(const std::vector<std::string>& args, CliStreams& io);
+  int (*run)(const std::vector<std::string>& args, Env& env);
   std::string_view summary;
 };
 
@@ -90,51 +90,50 @@ constexpr CliOption kProgramOptions[] = {
 
 }  // namespace
 
-int RunInteractive(const OpenedClient* opened) {
+int RunInteractive(Env& env, const OpenedClient* opened) {
   if (!StandardInputIsTerminal()) {
-    std::fputs(
+    env.Err().Write(
         "est1040: standard input is not a terminal; the interactive estimator needs one\n"
-        "(see est1040 --help for the command-line tools)\n",
-        stderr);
+        "(see est1040 --help for the command-line tools)\n");
     return 2;
   }
   if (!StandardOutputIsTerminal()) {
     // The screen would go into the file while the keys still come from the
     // terminal: the operator would type blind.
-    std::fputs("est1040: standard output is not a terminal; the interactive estimator needs one\n",
-               stderr);
+    env.Err().Write(
+        "est1040: standard output is not a terminal; the interactive estimator needs one\n");
     return 2;
   }
-  std::unique_ptr<Platform> platform;
+  std::unique_ptr<Console> console;
   try {
-    platform = OpenTerminalPlatform();
+    console = OpenTerminalConsole();
   } catch (const std::runtime_error& e) {
     // An unusable TERM, say: nothing was drawn, so a plain message will do.
-    std::fprintf(stderr, "est1040: %s\n", e.what());
+    env.Err().Write(std::string("est1040: ") + e.what() + "\n");
     return 2;
   }
-  App app(*platform);
+  App app(*console, env);
   if (opened) app.Open(*opened);
   return app.Run();
 }
 
 int MainEntry(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.empty()) return RunInteractive();
-  CliStreams& io = SystemStreams();
+  PosixEnv env;
+  if (args.empty()) return RunInteractive(env);
   CliArgs parsed;
   const std::string why = ParseCliArgs(args, kProgramOptions, parsed, true);
-  if (!why.empty()) return UsageError(io, "", why, kUsage);
+  if (!why.empty()) return UsageError(env, "", why, kUsage);
   for (const auto& [option, value] : parsed.given) {
-    if (option == kHelp) return WriteHelp(io, HelpText());
-    if (option == kVersion) return WriteHelp(io, std::string(kProgramName) + " " EST_VERSION "\n");
+    if (option == kHelp) return WriteHelp(env, HelpText());
+    if (option == kVersion) return WriteHelp(env, std::string(kProgramName) + " " EST_VERSION "\n");
   }
-  if (parsed.operands.empty()) return RunInteractive();  // "est1040 --"
+  if (parsed.operands.empty()) return RunInteractive(env);  // "est1040 --"
   const std::string& word = parsed.operands[0];
   const std::vector<std::string> rest(parsed.operands.begin() + 1, parsed.operands.end());
   for (const Command& c : kCommands)
-    if (c.name == word) return c.run(rest, io);
-  return UsageError(io, "", "unknown command '" + word + "'", kUsage);
+    if (c.name == word) return c.run(rest, env);
+  return UsageError(env, "", "unknown command '" + word + "'", kUsage);
 }
 
 }  // namespace est

@@ -20,7 +20,7 @@ constexpr int16_t kWrapPoint = field::kLastMainField + 1;  // 41
 
 }  // namespace
 
-App::App(Platform& p) : p_(p), s_(p.Screen()) {
+App::App(Console& console, Env& env) : p_(console), env_(env), s_(console.Screen()) {
   // A printer step that fails is decided at the step itself: skipped, so
   // that printing goes on, or the whole job dropped for a restart.
   onPrinterFault_ = [this](const RuntimeError& e) {
@@ -319,19 +319,19 @@ void App::OpenScheduleA() {
 }
 
 void App::PrintEstimate() {
-  Command([&] { PrintEstimateReport(p_, rec_, onPrinterFault_); });
+  Command([&] { PrintEstimateReport(env_, rec_, onPrinterFault_); });
 }
 
 void App::Export() {
-  Command([&] { ExportMenu(p_, onPrinterFault_); });
+  Command([&] { ExportMenu(p_, env_, onPrinterFault_); });
 }
 
 void App::SaveName() {
   Command([&] {
-    SaveNameRecord(p_, rec_);
+    SaveNameRecord(env_, rec_);
     // The whole client, for opening it again; the names record stays as it
     // always was.
-    SaveClientRecord(p_, rec_);
+    SaveClientRecord(env_, rec_);
   });
 }
 

@@ -9,7 +9,8 @@
 
 #include "app/client_fill.h"
 #include "app/error_recovery.h"
-#include "platform/platform.h"
+#include "platform/console.h"
+#include "platform/env.h"
 #include "record/client_record.h"
 #include "textout/textout.h"
 
@@ -27,7 +28,7 @@ struct LoopState {
 
 class App {
  public:
-  explicit App(Platform& p);
+  App(Console& console, Env& env);
 
   // Start-up through the title screen, the main form and the main loop, until
   // the operator leaves through the exit prompt (0) or a failure that no
@@ -88,7 +89,8 @@ class App {
   void Export();
   void SaveName();
 
-  Platform& p_;
+  Console& p_;
+  Env& env_;
   TextScreen& s_;
   ClientRecord rec_;
   std::optional<ClientRecord> opened_;

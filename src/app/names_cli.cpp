@@ -9,7 +9,6 @@
 #include "app/cli_tools.h"
 #include "names/names_file.h"
 #include "names/names_reports.h"
-#include "platform/terminal/os_files.h"
 
 namespace est {
 
@@ -87,28 +86,27 @@ std::string ParseNamesArgs(const std::vector<std::string>& args, NamesOptions& o
   return "";
 }
 
-std::unique_ptr<LineSource> OpenNames(const std::string& name, CliStreams& io) {
-  if (name != "-") {
-    OsFiles files;
-    return files.OpenRead(name);
-  }
+std::unique_ptr<LineSource> OpenNames(const std::string& name, Env& env) {
+  if (name != "-") return env.OpenRead(name);
   int err = 0;
-  std::unique_ptr<CliInput> in = io.OpenInput(name, err);
+  std::unique_ptr<InputStream> in = env.OpenInput(name, err);
   if (!in) throw RuntimeError(errnum::kDeviceIoError, name + ": " + Reason(err));
   return InputLines(std::move(in), name);
 }
 
-int RunNames(const NamesOptions& options, CliStreams& io) {
+int RunNames(const NamesOptions& options, Env& env) {
   std::unique_ptr<LineSource> source;
   try {
-    source = OpenNames(options.file, io);
+    source = OpenNames(options.file, env);
   } catch (const RuntimeError& e) {
-    Say(io, e.detail());
+    Say(env, e.detail());
     return 2;
   }
   try {
     NamesReader names(*source);
-    std::unique_ptr<ByteSink> sink = StdoutSink();
+    // Standard output takes the long exports: a large block keeps the number
+    // of writes, and their cost, small.
+    std::unique_ptr<ByteSink> sink = BlockSink(env.Out(), "standard output", size_t{1} << 18);
     // The report and the labels are printer pages: they keep the printer's
     // 80-column rule, so the bytes are those the printer would receive.
     const Output output = *options.output;
@@ -130,7 +128,7 @@ int RunNames(const NamesOptions& options, CliStreams& io) {
     }
     FinishJob(out, *sink, nullptr);
   } catch (const RuntimeError& e) {
-    Say(io, e.detail());
+    Say(env, e.detail());
     return 1;
   }
   return 0;
@@ -138,12 +136,12 @@ int RunNames(const NamesOptions& options, CliStreams& io) {
 
 }  // namespace
 
-int RunNamesCommand(const std::vector<std::string>& args, CliStreams& io) {
+int RunNamesCommand(const std::vector<std::string>& args, Env& env) {
   NamesOptions options;
   const std::string why = ParseNamesArgs(args, options);
-  if (!why.empty()) return UsageError(io, "names", why, kUsage);
-  if (options.help) return WriteHelp(io, kHelpText);
-  return RunNames(options, io);
+  if (!why.empty()) return UsageError(env, "names", why, kUsage);
+  if (options.help) return WriteHelp(env, kHelpText);
+  return RunNames(options, env);
 }
 
 }  // namespace est

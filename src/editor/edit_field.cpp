@@ -90,7 +90,7 @@ class Editor {
   // Keys until a terminating key (or, with autoExit, a character typed
   // into the last position); returns its action code. Esc puts the
   // starting text back. A key that does nothing here sounds the tone.
-  int16_t KeyLoop(Platform& p, std::string_view permitted, int16_t autoExit) {
+  int16_t KeyLoop(Console& p, std::string_view permitted, int16_t autoExit) {
     for (;;) {
       const Key key = p.ReadKey();
       if (auto action = TerminatingAction(key)) {
@@ -215,7 +215,7 @@ std::string PermittedCharacters(std::string_view kind) {
   return set;
 }
 
-void EditField(Platform& p, const ClientRecord& rec, EditPlace place, std::string& rawText,
+void EditField(Console& p, const ClientRecord& rec, EditPlace place, std::string& rawText,
                std::string& text, std::string_view tmpl, std::string_view kind,
                std::string_view options, int16_t autoExit, int16_t row, int16_t column,
                int16_t& action) {

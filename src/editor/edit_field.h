@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/platform.h"
+#include "platform/console.h"
 #include "record/client_record.h"
 
 namespace est {
@@ -48,7 +48,7 @@ struct EditPlace {
 // remembered text of place.currentField. On return text is the edited field,
 // rawText its characters at the template's blank positions, and action the
 // code of the ending key (-1 at once for an empty template, nothing drawn).
-void EditField(Platform& p, const ClientRecord& rec, EditPlace place, std::string& rawText,
+void EditField(Console& p, const ClientRecord& rec, EditPlace place, std::string& rawText,
                std::string& text, std::string_view tmpl, std::string_view kind,
                std::string_view options, int16_t autoExit, int16_t row, int16_t column,
                int16_t& action);

@@ -99,10 +99,10 @@ namespace {
 // Rows go under the header this program writes: a file that begins with
 // another (edited by hand, or by another program) would take rows that no
 // reader could match to its columns, so it is left as it is.
-void CheckHeader(Platform& p) {
+void CheckHeader(Env& env) {
   std::unique_ptr<LineSource> file;
   try {
-    file = p.OpenRead(kClientsFileName);
+    file = env.OpenRead(kClientsFileName);
   } catch (const RuntimeError& e) {
     if (e.number() == errnum::kFileNotFound) return;  // the save creates it
     throw;
@@ -116,10 +116,10 @@ void CheckHeader(Platform& p) {
 
 }  // namespace
 
-void SaveClientRecord(Platform& p, const ClientRecord& rec) {
-  CheckHeader(p);
-  p.AppendRecord(kClientsFileName, ClientsRow(rec, CaseIdText(p.Now())),
-                 AppendRules{ClientsHeader(), true});
+void SaveClientRecord(Env& env, const ClientRecord& rec) {
+  CheckHeader(env);
+  env.AppendRecord(kClientsFileName, ClientsRow(rec, CaseIdText(env.Now())),
+                   AppendRules{ClientsHeader(), true});
 }
 
 }  // namespace est

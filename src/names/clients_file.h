@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/platform.h"
+#include "platform/env.h"
 #include "record/client_record.h"
 
 namespace est {
@@ -27,6 +27,6 @@ std::string ClientsRow(const ClientRecord& rec, std::string_view caseId);
 // Appends the row to "taxclients.csv" in one write, the header first when
 // the file is new or empty. Shows nothing; throws RuntimeError on failure,
 // and when the file begins with another header (nothing is written then).
-void SaveClientRecord(Platform& p, const ClientRecord& rec);
+void SaveClientRecord(Env& env, const ClientRecord& rec);
 
 }  // namespace est

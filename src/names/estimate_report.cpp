@@ -5,8 +5,8 @@
 
 namespace est {
 
-PreparerLines ReadPreparerLines(Platform& p) {
-  std::unique_ptr<LineSource> source = p.OpenRead(kCustomMessageFile);
+PreparerLines ReadPreparerLines(Env& env) {
+  std::unique_ptr<LineSource> source = env.OpenRead(kCustomMessageFile);
   return ReadPreparerLines(*source, kCustomMessageFile);
 }
 
@@ -138,12 +138,12 @@ void WriteEstimateReport(const ClientRecord& rec, const PreparerLines& preparer,
   out.FormFeedLine();
 }
 
-void PrintEstimateReport(Platform& p, const ClientRecord& rec,
+void PrintEstimateReport(Env& env, const ClientRecord& rec,
                          const OutputChannel::StepFaultHandler& onPrinterFault) {
   // The message file is read whole before the printer is touched, so a
   // missing or short file prints nothing.
-  const PreparerLines preparer = ReadPreparerLines(p);
-  std::unique_ptr<ByteSink> printer = p.OpenPrinter();
+  const PreparerLines preparer = ReadPreparerLines(env);
+  std::unique_ptr<ByteSink> printer = env.OpenPrinter();
   OutputChannel out(*printer, OutputChannel::Kind::kPrinter);
   if (onPrinterFault) out.SetStepFaultHandler(onPrinterFault);
   WriteEstimateReport(rec, preparer, out);

@@ -4,7 +4,7 @@
 #include <array>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/env.h"
 #include "record/client_record.h"
 #include "textout/textout.h"
 
@@ -17,7 +17,7 @@ using PreparerLines = std::array<std::string, 3>;
 // The first three lines of "custom.msg", each whole without its line end.
 // Throws RuntimeError 53 when the file is missing (or another file error) and
 // 62 when it ends before its third line.
-PreparerLines ReadPreparerLines(Platform& p);
+PreparerLines ReadPreparerLines(Env& env);
 // The same from an open source; `name` is what the error says is short.
 PreparerLines ReadPreparerLines(LineSource& source, const std::string& name);
 

@@ -33,7 +33,7 @@ class MenuPage {
 // echoed, Backspace takes back the last one, and the line never runs past the
 // end of the row. Esc gives up (nothing); every other key is refused with the
 // tone.
-std::optional<std::string> ReadTypedLine(Platform& p) {
+std::optional<std::string> ReadTypedLine(Console& p) {
   TextScreen& s = p.Screen();
   const bool cursorWasVisible = s.cursorVisible();
   s.SetCursorVisible(true);
@@ -86,7 +86,7 @@ std::string_view RefusalOf(std::string_view name) {
 // The file name step: asks until a usable name is typed, opens the export
 // file and shows the "Writing" block. Esc at the name is the way out without
 // a file (nothing is opened, and the result is empty).
-std::unique_ptr<ByteSink> OpenExportFile(Platform& p) {
+std::unique_ptr<ByteSink> OpenExportFile(Console& p, Env& env) {
   TextScreen& s = p.Screen();
   std::string name;
   for (;;) {
@@ -104,7 +104,7 @@ std::unique_ptr<ByteSink> OpenExportFile(Platform& p) {
     p.Bell();
     p.Pause(2);
   }
-  std::unique_ptr<ByteSink> file = p.OpenWrite(name + ".dat");
+  std::unique_ptr<ByteSink> file = env.OpenWrite(name + ".dat");
   UseColour(s, Colour::kNamesWriting);
   s.WriteAt(22, 10, "  Writing  ");
   s.WriteAt(23, 10, std::string(11, ' '));
@@ -113,7 +113,7 @@ std::unique_ptr<ByteSink> OpenExportFile(Platform& p) {
   return file;
 }
 
-void ShowPrinting(Platform& p) {
+void ShowPrinting(Console& p) {
   TextScreen& s = p.Screen();
   s.Clear();
   s.WriteAt(5, 15, " Printing. One moment, please....");
@@ -122,9 +122,9 @@ void ShowPrinting(Platform& p) {
 
 }  // namespace
 
-void ExportMenu(Platform& p, const OutputChannel::StepFaultHandler& onPrinterFault) {
+void ExportMenu(Console& p, Env& env, const OutputChannel::StepFaultHandler& onPrinterFault) {
   // Opened before the menu is shown: with no names file nothing appears.
-  std::unique_ptr<LineSource> namesFile = p.OpenRead(kNamesFileName);
+  std::unique_ptr<LineSource> namesFile = env.OpenRead(kNamesFileName);
   NamesReader names(*namesFile);
   TextScreen& s = p.Screen();
   MenuPage page(s);
@@ -141,7 +141,7 @@ void ExportMenu(Platform& p, const OutputChannel::StepFaultHandler& onPrinterFau
   switch (choice) {
     case 1:
     case 2: {
-      std::unique_ptr<ByteSink> file = OpenExportFile(p);
+      std::unique_ptr<ByteSink> file = OpenExportFile(p, env);
       if (!file) break;  // Esc at the file name: as "5 - Exit"
       OutputChannel out(*file, OutputChannel::Kind::kFile);
       if (choice == 1)
@@ -154,7 +154,7 @@ void ExportMenu(Platform& p, const OutputChannel::StepFaultHandler& onPrinterFau
     case 3:
     case 4: {
       ShowPrinting(p);
-      std::unique_ptr<ByteSink> printer = p.OpenPrinter();
+      std::unique_ptr<ByteSink> printer = env.OpenPrinter();
       OutputChannel out(*printer, OutputChannel::Kind::kPrinter);
       if (onPrinterFault) out.SetStepFaultHandler(onPrinterFault);
       if (choice == 3)

@@ -3,8 +3,8 @@
 
 namespace est {
 
-void SaveNameRecord(Platform& p, const ClientRecord& rec) {
-  const std::string date = DateText(p.Today());
+void SaveNameRecord(Env& env, const ClientRecord& rec) {
+  const std::string date = DateText(env.Today());
   const std::string line =
       RecordLine({rec.rememberedText[field::ClientName], rec.rememberedText[field::ClientAddress],
                   rec.rememberedText[field::ClientCityStateZip],
@@ -12,7 +12,7 @@ void SaveNameRecord(Platform& p, const ClientRecord& rec) {
                   rec.results.TotalIncome, rec.results.NetBalance, date});
   // One write on a descriptor opened for appending: a record is never torn or
   // interleaved with another, and a failed write leaves the file as it was.
-  p.AppendRecord(kNamesFileName, line);
+  env.AppendRecord(kNamesFileName, line);
 }
 
 }  // namespace est

@@ -35,6 +35,8 @@ class LineSource {
   // Reads up to `room` bytes to `to`; gives their count, 0 at the end of
   // the bytes. Throws RuntimeError when the bytes cannot be read.
   virtual size_t Fill(char* to, size_t room) = 0;
+  // Another source's Fill, for a source that wraps it.
+  static size_t FillFrom(LineSource& other, char* to, size_t room) { return other.Fill(to, room); }
 
  private:
   // Moves the unread bytes to the front and reads more after them; false

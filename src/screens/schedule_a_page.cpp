@@ -82,7 +82,7 @@ void ShowScheduleAItem(TextScreen& s, ClientRecord& rec, int i) {
   UseColour(s, Colour::kFieldEditing);
 }
 
-void ScheduleAPage(Platform& p, ClientRecord& rec, std::string& rawText, int16_t& action,
+void ScheduleAPage(Console& p, ClientRecord& rec, std::string& rawText, int16_t& action,
                    int16_t& line) {
   TextScreen& s = p.Screen();
   UseColour(s, Colour::kPlain);

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/console.h"
 #include "record/client_record.h"
 
 namespace est {
@@ -17,7 +17,7 @@ void ShowScheduleAItem(TextScreen& screen, ClientRecord& rec, int i);
 // Runs the page until F5 or Esc. Called with page 1 written to and shown;
 // returns with page 0 written to and shown. rawText and action are the main
 // loop's, shared with the editor; line is the page's line index i.
-void ScheduleAPage(Platform& p, ClientRecord& rec, std::string& rawText, int16_t& action,
+void ScheduleAPage(Console& p, ClientRecord& rec, std::string& rawText, int16_t& action,
                    int16_t& line);
 
 }  // namespace est

@@ -4,7 +4,7 @@
 
 namespace est {
 
-void ShowTitleScreen(Platform& p) {
+void ShowTitleScreen(Console& p) {
   TextScreen& s = p.Screen();
   s.Clear();
   s.Locate(4, 30);

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <variant>
 
-#include "platform/platform.h"
+#include "platform/env.h"
 #include "platform/runtime_error.h"
 
 namespace est {

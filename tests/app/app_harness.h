@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "app/main_loop.h"
+#include "platform/fault_env.h"
 #include "platform/keys.h"
-#include "platform/scripted/scripted_platform.h"
+#include "platform/scripted/memory_env.h"
+#include "platform/scripted/scripted_console.h"
 
 namespace est::apptest {
 
@@ -29,13 +31,13 @@ struct Wait {
   int col = 0;
 };
 
-// The scripted backend with a look at the screen as each pause begins (the
+// The scripted console with a look at the screen as each pause begins (the
 // notices that a pause shows are gone by the next key read).
-class PeekingPlatform : public ScriptedPlatform {
+class PeekingConsole : public ScriptedConsole {
  public:
   void Pause(int seconds) override {
     if (onPause) onPause(seconds);
-    ScriptedPlatform::Pause(seconds);
+    ScriptedConsole::Pause(seconds);
   }
   std::function<void(int seconds)> onPause;
 };
@@ -46,10 +48,10 @@ class AppRun {
   // already waiting; both are given here, so the keys a test pushes all reach
   // the main form.
   AppRun() {
-    p.PushKey(Key::Char(' '));
-    p.PushKey(Key::Char(' '));
-    p.onReadKey = [this](ScriptedPlatform&) {
-      const TextScreen& s = p.Screen();
+    con.PushKey(Key::Char(' '));
+    con.PushKey(Key::Char(' '));
+    con.onReadKey = [this](ScriptedConsole&) {
+      const TextScreen& s = con.Screen();
       waits.push_back(Wait{app.loop().currentField, s.page(), s.row(), s.col()});
       if (onWait) onWait();
     };
@@ -59,10 +61,10 @@ class AppRun {
   // are not edited).
   void TabTo(int k) {
     int n = k <= 5 ? k - 1 : k - 2;
-    for (int i = 0; i < n; ++i) p.PushKey(kTab);
+    for (int i = 0; i < n; ++i) con.PushKey(kTab);
   }
-  void Keys(std::initializer_list<Key> ks) { p.PushKeys(ks); }
-  void Type(std::string_view chars) { p.Type(chars); }
+  void Keys(std::initializer_list<Key> ks) { con.PushKeys(ks); }
+  void Type(std::string_view chars) { con.Type(chars); }
 
   // Runs the program until the keys run out (true) or it ends (false, with
   // its exit status in `status`).
@@ -75,7 +77,7 @@ class AppRun {
     }
   }
 
-  const TextScreen& screen() { return p.Screen(); }
+  const TextScreen& screen() { return con.Screen(); }
   const ClientRecord& rec() const { return app.record(); }
   // `len` characters of page `page` from row, col.
   std::string Text(int row, int col, int len, int page = 0) {
@@ -85,8 +87,11 @@ class AppRun {
   // The last wait: where the editor stands now.
   const Wait& now() const { return waits.back(); }
 
-  PeekingPlatform p;
-  App app{p};
+  // Keys and screen; files and printer in memory, behind faults a test sets.
+  PeekingConsole con;
+  MemoryEnv mem;
+  FaultEnv env{mem};
+  App app{con, env};
   int status = -1;
   std::vector<Wait> waits;
   std::function<void()> onWait;

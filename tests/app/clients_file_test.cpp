@@ -22,12 +22,12 @@ TEST(ClientsFile, F10AppendsTheHeaderAndTheWholeClientAfterTheNamesRecord) {
   KeyClient(r, KnownClient());
   r.Keys({Fn(10)});
   ASSERT_TRUE(r.Run());
-  EXPECT_EQ(r.p.files()["taxclients.csv"], std::string(ClientsHeader()) + kKnownRow);
+  EXPECT_EQ(r.mem.files()["taxclients.csv"], std::string(ClientsHeader()) + kKnownRow);
   EXPECT_EQ(ClientsHeader().substr(0, 35), "CaseId,ClientName,ClientAddress,Cli");
   EXPECT_EQ(ClientsHeader().substr(ClientsHeader().size() - 40),
             "OtherTwoPercentExpenses,MiscDeductions\r\n");
   // The names record is written as it always was, and first.
-  const std::string names = r.p.files()["taxnames.dat"];
+  const std::string names = r.mem.files()["taxnames.dat"];
   EXPECT_EQ(names.substr(0, 29), "\"SMITH, JOHN              \",\"");
   EXPECT_EQ(std::count(names.begin(), names.end(), '\n'), 1);
   // The form is left as it was: the editor on the name.
@@ -37,18 +37,18 @@ TEST(ClientsFile, F10AppendsTheHeaderAndTheWholeClientAfterTheNamesRecord) {
 
 TEST(ClientsFile, ASecondSaveAppendsARowAndNoSecondHeader) {
   AppRun r;
-  r.p.files()["taxclients.csv"] = std::string(ClientsHeader()) + "old row\r\n";
+  r.mem.files()["taxclients.csv"] = std::string(ClientsHeader()) + "old row\r\n";
   KeyClient(r, KnownClient());
   r.Keys({Fn(10)});
   r.onWait = [&] {
     // Saved once: the clock moves on before the second F10.
-    if (r.p.files().count("taxnames.dat")) r.p.SetTime(17, 5, 9);
+    if (r.mem.files().count("taxnames.dat")) r.mem.SetTime(17, 5, 9);
   };
   r.Keys({Fn(10)});
   ASSERT_TRUE(r.Run());
   std::string second = kKnownRow;
   second.replace(0, 19, "1994-02-14 17:05:09");
-  EXPECT_EQ(r.p.files()["taxclients.csv"],
+  EXPECT_EQ(r.mem.files()["taxclients.csv"],
             std::string(ClientsHeader()) + "old row\r\n" + kKnownRow + second);
 }
 
@@ -56,7 +56,7 @@ TEST(ClientsFile, AFreshFormSavesItsStartValues) {
   AppRun r;
   r.Keys({Fn(10)});
   ASSERT_TRUE(r.Run());
-  EXPECT_EQ(r.p.files()["taxclients.csv"],
+  EXPECT_EQ(r.mem.files()["taxclients.csv"],
             std::string(ClientsHeader()) +
                 "1994-02-14 09:30:00,,,,,,S,0,0,0,T,0,0,T,0,0,T,0,0,T,0,0,T,0,0,T,0,0,T,0,0,0,0,0,"
                 "0,N,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\r\n");
@@ -67,16 +67,16 @@ TEST(ClientsFile, AFreshFormSavesItsStartValues) {
 TEST(ClientsFile, AFailedSaveLeavesTheFileWholeAndTheFormIntact) {
   AppRun r;
   const std::string before = std::string(ClientsHeader()) + "old row\r\n";
-  r.p.files()["taxclients.csv"] = before;
-  r.p.FailWrites("taxclients.csv", errnum::kDiskFull);
+  r.mem.files()["taxclients.csv"] = before;
+  r.env.FailWrites("taxclients.csv", errnum::kDiskFull);
   KeyClient(r, KnownClient());
   std::string detail;
-  r.p.onPause = [&](int seconds) {
+  r.con.onPause = [&](int seconds) {
     if (seconds == 10) detail = r.Text(2, 1, 80, r.screen().page());
   };
   r.Keys({Fn(10)});
   ASSERT_TRUE(r.Run());
-  EXPECT_EQ(r.p.files()["taxclients.csv"], before);
+  EXPECT_EQ(r.mem.files()["taxclients.csv"], before);
   EXPECT_NE(detail.find("taxclients.csv"), std::string::npos) << detail;
   EXPECT_EQ(r.now().field, 1);
   EXPECT_EQ(r.now().page, 0);
@@ -90,15 +90,15 @@ TEST(ClientsFile, AFailedSaveLeavesTheFileWholeAndTheFormIntact) {
 TEST(ClientsFile, AFileWithOtherColumnsIsNotWrittenTo) {
   AppRun r;
   const std::string foreign = "CaseId,W2Wages1\r\nx,5\r\n";
-  r.p.files()["taxclients.csv"] = foreign;
+  r.mem.files()["taxclients.csv"] = foreign;
   KeyClient(r, KnownClient());
   std::string detail;
-  r.p.onPause = [&](int seconds) {
+  r.con.onPause = [&](int seconds) {
     if (seconds == 10) detail = r.Text(2, 1, 80, r.screen().page());
   };
   r.Keys({Fn(10)});
   ASSERT_TRUE(r.Run());
-  EXPECT_EQ(r.p.files()["taxclients.csv"], foreign);
+  EXPECT_EQ(r.mem.files()["taxclients.csv"], foreign);
   EXPECT_NE(detail.find("taxclients.csv begins with other columns"), std::string::npos) << detail;
   EXPECT_EQ(r.now().field, 1);
   EXPECT_EQ(r.Text(2, 55, 11), "SMITH, JOHN");

@@ -18,7 +18,7 @@
 namespace est::apptest {
 namespace {
 
-using cli_test::MemoryStreams;
+using cli_test::ToolRun;
 
 // What the program showed and held at the last key wait.
 struct Seen {
@@ -32,12 +32,12 @@ struct Seen {
 // Keys the client, then `after` (F10 at least, to save it).
 Seen KeyedByHand(const KeyedClient& c, std::initializer_list<Key> after = {Fn(10)}) {
   AppRun r;
-  r.p.files()["custom.msg"] = "Prepared by A. Preparer\r\nCall us\r\nThank you\r\n";
+  r.mem.files()["custom.msg"] = "Prepared by A. Preparer\r\nCall us\r\nThank you\r\n";
   KeyClient(r, c);
   r.Keys(after);
   EXPECT_TRUE(r.Run());
-  return {r.screen().pageCells(0),       r.now().row,  r.now().col, r.rec(),
-          r.p.files()["taxclients.csv"], r.p.printed()};
+  return {r.screen().pageCells(0),         r.now().row,    r.now().col, r.rec(),
+          r.mem.files()["taxclients.csv"], r.mem.printed()};
 }
 
 // The program started with `client` opened, at its first key wait.
@@ -51,12 +51,12 @@ Seen Opened(const OpenedClient& client) {
 
 int Find(const std::string& csv, const std::string& key, OpenedClient& client,
          std::string* err = nullptr) {
-  MemoryStreams io;
-  io.files["taxclients.csv"] = csv;
+  ToolRun io;
+  io.mem.files()["taxclients.csv"] = csv;
   OpenOptions options;
   EXPECT_EQ(ParseOpenArgs({key}, options), "");
-  const int status = FindSavedClient(options, io, client);
-  if (err) *err = io.err;
+  const int status = FindSavedClient(options, io.env, client);
+  if (err) *err = io.mem.errors();
   return status;
 }
 
@@ -144,14 +144,14 @@ TEST(OpenClient, F10SavesANewRowAndF9StartsAnEmptyClient) {
   OpenedClient client;
   ASSERT_EQ(Find(keyed.saved, "123456789", client), 0);
   AppRun r;
-  r.p.files()["taxclients.csv"] = keyed.saved;
-  r.p.SetTime(16, 0, 0);
+  r.mem.files()["taxclients.csv"] = keyed.saved;
+  r.mem.SetTime(16, 0, 0);
   r.app.Open(client);
   r.Keys({Fn(10), Fn(9)});
   ASSERT_TRUE(r.Run());
   std::string again = keyed.saved.substr(ClientsHeader().size());
   again.replace(11, 8, "16:00:00");
-  EXPECT_EQ(r.p.files()["taxclients.csv"], keyed.saved + again);
+  EXPECT_EQ(r.mem.files()["taxclients.csv"], keyed.saved + again);
   EXPECT_EQ(r.rec().fieldValue[field::W2Wages1], 0);
   EXPECT_EQ(r.Text(2, 24, 10), "      0.00");
   EXPECT_EQ(r.now().field, 1);
@@ -194,11 +194,11 @@ TEST(OpenClient, BySocialSecurityNumberOrNameTheNewestOfTwoRows) {
   EXPECT_EQ(err,
             "est1040: taxclients.csv: no saved client has the social security number or the "
             "name 'SMITH'\n");
-  MemoryStreams io;
+  ToolRun io;
   OpenOptions options;
   ASSERT_EQ(ParseOpenArgs({"SMITH"}, options), "");
-  EXPECT_EQ(FindSavedClient(options, io, client), 2);
-  EXPECT_EQ(io.err, "est1040: taxclients.csv: " + Reason(ENOENT) + "\n");
+  EXPECT_EQ(FindSavedClient(options, io.env, client), 2);
+  EXPECT_EQ(io.mem.errors(), "est1040: taxclients.csv: " + Reason(ENOENT) + "\n");
 }
 
 // A row that fails the checks is named and passed over, never guessed at:
@@ -224,7 +224,7 @@ TEST(OpenClient, ABadRowIsNamedAndPassedOver) {
 // After a row broken inside a quoted text, the next save still reads back:
 // the broken row is named and passed over.
 TEST(OpenClient, ARowSavedAfterABrokenOneReadsBack) {
-  ScriptedPlatform p;
+  MemoryEnv p;
   const std::string good = Row("1994-03-01 10:00:00", "DOE, JANE", "987-65-4321", "2000");
   p.files()["taxclients.csv"] = std::string(ClientsHeader()) + good.substr(0, 30);
   p.AppendRecord("taxclients.csv", good, AppendRules{ClientsHeader(), true});
@@ -247,18 +247,18 @@ TEST(OpenClient, TextsAsTypedFillTheTemplate) {
 
 TEST(OpenClient, ListShowsTheNewestFirstWithinEightyColumns) {
   const Seen keyed = KeyedByHand(KnownClient());
-  MemoryStreams io;
-  io.files["taxclients.csv"] =
+  ToolRun io;
+  io.mem.files()["taxclients.csv"] =
       keyed.saved + Row("1994-03-01 10:00:00", "DOE, JANE", "987-65-4321", "2000");
   OpenOptions options;
   ASSERT_EQ(ParseOpenArgs({"--list"}, options), "");
-  EXPECT_EQ(ListSavedClients(options, io), 0);
-  EXPECT_EQ(io.err, "");
+  EXPECT_EQ(ListSavedClients(options, io.env), 0);
+  EXPECT_EQ(io.mem.errors(), "");
   const std::string known =
       ClientListLine("1994-02-14 09:30:00", "SMITH, JOHN", "123-45-6789",
                      keyed.rec.results.TotalIncome, keyed.rec.results.NetBalance);
   EXPECT_EQ(
-      io.out,
+      io.mem.output(),
       "1994-03-01 10:00  DOE, JANE                  ***-**-4321      2,000          0\n" + known);
   EXPECT_EQ(known.substr(0, 56), "1994-02-14 09:30  SMITH, JOHN                ***-**-6789");
   EXPECT_LE(known.size(), 80u);
@@ -282,38 +282,38 @@ TEST(PrintClients, EachPageIsWhatF7PrintedForThatClient) {
     csv += keyed.saved.substr(ClientsHeader().size());
     printed += keyed.printed;
   }
-  MemoryStreams io;
-  io.files["-"] = csv;
-  io.files["custom.msg"] = kMessage;
+  ToolRun io;
+  io.mem.input() = csv;
+  io.mem.files()["custom.msg"] = kMessage;
   PrintOptions options;
   ASSERT_EQ(ParsePrintArgs({}, options), "");
-  EXPECT_EQ(PrintSavedClients(options, io), 0);
-  EXPECT_EQ(io.err, "");
-  EXPECT_EQ(io.out, printed);
-  EXPECT_EQ(std::count(io.out.begin(), io.out.end(), '\f'), 3);
+  EXPECT_EQ(PrintSavedClients(options, io.env), 0);
+  EXPECT_EQ(io.mem.errors(), "");
+  EXPECT_EQ(io.mem.output(), printed);
+  EXPECT_EQ(std::count(io.mem.output().begin(), io.mem.output().end(), '\f'), 3);
 
   // Another message file; a bad row is named, skipped, and the status is 1.
-  MemoryStreams bad;
+  ToolRun bad;
   std::string broken = csv;
   broken.insert(broken.find("\r\n") + 2, "x,2\r\n");
-  bad.files["taxclients.csv"] = broken;
-  bad.files["other.msg"] = "one\r\ntwo\r\nthree\r\n";
+  bad.mem.files()["taxclients.csv"] = broken;
+  bad.mem.files()["other.msg"] = "one\r\ntwo\r\nthree\r\n";
   ASSERT_EQ(ParsePrintArgs({"taxclients.csv", "--message", "other.msg"}, options), "");
-  EXPECT_EQ(PrintSavedClients(options, bad), 1);
-  EXPECT_EQ(std::count(bad.out.begin(), bad.out.end(), '\f'), 3);
-  EXPECT_NE(bad.out.find("\r\none\r\ntwo\r\nthree\r\n"), std::string::npos);
-  EXPECT_EQ(bad.err.substr(0, 26), "est1040: taxclients.csv:2:");
+  EXPECT_EQ(PrintSavedClients(options, bad.env), 1);
+  EXPECT_EQ(std::count(bad.mem.output().begin(), bad.mem.output().end(), '\f'), 3);
+  EXPECT_NE(bad.mem.output().find("\r\none\r\ntwo\r\nthree\r\n"), std::string::npos);
+  EXPECT_EQ(bad.mem.errors().substr(0, 26), "est1040: taxclients.csv:2:");
 }
 
 TEST(PrintClients, AFullStandardOutputEndsTheRunWithStatusOne) {
-  MemoryStreams io;
+  ToolRun io;
   std::string csv(ClientsHeader());
   for (int i = 0; i < 50; ++i) csv += Row("x", "A", "", "100");
-  io.files["-"] = csv;
-  io.files["custom.msg"] = kMessage;
-  io.outRoom = 10000;
-  EXPECT_EQ(PrintSavedClients(PrintOptions{}, io), 1);
-  EXPECT_EQ(io.err, "est1040: standard output: " + Reason(ENOSPC) + "\n");
+  io.mem.input() = csv;
+  io.mem.files()["custom.msg"] = kMessage;
+  io.env.FillOutput(10000);
+  EXPECT_EQ(PrintSavedClients(PrintOptions{}, io.env), 1);
+  EXPECT_EQ(io.mem.errors(), "est1040: standard output: " + Reason(ENOSPC) + "\n");
 }
 
 TEST(PrintClients, AMissingOrShortMessageFilePrintsNothing) {
@@ -326,13 +326,13 @@ TEST(PrintClients, AMissingOrShortMessageFilePrintsNothing) {
       {"one\r\ntwo\r\n", 2, "est1040: custom.msg has fewer than three lines\n"},
   };
   for (const auto& c : cases) {
-    MemoryStreams io;
-    io.files["-"] = std::string(ClientsHeader()) + Row("x", "A", "", "100");
-    if (!c.message.empty()) io.files["custom.msg"] = c.message;
+    ToolRun io;
+    io.mem.input() = std::string(ClientsHeader()) + Row("x", "A", "", "100");
+    if (!c.message.empty()) io.mem.files()["custom.msg"] = c.message;
     PrintOptions options;
-    EXPECT_EQ(PrintSavedClients(options, io), c.status);
-    EXPECT_EQ(io.out, "");
-    EXPECT_EQ(io.err, c.err);
+    EXPECT_EQ(PrintSavedClients(options, io.env), c.status);
+    EXPECT_EQ(io.mem.output(), "");
+    EXPECT_EQ(io.mem.errors(), c.err);
   }
 }
 
@@ -344,12 +344,12 @@ TEST(ClientsRoundTrip, TheEstimateToolGivesTheFiguresOnTheScreen) {
     KeyClient(r, c);
     r.Keys({Fn(10)});
     ASSERT_TRUE(r.Run());
-    MemoryStreams io;
-    io.files["taxclients.csv"] = r.p.files()["taxclients.csv"];
+    ToolRun io;
+    io.mem.files()["taxclients.csv"] = r.mem.files()["taxclients.csv"];
     EstimateOptions options;
     options.file = "taxclients.csv";
-    ASSERT_EQ(RunEstimate(options, io), 0) << io.err;
-    std::stringstream lines(io.out);
+    ASSERT_EQ(RunEstimate(options, io.env), 0) << io.mem.errors();
+    std::stringstream lines(io.mem.output());
     std::string header, values;
     std::getline(lines, header);
     std::getline(lines, values);

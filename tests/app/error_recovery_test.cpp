@@ -13,7 +13,7 @@ constexpr std::string_view kErrorPrefix = "Error Code : ";
 
 // A client with wages of 5,000 on the first W-2, the editor on that field.
 void KeyAClient(AppRun& r) {
-  r.p.files()["custom.msg"] = kMessage;
+  r.mem.files()["custom.msg"] = kMessage;
   r.Type("SMITH");
   r.TabTo(field::W2Wages1);
   r.Type("5000");
@@ -49,7 +49,7 @@ std::vector<std::string> CleanReport() {
   KeyAClient(r);
   r.Keys({Fn(7)});
   r.Run();
-  return Lines(r.p.printed());
+  return Lines(r.mem.printed());
 }
 
 TEST(PrinterOffline, NoticeThenPromptAndContinueSkipsOnlyTheFailedLine) {
@@ -57,19 +57,19 @@ TEST(PrinterOffline, NoticeThenPromptAndContinueSkipsOnlyTheFailedLine) {
   ASSERT_GT(clean.size(), 10u);
   AppRun r;
   KeyAClient(r);
-  r.p.printerFault = [](int write) { return write == 3 ? errnum::kDeviceFault : 0; };
+  r.env.printerFault = [](int write) { return write == 3 ? errnum::kDeviceFault : 0; };
   std::string notice;
-  r.p.onPause = [&](int seconds) {
+  r.con.onPause = [&](int seconds) {
     if (seconds == 2) notice = r.Text(22, 10, 16);
   };
   r.Keys({Fn(7)});
   std::string prompt22, prompt23;
   int bellsAtPrompt = 0;
   r.onWait = [&] {
-    if (r.p.printerWrites() == 3) {
+    if (r.env.printerWrites() == 3) {
       prompt22 = r.Text(22, 10, 16);
       prompt23 = r.Text(23, 10, 16);
-      bellsAtPrompt = r.p.bells();
+      bellsAtPrompt = r.con.bells();
     }
   };
   r.Keys({Key::Char('C')});
@@ -80,7 +80,7 @@ TEST(PrinterOffline, NoticeThenPromptAndContinueSkipsOnlyTheFailedLine) {
   EXPECT_EQ(bellsAtPrompt, 2);
   std::vector<std::string> expected = clean;
   expected.erase(expected.begin() + 2);
-  EXPECT_EQ(Lines(r.p.printed()), expected);
+  EXPECT_EQ(Lines(r.mem.printed()), expected);
   EXPECT_EQ(r.now().field, field::W2Wages1);
   EXPECT_EQ(r.Text(22, 10, 16), std::string(16, ' '));
   EXPECT_EQ(r.Text(23, 10, 16), std::string(16, ' '));
@@ -89,10 +89,12 @@ TEST(PrinterOffline, NoticeThenPromptAndContinueSkipsOnlyTheFailedLine) {
 TEST(PrinterOffline, ContinueMeetsThePromptAgainAtTheNextFailingLine) {
   AppRun r;
   KeyAClient(r);
-  r.p.printerFault = [](int write) { return write == 3 || write == 5 ? errnum::kDeviceFault : 0; };
+  r.env.printerFault = [](int write) {
+    return write == 3 || write == 5 ? errnum::kDeviceFault : 0;
+  };
   std::vector<int> promptsAtWrite;
   r.onWait = [&] {
-    if (r.Text(22, 10, 16) == " Continue  or   ") promptsAtWrite.push_back(r.p.printerWrites());
+    if (r.Text(22, 10, 16) == " Continue  or   ") promptsAtWrite.push_back(r.env.printerWrites());
   };
   r.Keys({Fn(7), Key::Char('c'), Key::Char('C')});
   r.Run();
@@ -103,15 +105,17 @@ TEST(PrinterOffline, ContinueMeetsThePromptAgainAtTheNextFailingLine) {
 TEST(PrinterOffline, AnyOtherKeyShowsInvalidChoiceAndAsksAgainAtTheNextFailure) {
   AppRun r;
   KeyAClient(r);
-  r.p.printerFault = [](int write) { return write == 3 || write == 4 ? errnum::kDeviceFault : 0; };
+  r.env.printerFault = [](int write) {
+    return write == 3 || write == 4 ? errnum::kDeviceFault : 0;
+  };
   std::string invalid;
-  r.p.onPause = [&](int seconds) {
+  r.con.onPause = [&](int seconds) {
     if (seconds == 1) invalid = r.Text(22, 10, 16);
   };
   r.Keys({Fn(7), Key::Char('z'), Key::Char('c')});
   r.Run();
   EXPECT_EQ(invalid, " Invalid choice ");
-  EXPECT_EQ(r.p.bells(), 4);
+  EXPECT_EQ(r.con.bells(), 4);
   EXPECT_EQ(r.now().field, field::W2Wages1);
 }
 
@@ -119,13 +123,13 @@ TEST(PrinterOffline, ExitReturnsToFieldOneWithTheRecordIntact) {
   for (char x : {'X', 'x'}) {
     AppRun r;
     KeyAClient(r);
-    r.p.printerFault = [](int write) { return write >= 3 ? errnum::kDeviceFault : 0; };
+    r.env.printerFault = [](int write) { return write >= 3 ? errnum::kDeviceFault : 0; };
     r.Keys({Fn(7), Key::Char(static_cast<uint8_t>(x))});
     r.Run();
     EXPECT_EQ(r.now().field, 1);
     EXPECT_EQ(r.now().page, 0);
-    EXPECT_EQ(r.p.printerWrites(), 3);
-    EXPECT_EQ(Lines(r.p.printed()).size(), 2u);
+    EXPECT_EQ(r.env.printerWrites(), 3);
+    EXPECT_EQ(Lines(r.mem.printed()).size(), 2u);
     ExpectClientIntact(r);
     EXPECT_EQ(r.Text(22, 10, 16), std::string(16, ' '));
   }
@@ -148,15 +152,15 @@ TEST_P(CommandFaults, ShowTheErrorThenRestartWithTheRecordIntact) {
   AppRun r;
   KeyAClient(r);
   c.setUp(r);
-  for (Key k : c.keys) r.p.PushKey(k);
+  for (Key k : c.keys) r.con.PushKey(k);
   std::string line1, line2;
   double pauseStart = -1;
-  r.p.onPause = [&](int seconds) {
+  r.con.onPause = [&](int seconds) {
     if (seconds != 10) return;
     const int shown = r.screen().page();
     line1 = r.Text(1, 1, 80, shown);
     line2 = r.Text(2, 1, 80, shown);
-    pauseStart = r.p.now();
+    pauseStart = r.con.now();
   };
   r.Run();
   const std::string code =
@@ -164,7 +168,7 @@ TEST_P(CommandFaults, ShowTheErrorThenRestartWithTheRecordIntact) {
   EXPECT_EQ(line1.substr(0, code.size()), code);
   EXPECT_NE(line1.substr(code.size(), 1), " ");  // the telephone number
   EXPECT_NE(line2.find(c.detail), std::string::npos) << line2;
-  EXPECT_DOUBLE_EQ(r.p.now(), pauseStart + 10);
+  EXPECT_DOUBLE_EQ(r.con.now(), pauseStart + 10);
   EXPECT_EQ(r.now().field, 1);
   EXPECT_EQ(r.now().page, 0);
   ExpectClientIntact(r);
@@ -174,38 +178,38 @@ INSTANTIATE_TEST_SUITE_P(
     F7F8F10, CommandFaults,
     ::testing::Values(
         CommandFault{"NoMessageFile",
-                     [](AppRun& r) { r.p.files().erase("custom.msg"); },
+                     [](AppRun& r) { r.mem.files().erase("custom.msg"); },
                      {Fn(7)},
                      errnum::kFileNotFound,
                      "custom.msg"},
         CommandFault{"TwoLineMessageFile",
-                     [](AppRun& r) { r.p.files()["custom.msg"] = "one\r\ntwo\r\n"; },
+                     [](AppRun& r) { r.mem.files()["custom.msg"] = "one\r\ntwo\r\n"; },
                      {Fn(7)},
                      errnum::kInputPastEnd,
                      "custom.msg"},
         CommandFault{"OutOfPaper",
                      [](AppRun& r) {
-                       r.p.printerFault = [](int w) { return w == 4 ? errnum::kOutOfPaper : 0; };
+                       r.env.printerFault = [](int w) { return w == 4 ? errnum::kOutOfPaper : 0; };
                      },
                      {Fn(7)},
                      errnum::kOutOfPaper,
                      "printer"},
         CommandFault{"NoNamesFile", [](AppRun&) {}, {Fn(8)}, errnum::kFileNotFound, "taxnames.dat"},
         CommandFault{"SaveToAFullDisk",
-                     [](AppRun& r) { r.p.FailWrites("taxnames.dat", errnum::kDiskFull); },
+                     [](AppRun& r) { r.env.FailWrites("taxnames.dat", errnum::kDiskFull); },
                      {Fn(10)},
                      errnum::kDiskFull,
                      "taxnames.dat"},
         CommandFault{"ClientsFileOnAFullDisk",
-                     [](AppRun& r) { r.p.FailWrites("taxclients.csv", errnum::kDiskFull); },
+                     [](AppRun& r) { r.env.FailWrites("taxclients.csv", errnum::kDiskFull); },
                      {Fn(10)},
                      errnum::kDiskFull,
                      "taxclients.csv"},
         CommandFault{
             "ExportThatCannotBeCreated",
             [](AppRun& r) {
-              r.p.files()["taxnames.dat"] = "";
-              r.p.FailOpen("out.dat", errnum::kPermissionDenied);
+              r.mem.files()["taxnames.dat"] = "";
+              r.env.FailOpen("out.dat", errnum::kPermissionDenied);
             },
             {Fn(8), Key::Char('1'), Key::Char('o'), Key::Char('u'), Key::Char('t'), kEnter},
             errnum::kPermissionDenied,
@@ -214,17 +218,17 @@ INSTANTIATE_TEST_SUITE_P(
             "NamesFileThatFailsPartWay",
             [](AppRun& r) {
               for (int i = 0; i < 50; ++i)
-                r.p.files()["taxnames.dat"] +=
+                r.mem.files()["taxnames.dat"] +=
                     "\"A\",\"B\",\"C\",\"D\",\"E\",1,2,\"01-02-1994\"\r\n";
-              r.p.FailReads("taxnames.dat", 1000, errnum::kDeviceIoError);
+              r.env.FailReads("taxnames.dat", 1000, errnum::kDeviceIoError);
             },
             {Fn(8), Key::Char('1'), Key::Char('o'), Key::Char('u'), Key::Char('t'), kEnter},
             errnum::kDeviceIoError,
             "taxnames.dat"},
         CommandFault{"NamesReportOnADeadPrinter",
                      [](AppRun& r) {
-                       r.p.files()["taxnames.dat"] = "";
-                       r.p.printerFault = [](int) { return errnum::kDeviceTimeout; };
+                       r.mem.files()["taxnames.dat"] = "";
+                       r.env.printerFault = [](int) { return errnum::kDeviceTimeout; };
                      },
                      {Fn(8), Key::Char('3')},
                      errnum::kDeviceTimeout,
@@ -237,12 +241,12 @@ TEST(CommandFaults, ExportThatFailsPartWayLeavesTheFormerExport) {
   AppRun r;
   KeyAClient(r);
   for (int i = 0; i < 50; ++i)
-    r.p.files()["taxnames.dat"] += "\"A\",\"B\",\"C\",\"D\",\"E\",1,2,\"01-02-1994\"\r\n";
-  r.p.files()["out.dat"] = "FORMER EXPORT\r\n";
-  r.p.FailReads("taxnames.dat", 1000, errnum::kDeviceIoError);
+    r.mem.files()["taxnames.dat"] += "\"A\",\"B\",\"C\",\"D\",\"E\",1,2,\"01-02-1994\"\r\n";
+  r.mem.files()["out.dat"] = "FORMER EXPORT\r\n";
+  r.env.FailReads("taxnames.dat", 1000, errnum::kDeviceIoError);
   r.Keys({Fn(8), Key::Char('1'), Key::Char('o'), Key::Char('u'), Key::Char('t'), kEnter});
   r.Run();
-  EXPECT_EQ(r.p.files()["out.dat"], "FORMER EXPORT\r\n");
+  EXPECT_EQ(r.mem.files()["out.dat"], "FORMER EXPORT\r\n");
   ExpectClientIntact(r);
 }
 
@@ -282,8 +286,8 @@ TEST(IllegalFunctionCall, OnTheScheduleAPageTheFormComesBackAndItsCommandsAreMap
   EXPECT_EQ(r.now().page, 0);
   EXPECT_EQ(r.app.loop().currentPage, 2);
   EXPECT_EQ(r.now().field, field::W2Wages1);
-  EXPECT_EQ(r.p.printerJobs(), 0);
-  EXPECT_TRUE(r.p.HasFile("taxnames.dat"));
+  EXPECT_EQ(r.mem.printerJobs(), 0);
+  EXPECT_TRUE(r.mem.HasFile("taxnames.dat"));
   ExpectClientIntact(r, false);
 }
 
@@ -296,7 +300,7 @@ TEST(IllegalFunctionCall, TheMappingEndsWhenTheScheduleAPageIsOpenedAndClosed) {
   r.Run();
   EXPECT_EQ(r.app.loop().currentPage, 1);
   EXPECT_EQ(r.rec().fieldValue[field::W2Wages1], 0);
-  EXPECT_FALSE(r.p.HasFile("taxnames.dat"));
+  EXPECT_FALSE(r.mem.HasFile("taxnames.dat"));
 }
 
 TEST(IllegalFunctionCall, OnTheMainFormTheEditIsDroppedAndTheFormRedrawn) {

@@ -133,8 +133,8 @@ TEST_P(CommandKeys, LeaveTheCursorOnTheField) {
   for (int f : {1, 8, 10, 23, 37}) {
     AppRun r;
     r.TabTo(f);
-    r.p.files()["custom.msg"] = "Line one\r\nLine two\r\nLine three\r\n";
-    r.p.files()["taxnames.dat"] = "";
+    r.mem.files()["custom.msg"] = "Line one\r\nLine two\r\nLine three\r\n";
+    r.mem.files()["taxnames.dat"] = "";
     r.Keys({Fn(GetParam())});
     // F5 opens the Schedule A page, F5 there brings the form back; F8 opens
     // the names menu, and its choice 5 leaves it.
@@ -305,7 +305,7 @@ TEST(ExitPrompt, EscUndoesTheFieldThenContinueResumesAtFieldOne) {
       EXPECT_EQ(r.Attr(23, 12), MakeAttr(0, 4));
       EXPECT_EQ(r.Attr(23, 13), MakeAttr(15, 4));
       EXPECT_EQ(r.Attr(23, 25), MakeAttr(0, 4));
-      EXPECT_EQ(r.p.bells(), 1);
+      EXPECT_EQ(r.con.bells(), 1);
     }
   };
   r.Keys({Key::Char('C')});
@@ -350,11 +350,11 @@ TEST(ExitPrompt, LowerCaseCContinues) {
 TEST(ExitPrompt, QShowsInvalidChoiceThenEndsAfterOneMoreKey) {
   AppRun r;
   r.Keys({kEsc, Key::Char('q')});
-  r.p.PushKey(Key::Char('z'), 5.0);
+  r.con.PushKey(Key::Char('z'), 5.0);
   double pausedFrom = 0;
-  r.onWait = [&] { pausedFrom = r.p.now(); };
+  r.onWait = [&] { pausedFrom = r.con.now(); };
   EXPECT_FALSE(r.Run());
-  EXPECT_EQ(r.p.pendingKeys(), 0u);
+  EXPECT_EQ(r.con.pendingKeys(), 0u);
   EXPECT_EQ(r.Text(22, 10, 16), " Invalid choice ");
   EXPECT_EQ(r.Text(23, 10, 16), std::string(16, ' '));
   EXPECT_EQ(r.Attr(22, 10), MakeAttr(0, 7));
@@ -370,15 +370,15 @@ TEST(ExitPrompt, AnyOtherKeyShowsInvalidChoiceForASecondThenAsksAgain) {
   r.Run();
   // The prompt is back, with its bell, after the one-second notice.
   EXPECT_EQ(r.Text(22, 10, 16), " Continue  or   ");
-  EXPECT_EQ(r.p.bells(), 2);
-  EXPECT_DOUBLE_EQ(r.p.now(), 1.0);
+  EXPECT_EQ(r.con.bells(), 2);
+  EXPECT_DOUBLE_EQ(r.con.now(), 1.0);
 }
 
 TEST(ExitPrompt, AnExtendedKeyIsNoAnswer) {
   AppRun r;
   r.Keys({kEsc, Fn(3), Key::Char('C')});
   r.Run();
-  EXPECT_EQ(r.p.bells(), 2);
+  EXPECT_EQ(r.con.bells(), 2);
   EXPECT_EQ(r.now().field, 1);
   EXPECT_EQ(r.rec().fieldValue[field::EicChildren], 0);
 }

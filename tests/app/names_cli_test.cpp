@@ -1,19 +1,13 @@
-// `est1040 names ...` run in-process, standard output and error captured, on
-// names files in a temporary directory.
-#include <fcntl.h>
-#include <stdlib.h>
-#include <unistd.h>
-
+// `est1040 names ...` run in-process on the in-memory Env: names files held
+// in memory, standard output and error captured.
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <string>
 
 #include "../unit/names_test_support.h"
 #include "app/cli_tools.h"
+#include "platform/scripted/memory_env.h"
 
 namespace est {
 namespace {
@@ -27,52 +21,31 @@ struct Captured {
   std::string out, err;
 };
 
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 class NamesCliTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/est1040-names-cli-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
-    ScriptedPlatform p;
-    SaveAll(p, {Typed("SMITH, JOHN", "12 ELM ST", "SPRINGFIELD, IL 62701", "(217) 555-0134",
-                      "123-45-6789", 31250, -412),
-                Typed("DOE, JANE", "1 OAK", "X", "", "", 1000000, -1234),
-                Typed("ROE, RICHARD", "", "", "", "", 0, 0),
-                Typed("POE, EDGAR", "", "", "", "", -7, 7)});
-    namesFile = p.files()["taxnames.dat"];
-    std::ofstream(dir + "/names.dat", std::ios::binary) << namesFile;
+    SaveAll(mem, {Typed("SMITH, JOHN", "12 ELM ST", "SPRINGFIELD, IL 62701", "(217) 555-0134",
+                        "123-45-6789", 31250, -412),
+                  Typed("DOE, JANE", "1 OAK", "X", "", "", 1000000, -1234),
+                  Typed("ROE, RICHARD", "", "", "", "", 0, 0),
+                  Typed("POE, EDGAR", "", "", "", "", -7, 7)});
+    namesFile = mem.files()["taxnames.dat"];
+    mem.files().erase("taxnames.dat");
+    mem.files()[dir + "/names.dat"] = namesFile;
   }
-  void TearDown() override { std::filesystem::remove_all(dir); }
 
   Captured Run(std::vector<std::string> args) {
-    std::fflush(stdout);
-    std::fflush(stderr);
-    const std::string outPath = dir + "/stdout", errPath = dir + "/stderr";
-    int savedOut = dup(1), savedErr = dup(2);
-    int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(out, 1);
-    dup2(err, 2);
+    mem.output().clear();
+    mem.errors().clear();
     Captured c;
-    c.status = RunNamesCommand(args);
-    std::fflush(stdout);
-    std::fflush(stderr);
-    dup2(savedOut, 1);
-    dup2(savedErr, 2);
-    for (int fd : {out, err, savedOut, savedErr}) close(fd);
-    c.out = Slurp(outPath);
-    c.err = Slurp(errPath);
+    c.status = RunNamesCommand(args, mem);
+    c.out = mem.output();
+    c.err = mem.errors();
     return c;
   }
 
-  std::string dir, namesFile;
+  MemoryEnv mem;
+  std::string dir = "some/dir", namesFile;
 };
 
 TEST_F(NamesCliTest, WritesWhatTheMenuWrites) {
@@ -106,12 +79,9 @@ TEST_F(NamesCliTest, MissingNamesFileIsExitStatusTwo) {
 }
 
 TEST_F(NamesCliTest, DefaultNamesFileIsTaxnamesInTheCurrentDirectory) {
-  const auto cwd = std::filesystem::current_path();
-  std::filesystem::current_path(dir);
   const Captured missing = Run({"export", "--plain"});
-  std::filesystem::rename(dir + "/names.dat", dir + "/taxnames.dat");
+  mem.files()["taxnames.dat"] = namesFile;
   const Captured found = Run({"export", "--plain"});
-  std::filesystem::current_path(cwd);
   EXPECT_EQ(missing.status, 2);
   EXPECT_NE(missing.err.find("taxnames.dat"), std::string::npos) << missing.err;
   EXPECT_EQ(found.status, 0);
@@ -200,7 +170,7 @@ uint64_t Fnv1a(std::string_view bytes) {
 TEST_F(NamesCliTest, MixedNamesFileGivesTheSameBytesAsEver) {
   const std::string mixed = MixedNamesFile();
   const std::string file = dir + "/mixed.dat";
-  std::ofstream(file, std::ios::binary) << mixed;
+  mem.files()[file] = mixed;
   struct Case {
     std::vector<std::string> args;
     size_t size;

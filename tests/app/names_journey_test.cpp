@@ -28,12 +28,12 @@ TEST(NamesJourney, SaveThenExportPlainFromTheMenu) {
 
   const std::string name = r.rec().rememberedText[field::ClientName];
   ASSERT_EQ(name.substr(0, 11), "SMITH, JOHN");
-  const std::string saved = r.p.files()["taxnames.dat"];
+  const std::string saved = r.mem.files()["taxnames.dat"];
   EXPECT_EQ(saved.substr(0, name.size() + 2), "\"" + name + "\"");
   EXPECT_EQ(saved.substr(saved.size() - 14), "\"02-14-1994\"\r\n");
   EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 1);
 
-  const std::string exported = r.p.files()["clients.dat"];
+  const std::string exported = r.mem.files()["clients.dat"];
   EXPECT_EQ(exported.substr(0, name.size()), name);
   EXPECT_EQ(exported.substr(exported.size() - 12), "02-14-1994\r\n");
   // Back on the form: page 0 shown, as it was before the menu.
@@ -43,12 +43,12 @@ TEST(NamesJourney, SaveThenExportPlainFromTheMenu) {
 
 TEST(NamesJourney, PrintedEstimateOfTheClientOnTheForm) {
   AppRun r;
-  r.p.files()["custom.msg"] = "Prepared by A. Preparer\r\nline two\r\nline three\r\n";
+  r.mem.files()["custom.msg"] = "Prepared by A. Preparer\r\nline two\r\nline three\r\n";
   r.Type("SMITH, JOHN");
   r.Keys({kEnter, Fn(7)});
   EXPECT_TRUE(r.Run());
-  const std::string& printed = r.p.printed();
-  EXPECT_EQ(r.p.printerJobs(), 1);
+  const std::string& printed = r.mem.printed();
+  EXPECT_EQ(r.mem.printerJobs(), 1);
   EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 59);
   EXPECT_EQ(printed.substr(0, 47), "          Tenmarck's  1993 Federal 1040 ORROWEN");
   EXPECT_NE(printed.find("\r\n    SMITH, JOHN "), std::string::npos);

@@ -81,8 +81,8 @@ bool PromptShown(AppRun& r) {
 TEST(RandomKeys, HundredThousandKeysThroughTheWholeProgram) {
   AppRun r;
   RandomKeys random(19930415);
-  r.p.files()["custom.msg"] = "Line one\r\nLine two\r\nLine three\r\n";
-  r.p.printerFault = [&](int) {
+  r.mem.files()["custom.msg"] = "Line one\r\nLine two\r\nLine three\r\n";
+  r.env.printerFault = [&](int) {
     const int roll = random.Pick(200);
     return roll < 6 ? errnum::kDeviceFault : roll < 7 ? errnum::kOutOfPaper : 0;
   };
@@ -127,18 +127,18 @@ TEST(RandomKeys, HundredThousandKeysThroughTheWholeProgram) {
       ASSERT_LE(s.col(), 40);
       ++editorWaits;
     }
-    if (r.p.pendingKeys() == 0 && events < kKeyEvents) {
+    if (r.con.pendingKeys() == 0 && events < kKeyEvents) {
       // The exit prompt follows Esc; the printer prompt comes up while F7
       // or F8 prints.
       printing = prompt && loop.action != edit_action::kEsc;
-      r.p.PushKey(prompt ? random.AtPrompt(printing) : random.Any());
+      r.con.PushKey(prompt ? random.AtPrompt(printing) : random.Any());
       ++events;
     }
   };
   EXPECT_TRUE(r.Run()) << "the program ended after " << events << " keys";
   EXPECT_EQ(events, kKeyEvents);
   EXPECT_GT(editorWaits, kKeyEvents / 2);
-  EXPECT_GT(r.p.printerJobs(), 0);
+  EXPECT_GT(r.mem.printerJobs(), 0);
 }
 
 }  // namespace

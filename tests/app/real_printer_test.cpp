@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "app_harness.h"
-#include "platform/terminal/os_files.h"
+#include "platform/posix/posix_env.h"
 
 namespace est::apptest {
 namespace {
@@ -27,9 +27,9 @@ class RealPrinter : public ::testing::Test {
     dir_ = tmpl;
     target_ = dir_ / "spool" / "printer.txt";
     setenv("EST1040_PRINTER", target_.c_str(), 1);
-    r.p.openPrinter = [this] { return files_.OpenPrinter(); };
-    r.p.files()["custom.msg"] = "Prepared by A. Preparer\r\nCall us\r\nThank you\r\n";
-    r.p.onPause = [this](int seconds) {
+    r.mem.openPrinter = [this] { return files_.OpenPrinter(); };
+    r.mem.files()["custom.msg"] = "Prepared by A. Preparer\r\nCall us\r\nThank you\r\n";
+    r.con.onPause = [this](int seconds) {
       if (seconds == 2 && r.Text(22, 10, 16) == " Printer Offline") ++offlineNotices;
     };
   }
@@ -45,7 +45,7 @@ class RealPrinter : public ::testing::Test {
   }
 
   AppRun r;
-  OsFiles files_;
+  PosixEnv files_;
   fs::path dir_;
   fs::path target_;
   int offlineNotices = 0;

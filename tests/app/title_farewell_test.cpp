@@ -1,7 +1,7 @@
 // The title screen's timing and keys, on the scripted clock.
 #include <gtest/gtest.h>
 
-#include "platform/scripted/scripted_platform.h"
+#include "platform/scripted/scripted_console.h"
 #include "screens/title_farewell.h"
 
 namespace est {
@@ -12,7 +12,7 @@ std::string At(const TextScreen& s, int row, int col, int len) {
 }
 
 TEST(TitleScreen, ShowsItsLinesThenWaitsForAKeyForever) {
-  ScriptedPlatform p;
+  ScriptedConsole p;
   EXPECT_THROW(ShowTitleScreen(p), ScriptExhausted);
   const TextScreen& s = p.Screen();
   EXPECT_EQ(At(s, 4, 30, 11), " Tenmarck's");
@@ -27,7 +27,7 @@ TEST(TitleScreen, ShowsItsLinesThenWaitsForAKeyForever) {
 }
 
 TEST(TitleScreen, AKeyDuringTheFeatureLinesShortensThePausesAndClosesTheScreen) {
-  ScriptedPlatform p;
+  ScriptedConsole p;
   p.PushKey(Key::Char('a'), 0.5);
   p.PushKey(Key::Char('b'), 7.0);  // typed later: not dropped
   ShowTitleScreen(p);
@@ -39,7 +39,7 @@ TEST(TitleScreen, AKeyDuringTheFeatureLinesShortensThePausesAndClosesTheScreen) 
 }
 
 TEST(TitleScreen, DropsTheKeyAndOneMoreAlreadyWaiting) {
-  ScriptedPlatform p;
+  ScriptedConsole p;
   p.PushKeys({Key::Ext(0), Key::Char('x'), Key::Char('y')});
   ShowTitleScreen(p);
   ASSERT_EQ(p.pendingKeys(), 1u);

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/terminal/term_platform.h"
+#include "platform/terminal/term_console.h"
 
 int main() {
   using namespace est;
@@ -16,8 +16,8 @@ int main() {
     std::fputs("demo: standard input is not a terminal\n", stderr);
     return 2;
   }
-  auto platform = OpenTerminalPlatform();
-  TextScreen& s = platform->Screen();
+  auto console = OpenTerminalConsole();
+  TextScreen& s = console->Screen();
   s.SetColor(7, 0);
   s.Clear();
   s.Locate(1, 1);
@@ -43,7 +43,7 @@ int main() {
   for (;;) {
     s.Locate(8, 1);
     s.Write("WAITING  ");
-    Key k = platform->ReadKey();
+    Key k = console->ReadKey();
     ++count;
     std::string line =
         "KEY " + std::to_string(count) + ": " + (k.extended ? "E" : "C") + std::to_string(k.code);
@@ -51,13 +51,13 @@ int main() {
     s.Locate(10, 1);
     s.Write(line);
     if (!k.extended && k.code == 'q') break;
-    if (!k.extended && k.code == 'b') platform->Bell();
+    if (!k.extended && k.code == 'b') console->Bell();
     if (!k.extended && k.code == 't') s.SetCursorVisible(!s.cursorVisible());
     if (!k.extended && k.code == '!') throw std::runtime_error("demo failure");
     if (!k.extended && k.code == 'p') {
       s.Locate(12, 1);
       s.Write("PAUSED ");
-      platform->Pause(3);
+      console->Pause(3);
       s.Locate(12, 1);
       s.Write("RESUMED");
     }

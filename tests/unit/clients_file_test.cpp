@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "file_size_limit.h"
+#include "platform/posix/posix_env.h"
 #include "platform/runtime_error.h"
-#include "platform/scripted/scripted_platform.h"
-#include "platform/terminal/os_files.h"
+#include "platform/scripted/memory_env.h"
 
 namespace est {
 namespace {
@@ -82,7 +82,7 @@ class ClientsFileOnDisk : public ::testing::Test {
     files_.AppendRecord(path_, row, AppendRules{ClientsHeader(), true});
   }
 
-  OsFiles files_;
+  PosixEnv files_;
   std::string dir_, path_;
 };
 
@@ -106,7 +106,7 @@ TEST_F(ClientsFileOnDisk, CopiesSavingAtOnceWriteOneHeaderAndWholeRows) {
   std::vector<std::thread> copies;
   for (int c = 0; c < kCopies; ++c)
     copies.emplace_back([this, c] {
-      OsFiles own;  // each copy its own descriptor and lock
+      PosixEnv own;  // each copy its own descriptor and lock
       for (int i = 0; i < kSaves; ++i)
         own.AppendRecord(path_, "copy " + std::to_string(c) + " save " + std::to_string(i) + "\r\n",
                          AppendRules{ClientsHeader(), true});
@@ -144,7 +144,7 @@ TEST_F(ClientsFileOnDisk, ABrokenLastRowIsEndedAndItsQuoteClosed) {
     std::ofstream(path_, std::ios::binary | std::ios::trunc) << c.before;
     Append("rec\r\n");
     EXPECT_EQ(Slurp(path_), c.before + c.lead + "rec\r\n");
-    ScriptedPlatform p;
+    MemoryEnv p;
     p.files()["taxclients.csv"] = c.before;
     p.AppendRecord("taxclients.csv", "rec\r\n", AppendRules{ClientsHeader(), true});
     EXPECT_EQ(p.files()["taxclients.csv"], c.before + c.lead + "rec\r\n");

@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/scripted/scripted_platform.h"
+#include "platform/scripted/scripted_console.h"
 
 namespace est {
 namespace {
@@ -51,7 +51,7 @@ struct Field {
   int16_t autoExit = 0;
 };
 
-Outcome Edit(ScriptedPlatform& p, const Field& f, const std::vector<Key>& keys) {
+Outcome Edit(ScriptedConsole& p, const Field& f, const std::vector<Key>& keys) {
   ClientRecord rec;
   rec.rememberedText[8] = f.remembered;
   for (Key k : keys) p.PushKey(k);
@@ -79,7 +79,7 @@ class EditFieldScript : public ::testing::TestWithParam<Case> {};
 
 TEST_P(EditFieldScript, GivesTextRawTextActionAndTones) {
   const Case& c = GetParam();
-  ScriptedPlatform p;
+  ScriptedConsole p;
   Outcome o = Edit(p, c.field, c.keys);
   EXPECT_EQ(o.text, c.text);
   EXPECT_EQ(o.raw, c.raw);
@@ -239,7 +239,7 @@ TEST(EditField, TerminatingKeysAndTheirCodes) {
                {X(kF4), 14},
                {X(kF9), 19}};
   for (const auto& row : table) {
-    ScriptedPlatform p;
+    ScriptedConsole p;
     // A terminating key never stores a character, even into a field that
     // would take any byte.
     Outcome o = Edit(p, {" ", "\t\r\x1b"}, {row.key});
@@ -250,7 +250,7 @@ TEST(EditField, TerminatingKeysAndTheirCodes) {
 }
 
 TEST(EditField, EmptyTemplateDrawsNothing) {
-  ScriptedPlatform p;
+  ScriptedConsole p;
   p.Type("1");
   const uint64_t before = p.Screen().version();
   ClientRecord rec;
@@ -265,7 +265,7 @@ TEST(EditField, EmptyTemplateDrawsNothing) {
 }
 
 TEST(EditField, DrawsInCallersColoursWithCursorOnPosition) {
-  ScriptedPlatform p;
+  ScriptedConsole p;
   TextScreen& s = p.Screen();
   s.SetColor(0, 7);
   struct Seen {
@@ -274,7 +274,7 @@ TEST(EditField, DrawsInCallersColoursWithCursorOnPosition) {
     std::string cells;
   };
   std::vector<Seen> seen;
-  p.onReadKey = [&](ScriptedPlatform& sp) {
+  p.onReadKey = [&](ScriptedConsole& sp) {
     TextScreen& t = sp.Screen();
     seen.push_back({t.row(), t.col(), t.cursorVisible(), t.RowText(0, 5).substr(9, 6)});
   };
@@ -297,15 +297,15 @@ TEST(EditField, DrawsInCallersColoursWithCursorOnPosition) {
 }
 
 TEST(EditField, FinalDrawShowsRightAlignedAmount) {
-  ScriptedPlatform p;
+  ScriptedConsole p;
   Edit(p, {}, Script({"12", kEnterKey}));
   EXPECT_EQ(p.Screen().RowText(0, 5).substr(9, 6), "    12");
 }
 
 TEST(EditField, RefusedKeyDoesNotRedraw) {
-  ScriptedPlatform p;
+  ScriptedConsole p;
   std::vector<uint64_t> versions;
-  p.onReadKey = [&](ScriptedPlatform& sp) { versions.push_back(sp.Screen().version()); };
+  p.onReadKey = [&](ScriptedConsole& sp) { versions.push_back(sp.Screen().version()); };
   Edit(p, {}, Script({"x", X(kDelete), kEnterKey}));
   ASSERT_EQ(versions.size(), 3u);
   EXPECT_EQ(versions[1], versions[0]);
@@ -314,7 +314,7 @@ TEST(EditField, RefusedKeyDoesNotRedraw) {
 }
 
 TEST(EditField, AutoExitOnlyAtTheLastPosition) {
-  ScriptedPlatform p;
+  ScriptedConsole p;
   // Typing into the first of three positions does not end the edit; the
   // third does, leaving the rest of the script unread.
   Outcome o = Edit(p, {"   ", "N", "", "", 1, "", 1}, Script({"123", "4"}));

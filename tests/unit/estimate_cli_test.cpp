@@ -20,10 +20,10 @@ struct Outcome {
 };
 
 Outcome Estimate(const std::string& input) {
-  cli_test::MemoryStreams io;
-  io.files["-"] = input;
-  const int status = RunEstimateCommand({}, io);
-  return {status, io.out, io.err};
+  cli_test::ToolRun io;
+  io.mem.input() = input;
+  const int status = RunEstimateCommand({}, io.env);
+  return {status, io.mem.output(), io.mem.errors()};
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -320,37 +320,37 @@ TEST(EstimateCommand, EveryFailureIsToldAndEndsTheRun) {
   for (int i = 0; i < 100000; ++i) rows += "c" + std::to_string(i) + ",1000\n";
   {
     // A read that fails half way: the rows before it are written, then why.
-    cli_test::MemoryStreams io;
-    io.files["clients.csv"] = rows;
-    io.readFailsAt = rows.size() / 2;
-    io.chunk = 4096;
-    EXPECT_EQ(RunEstimateCommand({"clients.csv"}, io), 1);
-    EXPECT_EQ(io.err, "est1040: clients.csv: read error: Input/output error\n");
-    EXPECT_GT(Lines(io.out).size(), 1000u);
-    EXPECT_EQ(io.out.back(), '\n');
+    cli_test::ToolRun io;
+    io.mem.files()["clients.csv"] = rows;
+    io.env.FailInputAt(rows.size() / 2);
+    io.mem.SetReadChunk(4096);
+    EXPECT_EQ(RunEstimateCommand({"clients.csv"}, io.env), 1);
+    EXPECT_EQ(io.mem.errors(), "est1040: clients.csv: read error: Input/output error\n");
+    EXPECT_GT(Lines(io.mem.output()).size(), 1000u);
+    EXPECT_EQ(io.mem.output().back(), '\n');
   }
   {
     // A full standard output stops the reading at once, with any jobs.
     for (unsigned jobs : {1u, 3u}) {
-      cli_test::MemoryStreams io;
-      io.files["-"] = rows;
-      io.outRoom = 300000;
-      io.chunk = 4096;
+      cli_test::ToolRun io;
+      io.mem.input() = rows;
+      io.env.FillOutput(300000);
+      io.mem.SetReadChunk(4096);
       EstimateOptions options;
       options.jobs = jobs;
       options.blockBytes = 16384;
-      EXPECT_EQ(RunEstimate(options, io), 1);
-      EXPECT_EQ(io.err, "est1040: standard output: No space left on device\n");
-      EXPECT_LT(io.bytesRead, rows.size() / 2);
+      EXPECT_EQ(RunEstimate(options, io.env), 1);
+      EXPECT_EQ(io.mem.errors(), "est1040: standard output: No space left on device\n");
+      EXPECT_LT(io.mem.bytesRead(), rows.size() / 2);
     }
   }
   {
     // A header longer than a record can be: no output, no message per row.
-    cli_test::MemoryStreams io;
-    io.files["-"] = "CaseId," + std::string(70000, 'x') + "\na,1\nb,2\n";
-    EXPECT_EQ(RunEstimateCommand({}, io), 2);
-    EXPECT_EQ(io.out, "");
-    EXPECT_EQ(io.err, "est1040: -:1: header longer than 65536 bytes\n");
+    cli_test::ToolRun io;
+    io.mem.input() = "CaseId," + std::string(70000, 'x') + "\na,1\nb,2\n";
+    EXPECT_EQ(RunEstimateCommand({}, io.env), 2);
+    EXPECT_EQ(io.mem.output(), "");
+    EXPECT_EQ(io.mem.errors(), "est1040: -:1: header longer than 65536 bytes\n");
   }
 }
 

@@ -22,14 +22,14 @@ struct Outcome {
 
 Outcome Estimate(const std::string& input, unsigned jobs, size_t blockBytes,
                  size_t chunk = size_t(-1)) {
-  cli_test::MemoryStreams io;
-  io.files["-"] = input;
-  io.chunk = chunk;
+  cli_test::ToolRun io;
+  io.mem.input() = input;
+  io.mem.SetReadChunk(chunk);
   EstimateOptions options;
   options.jobs = jobs;
   options.blockBytes = blockBytes;
-  const int status = RunEstimate(options, io);
-  return {status, io.out, io.err};
+  const int status = RunEstimate(options, io.env);
+  return {status, io.mem.output(), io.mem.errors()};
 }
 
 void PrintTo(const Outcome& o, std::ostream* os) {

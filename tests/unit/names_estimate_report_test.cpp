@@ -7,7 +7,7 @@
 
 #include "estimate/estimate.h"
 #include "names/names.h"
-#include "platform/scripted/scripted_platform.h"
+#include "platform/scripted/scripted_system.h"
 
 namespace est {
 namespace {
@@ -59,13 +59,13 @@ ClientRecord FreshClient() {
 }
 
 std::vector<std::string> Print(const ClientRecord& rec, const std::string& custom = kCustom) {
-  ScriptedPlatform p;
-  p.files()["custom.msg"] = custom;
-  const TextScreen before = p.Screen();
-  PrintEstimateReport(p, rec, nullptr);
-  EXPECT_EQ(p.Screen().version(), before.version()) << "the screen was written to";
-  EXPECT_EQ(p.printerJobs(), 1);
-  return PrintedLines(p.printed());
+  ScriptedSystem p;
+  p.mem.files()["custom.msg"] = custom;
+  const TextScreen before = p.con.Screen();
+  PrintEstimateReport(p.env, rec, nullptr);
+  EXPECT_EQ(p.con.Screen().version(), before.version()) << "the screen was written to";
+  EXPECT_EQ(p.mem.printerJobs(), 1);
+  return PrintedLines(p.mem.printed());
 }
 
 TEST(PrintEstimateReport, FreshClientPrintsThePageExactly) {
@@ -219,42 +219,44 @@ TEST(PrintEstimateReport, MissingOrShortMessageFileRaisesBeforePrinting) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ScriptedPlatform p;
-    if (c.custom) p.files()["custom.msg"] = *c.custom;
+    ScriptedSystem p;
+    if (c.custom) p.mem.files()["custom.msg"] = *c.custom;
     try {
-      PrintEstimateReport(p, FreshClient(), nullptr);
+      PrintEstimateReport(p.env, FreshClient(), nullptr);
       ADD_FAILURE() << "no error raised";
     } catch (const RuntimeError& e) {
       EXPECT_EQ(e.number(), c.number);
       EXPECT_NE(e.detail().find("custom.msg"), std::string::npos) << e.detail();
     }
-    EXPECT_EQ(p.printerJobs(), 0);
-    EXPECT_EQ(p.printed(), "");
+    EXPECT_EQ(p.mem.printerJobs(), 0);
+    EXPECT_EQ(p.mem.printed(), "");
   }
 }
 
 TEST(PrintEstimateReport, PrinterFaultGoesToTheHandlerAndPrintingGoesOn) {
-  ScriptedPlatform p;
-  p.files()["custom.msg"] = kCustom;
-  p.printerFault = [](int write) { return write == 4 || write == 5 ? errnum::kDeviceFault : 0; };
+  ScriptedSystem p;
+  p.mem.files()["custom.msg"] = kCustom;
+  p.env.printerFault = [](int write) {
+    return write == 4 || write == 5 ? errnum::kDeviceFault : 0;
+  };
   std::vector<int> faults;
-  PrintEstimateReport(p, FreshClient(),
+  PrintEstimateReport(p.env, FreshClient(),
                       [&](const RuntimeError& e) { faults.push_back(e.number()); });
   EXPECT_EQ(faults, (std::vector<int>{25, 25}));
-  const std::vector<std::string> printed = PrintedLines(p.printed());
+  const std::vector<std::string> printed = PrintedLines(p.mem.printed());
   const std::vector<std::string> fresh = FixtureLines("names_estimate_fresh.txt");
   ASSERT_EQ(printed.size(), fresh.size() - 2);  // lines 4 and 5 are lost
   EXPECT_EQ(printed[3], fresh[5]);
   EXPECT_EQ(printed.back(), "\f");
 
   // A handler that leaves (Exit at the prompt) ends the job there.
-  ScriptedPlatform q;
-  q.files()["custom.msg"] = kCustom;
-  q.printerFault = [](int write) { return write == 2 ? errnum::kDeviceFault : 0; };
-  EXPECT_THROW(
-      PrintEstimateReport(q, FreshClient(), [](const RuntimeError&) { throw RestartRequest{}; }),
-      RestartRequest);
-  EXPECT_EQ(PrintedLines(q.printed()).size(), 1u);
+  ScriptedSystem q;
+  q.mem.files()["custom.msg"] = kCustom;
+  q.env.printerFault = [](int write) { return write == 2 ? errnum::kDeviceFault : 0; };
+  EXPECT_THROW(PrintEstimateReport(q.env, FreshClient(),
+                                   [](const RuntimeError&) { throw RestartRequest{}; }),
+               RestartRequest);
+  EXPECT_EQ(PrintedLines(q.mem.printed()).size(), 1u);
 }
 
 }  // namespace

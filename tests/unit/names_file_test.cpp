@@ -23,9 +23,9 @@ struct ReadBack {
 };
 
 std::vector<ReadBack> ReadAll(const std::string& data) {
-  ScriptedPlatform p;
-  p.files()["f"] = data;
-  auto source = p.OpenRead("f");
+  ScriptedSystem p;
+  p.mem.files()["f"] = data;
+  auto source = p.env.OpenRead("f");
   NamesReader reader(*source);
   std::vector<ReadBack> out;
   while (const NameRecord* r = reader.Next()) {
@@ -37,23 +37,23 @@ std::vector<ReadBack> ReadAll(const std::string& data) {
 }
 
 TEST(SaveNameRecord, AppendsOneLineInRecordFormAndShowsNothing) {
-  ScriptedPlatform p;
-  p.SetDate({1994, 2, 14});
+  ScriptedSystem p;
+  p.mem.SetDate({1994, 2, 14});
   const Client c = Typed("SMITH, JOHN", "12 ELM ST", "SPRINGFIELD, IL 62701", "(217) 555-0134",
                          "123-45-6789", 31250, -412);
-  const TextScreen before = p.Screen();
-  SaveNameRecord(p, RecordOf(c));
-  EXPECT_EQ(p.files()["taxnames.dat"],
+  const TextScreen before = p.con.Screen();
+  SaveNameRecord(p.env, RecordOf(c));
+  EXPECT_EQ(p.mem.files()["taxnames.dat"],
             "\"SMITH, JOHN              \",\"12 ELM ST                \","
             "\"SPRINGFIELD, IL 62701    \",\"(217) 555-0134\",\"123-45-6789\","
             "31250,-412,\"02-14-1994\"\r\n");
-  EXPECT_EQ(p.Screen().pageCells(0), before.pageCells(0));
-  EXPECT_EQ(p.Screen().version(), before.version());
+  EXPECT_EQ(p.con.Screen().pageCells(0), before.pageCells(0));
+  EXPECT_EQ(p.con.Screen().version(), before.version());
 
   // A second save appends; the same client on another day differs only in the date.
-  p.SetDate({1994, 12, 1});
-  SaveNameRecord(p, RecordOf(c));
-  const std::string& file = p.files()["taxnames.dat"];
+  p.mem.SetDate({1994, 12, 1});
+  SaveNameRecord(p.env, RecordOf(c));
+  const std::string& file = p.mem.files()["taxnames.dat"];
   const size_t firstEnd = file.find("\r\n") + 2;
   EXPECT_EQ(
       file.substr(firstEnd),
@@ -61,31 +61,31 @@ TEST(SaveNameRecord, AppendsOneLineInRecordFormAndShowsNothing) {
 }
 
 TEST(SaveNameRecord, NeverFilledFieldsKeepTheirEightItems) {
-  ScriptedPlatform p;
+  ScriptedSystem p;
   ClientRecord rec;
   InitialiseRecord(rec);  // empty remembered texts after start-up
-  SaveNameRecord(p, rec);
-  EXPECT_EQ(p.files()["taxnames.dat"], "\"\",\"\",\"\",\"\",\"\",0,0,\"02-14-1994\"\r\n");
+  SaveNameRecord(p.env, rec);
+  EXPECT_EQ(p.mem.files()["taxnames.dat"], "\"\",\"\",\"\",\"\",\"\",0,0,\"02-14-1994\"\r\n");
   ResetRecord(rec);  // F9 leaves blanks
-  p.files().clear();
-  SaveNameRecord(p, rec);
+  p.mem.files().clear();
+  SaveNameRecord(p.env, rec);
   const std::string b(26, ' ');
-  EXPECT_EQ(p.files()["taxnames.dat"], "\"" + b + "\",\"" + b + "\",\"" + b + "\",\"" + b +
-                                           "\",\"" + b + "\",0,0,\"02-14-1994\"\r\n");
+  EXPECT_EQ(p.mem.files()["taxnames.dat"], "\"" + b + "\",\"" + b + "\",\"" + b + "\",\"" + b +
+                                               "\",\"" + b + "\",0,0,\"02-14-1994\"\r\n");
 }
 
 TEST(SaveNameRecord, FailedWriteRaisesAndLeavesTheFileAsItWas) {
-  ScriptedPlatform p;
-  SaveAll(p, {Typed("A", "B", "C", "D", "E", 1, 2)});
-  const std::string before = p.files()["taxnames.dat"];
-  p.FailWrites("taxnames.dat", errnum::kDiskFull);
+  ScriptedSystem p;
+  SaveAll(p.env, {Typed("A", "B", "C", "D", "E", 1, 2)});
+  const std::string before = p.mem.files()["taxnames.dat"];
+  p.env.FailWrites("taxnames.dat", errnum::kDiskFull);
   try {
-    SaveNameRecord(p, RecordOf(Typed("X", "Y", "Z", "P", "S", 3, 4)));
+    SaveNameRecord(p.env, RecordOf(Typed("X", "Y", "Z", "P", "S", 3, 4)));
     FAIL() << "no error raised";
   } catch (const RuntimeError& e) {
     EXPECT_EQ(e.number(), errnum::kDiskFull);
   }
-  EXPECT_EQ(p.files()["taxnames.dat"], before);
+  EXPECT_EQ(p.mem.files()["taxnames.dat"], before);
 }
 
 // A names file whose last line was cut short: the next save starts its own
@@ -94,11 +94,11 @@ TEST(SaveNameRecord, FailedWriteRaisesAndLeavesTheFileAsItWas) {
 TEST(SaveNameRecord, SaveAfterABrokenLastLineStartsItsOwnLine) {
   const std::string whole = "\"A\",\"B\",\"C\",\"D\",\"E\",1,2,\"01-02-1994\"";
   for (const std::string& tail : {std::string("\"FRAG\",\"ME"), std::string("\r")}) {
-    ScriptedPlatform p;
-    p.files()["taxnames.dat"] = whole + "\r\n" + whole + tail;
-    SaveNameRecord(p, RecordOf(Typed("X", "Y", "Z", "P", "S", 3, 4)));
-    const std::vector<ReadBack> back = ReadAll(p.files()["taxnames.dat"]);
-    ASSERT_EQ(back.size(), tail == "\r" ? 3u : 2u) << p.files()["taxnames.dat"];
+    ScriptedSystem p;
+    p.mem.files()["taxnames.dat"] = whole + "\r\n" + whole + tail;
+    SaveNameRecord(p.env, RecordOf(Typed("X", "Y", "Z", "P", "S", 3, 4)));
+    const std::vector<ReadBack> back = ReadAll(p.mem.files()["taxnames.dat"]);
+    ASSERT_EQ(back.size(), tail == "\r" ? 3u : 2u) << p.mem.files()["taxnames.dat"];
     EXPECT_EQ(back.back().totalIncome, 3);
     EXPECT_EQ(back.back().netBalance, 4);
   }
@@ -117,9 +117,9 @@ TEST(NamesReader, ReadsBackWhatTheSaveWrote) {
       Client{",", ",,", "\",\"x", "", "", 7, -7},  // holds "," together: see below
       Client{"dash-in-name -1", "12", "-", "0", ",\"", 1, 1},
   };
-  ScriptedPlatform p;
-  SaveAll(p, clients);
-  const std::vector<ReadBack> back = ReadAll(p.files()["taxnames.dat"]);
+  ScriptedSystem p;
+  SaveAll(p.env, clients);
+  const std::vector<ReadBack> back = ReadAll(p.mem.files()["taxnames.dat"]);
   // The one text that holds a double quote directly followed by a comma
   // cannot be told from an item boundary: its line is passed over.
   std::vector<Client> expected;
@@ -213,10 +213,10 @@ bool ModelParse(const std::string& line, std::vector<std::string>& items) {
 // or swapped with the next), read as the model reads them: the saved layout is read from its
 // quotes at once, anything else item by item, by the same rules.
 TEST(NamesReader, LinesNearTheSavedLayoutReadAsThePlainRulesSay) {
-  ScriptedPlatform p;
-  SaveAll(p, {Typed("SMITH, JOHN", "1 MAIN ST", "AUSTIN, TX 78701", "(512) 555-0101", "111-22-3333",
-                    31250, -412)});
-  const std::vector<std::string> saved = {p.files()["taxnames.dat"],
+  ScriptedSystem p;
+  SaveAll(p.env, {Typed("SMITH, JOHN", "1 MAIN ST", "AUSTIN, TX 78701", "(512) 555-0101",
+                        "111-22-3333", 31250, -412)});
+  const std::vector<std::string> saved = {p.mem.files()["taxnames.dat"],
                                           "\"A\",\"\",\"C\",\"\",\"E\",0,0,\"\""};
   int records = 0;
   for (std::string base : saved) {
@@ -274,9 +274,9 @@ TEST(NamesReader, LinesNearTheSavedLayoutReadAsThePlainRulesSay) {
 }
 
 TEST(NamesReader, HasRecordLooksAheadPastLinesThatAreNot) {
-  ScriptedPlatform p;
-  p.files()["f"] = Lines({"\"A\",\"\",\"\",\"\",\"\",1,2,\"d\"", "", "junk"});
-  auto source = p.OpenRead("f");
+  ScriptedSystem p;
+  p.mem.files()["f"] = Lines({"\"A\",\"\",\"\",\"\",\"\",1,2,\"d\"", "", "junk"});
+  auto source = p.env.OpenRead("f");
   NamesReader reader(*source);
   EXPECT_TRUE(reader.HasRecord());
   EXPECT_TRUE(reader.HasRecord());  // asking again takes nothing

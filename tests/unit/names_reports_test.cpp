@@ -15,9 +15,9 @@ using names_test::Typed;
 using names_test::WriteOver;
 
 std::string NamesFileOf(const std::vector<Client>& clients) {
-  ScriptedPlatform p;
-  SaveAll(p, clients);
-  return p.files()["taxnames.dat"];
+  ScriptedSystem p;
+  SaveAll(p.env, clients);
+  return p.mem.files()["taxnames.dat"];
 }
 
 const Client kSmith = Typed("SMITH, JOHN", "12 ELM ST", "SPRINGFIELD, IL 62701", "(217) 555-0134",

@@ -7,7 +7,7 @@
 #include "names/names.h"
 #include "names/names_file.h"
 #include "names/names_reports.h"
-#include "platform/scripted/scripted_platform.h"
+#include "platform/scripted/scripted_system.h"
 #include "record/client_record.h"
 
 namespace est::names_test {
@@ -52,8 +52,8 @@ inline Client Typed(std::string name, std::string address, std::string csz, std:
 }
 
 // Saves each client in turn into the platform's "taxnames.dat".
-inline void SaveAll(ScriptedPlatform& p, const std::vector<Client>& clients) {
-  for (const Client& c : clients) SaveNameRecord(p, RecordOf(c));
+inline void SaveAll(Env& env, const std::vector<Client>& clients) {
+  for (const Client& c : clients) SaveNameRecord(env, RecordOf(c));
 }
 
 // Lines joined with CR LF, each one ended.
@@ -67,15 +67,15 @@ inline std::string Lines(std::initializer_list<std::string> lines) {
 template <typename Writer>
 std::string WriteOver(const std::string& namesFile, Writer writer,
                       OutputChannel::Kind kind = OutputChannel::Kind::kFile) {
-  ScriptedPlatform p;
-  p.files()["in"] = namesFile;
-  auto source = p.OpenRead("in");
+  ScriptedSystem p;
+  p.mem.files()["in"] = namesFile;
+  auto source = p.env.OpenRead("in");
   NamesReader names(*source);
-  auto sink = p.OpenWrite("out");
+  auto sink = p.env.OpenWrite("out");
   OutputChannel out(*sink, kind);
   writer(names, out);
   FinishJob(out, *sink, nullptr);
-  return p.files()["out"];
+  return p.mem.files()["out"];
 }
 
 }  // namespace est::names_test

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "estimate/estimate.h"
-#include "platform/scripted/scripted_platform.h"
+#include "platform/scripted/scripted_console.h"
 
 namespace est {
 namespace {
@@ -31,7 +31,7 @@ std::string Amounts(std::string_view claimed, std::string_view allowable) {
 // The page opened from the main form: page 1 written to and shown,
 // the totals computed, F5 the last code.
 struct SchedulePage {
-  ScriptedPlatform p;
+  ScriptedConsole p;
   ClientRecord rec;
   // The main loop's state that the page shares: rawText, the last code
   // (F5, which opened the page) and the line index.
@@ -53,7 +53,7 @@ struct SchedulePage {
 
   SchedulePage() {
     InitialiseRecord(rec);
-    p.onReadKey = [this](ScriptedPlatform& sp) {
+    p.onReadKey = [this](ScriptedConsole& sp) {
       TextScreen& s = sp.Screen();
       reads.push_back(
           {s.row(), s.col(), lineIndex, s.RowText(1, s.row()).substr(34, 6), s.pageCells(1)});

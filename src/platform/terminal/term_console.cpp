@@ -4,7 +4,7 @@
 // When the program ends, its last page is written again as plain text on the
 // shell's screen, cleared first, so that the farewell stays in view above the
 // prompt.
-#include "platform/terminal/term_platform.h"
+#include "platform/terminal/term_console.h"
 
 #include <fcntl.h>
 #include <langinfo.h>
@@ -32,7 +32,6 @@
 #include <curses.h>
 #include <term.h>
 
-#include "platform/terminal/os_files.h"
 #include "platform/terminal/term_cp437.h"
 #include "platform/terminal/term_keys.h"
 
@@ -43,7 +42,7 @@ bool StandardOutputIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
 
 namespace {
 
-// --- What must outlive the platform object: the way back to the terminal as
+// --- What must outlive the console object: the way back to the terminal as
 // it was. A signal can arrive at any moment, so everything the handlers use
 // is prepared in advance and touched only with async-signal-safe calls.
 struct Restore {
@@ -78,6 +77,8 @@ void EmergencyRestore() {
   if (gRestore.saved) ::tcsetattr(STDIN_FILENO, TCSADRAIN, &gRestore.shellMode);
 }
 
+// _exit closes every descriptor and waits for no child: a print command still
+// running sees the end of its job's input and finishes on its own.
 void OnEndingSignal(int sig) {
   EmergencyRestore();
   ::_exit(128 + sig);
@@ -146,8 +147,8 @@ void AppendCap(std::string& out, const char* cap) {
   if (cap != nullptr && cap != reinterpret_cast<const char*>(-1)) out += cap;
 }
 
-class TerminalPlatform;
-TerminalPlatform* gActive = nullptr;
+class TerminalConsole;
+TerminalConsole* gActive = nullptr;
 std::terminate_handler gPreviousTerminate = nullptr;
 void RestoreAtExit();
 [[noreturn]] void RestoreOnTerminate();
@@ -158,9 +159,9 @@ constexpr short AnsiOf(int pc) {
   return static_cast<short>(((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2));
 }
 
-class TerminalPlatform : public Platform {
+class TerminalConsole : public Console {
  public:
-  TerminalPlatform() {
+  TerminalConsole() {
     for (auto& row : pairs_)
       for (short& p : row) p = -1;
     // The character set only: ncursesw needs it to speak UTF-8, while the
@@ -214,7 +215,7 @@ class TerminalPlatform : public Platform {
     clearok(curscr, TRUE);
   }
 
-  ~TerminalPlatform() override { Shutdown(true); }
+  ~TerminalConsole() override { Shutdown(true); }
 
   // Gives the terminal back: the last page on the screen, the cursor where
   // the program left it (below the farewell), modes as they were.
@@ -252,7 +253,7 @@ class TerminalPlatform : public Platform {
     screen_ = nullptr;
   }
 
-  // --- Platform ---
+  // --- Console ---
   TextScreen& Screen() override { return screen_model_; }
 
   Key ReadKey() override {
@@ -292,20 +293,6 @@ class TerminalPlatform : public Platform {
       WaitForInput(static_cast<int>(left));
     }
   }
-
-  Date Today() override { return files_.Today(); }
-  DateTime Now() override { return files_.Now(); }
-  std::unique_ptr<LineSource> OpenRead(const std::string& name) override {
-    return files_.OpenRead(name);
-  }
-  std::unique_ptr<ByteSink> OpenWrite(const std::string& name) override {
-    return files_.OpenWrite(name);
-  }
-  void AppendRecord(const std::string& name, std::string_view bytes,
-                    const AppendRules& rules = {}) override {
-    files_.AppendRecord(name, bytes, rules);
-  }
-  std::unique_ptr<ByteSink> OpenPrinter() override { return files_.OpenPrinter(); }
 
  private:
   // The wait after an ESC for the rest of a key's sequence: long enough for
@@ -673,7 +660,6 @@ class TerminalPlatform : public Platform {
 
   SCREEN* screen_ = nullptr;
   TextScreen screen_model_;
-  OsFiles files_;
   std::deque<Key> keys_;
   Glyph glyphs_[256];
   TextScreen::Page drawn_{};
@@ -695,7 +681,7 @@ class TerminalPlatform : public Platform {
   friend void RestoreOnTerminate();
 };
 
-// exit() while the platform lives: an ordinary end, the last page kept.
+// exit() while the console lives: an ordinary end, the last page kept.
 void RestoreAtExit() {
   if (gActive != nullptr) gActive->Shutdown(true);
 }
@@ -709,6 +695,6 @@ void RestoreOnTerminate() {
 
 }  // namespace
 
-std::unique_ptr<Platform> OpenTerminalPlatform() { return std::make_unique<TerminalPlatform>(); }
+std::unique_ptr<Console> OpenTerminalConsole() { return std::make_unique<TerminalConsole>(); }
 
 }  // namespace est

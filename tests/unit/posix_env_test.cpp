@@ -1,4 +1,4 @@
-#include "platform/terminal/os_files.h"
+#include "platform/posix/posix_env.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "file_size_limit.h"
+#include "platform/fault_env.h"
 #include "platform/memory_lines.h"
 #include "platform/runtime_error.h"
 
@@ -55,7 +56,7 @@ int ErrorOf(F&& fn) {
   return 0;
 }
 
-class OsFilesTest : public ::testing::Test {
+class PosixEnvTest : public ::testing::Test {
  protected:
   void SetUp() override {
     char tmpl[] = "/tmp/est-osfiles-XXXXXX";
@@ -88,7 +89,7 @@ class OsFilesTest : public ::testing::Test {
   std::string dir_;
   std::string savedPrinter_;
   bool hadPrinter_ = false;
-  OsFiles files_;
+  PosixEnv files_;
 };
 
 TEST(ErrorNumberOf, MapsTheFileErrors) {
@@ -100,7 +101,7 @@ TEST(ErrorNumberOf, MapsTheFileErrors) {
   for (const Case& c : cases) EXPECT_EQ(ErrorNumberOf(c.err), c.number) << "errno " << c.err;
 }
 
-TEST_F(OsFilesTest, ReadsLinesDroppingCrAndKeepingAnUnendedLastLine) {
+TEST_F(PosixEnvTest, ReadsLinesDroppingCrAndKeepingAnUnendedLastLine) {
   Spit(Path("in.txt"), "one\r\ntwo\n\nthree\rx\nlast");
   EXPECT_EQ(ReadAll(Path("in.txt")),
             (std::vector<std::string>{"one", "two", "", "three\rx", "last"}));
@@ -110,7 +111,7 @@ TEST_F(OsFilesTest, ReadsLinesDroppingCrAndKeepingAnUnendedLastLine) {
 
 // A file that shrinks while it is read (another program, a share that goes
 // away) ends sooner: no signal, no error.
-TEST_F(OsFilesTest, FileThatShrinksWhileItIsReadEndsSooner) {
+TEST_F(PosixEnvTest, FileThatShrinksWhileItIsReadEndsSooner) {
   std::string bytes;
   for (int i = 0; i < 40000; ++i) bytes += "\"line " + std::to_string(i) + "\",1,2\r\n";
   Spit(Path("in.txt"), bytes);
@@ -128,7 +129,7 @@ TEST_F(OsFilesTest, FileThatShrinksWhileItIsReadEndsSooner) {
 // A names file of one line far longer than any record (128 MB of zero
 // bytes, a sparse file) and a record after it: the record is read, the long line
 // passed over, and memory stays that of the reader's buffer.
-TEST_F(OsFilesTest, LineFarOverTheBoundIsPassedOverInBoundedMemory) {
+TEST_F(PosixEnvTest, LineFarOverTheBoundIsPassedOverInBoundedMemory) {
   const std::string record = "\"A\",\"B\",\"C\",\"D\",\"E\",1,2,\"01-02-1994\"\r\n";
   const std::string bytes = "\n" + record;
   {
@@ -154,7 +155,7 @@ TEST_F(OsFilesTest, LineFarOverTheBoundIsPassedOverInBoundedMemory) {
   EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 16 * 1024) << "kilobytes";
 }
 
-TEST_F(OsFilesTest, OpenFailuresCarryTheirNumbers) {
+TEST_F(PosixEnvTest, OpenFailuresCarryTheirNumbers) {
   EXPECT_EQ(ErrorOf([&] { files_.OpenRead(Path("absent.msg")); }), 53);
   EXPECT_EQ(ErrorOf([&] { files_.OpenRead(dir_); }), 75);
   EXPECT_EQ(ErrorOf([&] { files_.OpenWrite(Path("no/such/dir.dat")); }), 53);
@@ -171,7 +172,7 @@ TEST_F(OsFilesTest, OpenFailuresCarryTheirNumbers) {
 // Opening a FIFO would wait for a second program, a device would be acted
 // on: the names file, the message file and an export are regular files or
 // refused at once, with what is wrong.
-TEST_F(OsFilesTest, WhatIsNotARegularFileIsRefusedWithoutWaiting) {
+TEST_F(PosixEnvTest, WhatIsNotARegularFileIsRefusedWithoutWaiting) {
   ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
   ASSERT_EQ(::mkdir(Path("dir").c_str(), 0700), 0);
   for (const std::string& name : {Path("fifo"), Path("dir"), std::string("/dev/null")}) {
@@ -192,7 +193,7 @@ TEST_F(OsFilesTest, WhatIsNotARegularFileIsRefusedWithoutWaiting) {
   }
 }
 
-TEST_F(OsFilesTest, WrittenFilesAreNewlyOwnerOnlyAndEmptiedWhenTheyExist) {
+TEST_F(PosixEnvTest, WrittenFilesAreNewlyOwnerOnlyAndEmptiedWhenTheyExist) {
   {
     auto out = files_.OpenWrite(Path("export.dat"));
     out->Write("abc\r\n");
@@ -211,7 +212,7 @@ TEST_F(OsFilesTest, WrittenFilesAreNewlyOwnerOnlyAndEmptiedWhenTheyExist) {
   EXPECT_EQ(ModeOf(Path("old.dat")), 0644u);
 }
 
-TEST_F(OsFilesTest, AppendRecordCreatesOwnerOnlyAndAppends) {
+TEST_F(PosixEnvTest, AppendRecordCreatesOwnerOnlyAndAppends) {
   files_.AppendRecord(Path("taxnames.dat"), "first\r\n");
   files_.AppendRecord(Path("taxnames.dat"), "second\r\n");
   EXPECT_EQ(Slurp(Path("taxnames.dat")), "first\r\nsecond\r\n");
@@ -222,7 +223,7 @@ TEST_F(OsFilesTest, AppendRecordCreatesOwnerOnlyAndAppends) {
 // The file reader and the in-memory reader cut the same bytes into the same
 // lines: CR LF, LF alone, a CR inside a line, a last line without its end
 // and one ended by a lone CR.
-TEST_F(OsFilesTest, FileAndMemoryReadersGiveTheSameLines) {
+TEST_F(PosixEnvTest, FileAndMemoryReadersGiveTheSameLines) {
   const std::string inputs[] = {
       "",
       "\n",
@@ -271,7 +272,7 @@ TEST_F(OsFilesTest, FileAndMemoryReadersGiveTheSameLines) {
 
 // A save on a file whose last line was left without its end (a copy ended
 // between a short write and its cut-back) starts a line of its own.
-TEST_F(OsFilesTest, AppendRecordCompletesALastLineLeftWithoutItsEnd) {
+TEST_F(PosixEnvTest, AppendRecordCompletesALastLineLeftWithoutItsEnd) {
   const struct {
     std::string before, after;
   } cases[] = {
@@ -288,7 +289,7 @@ TEST_F(OsFilesTest, AppendRecordCompletesALastLineLeftWithoutItsEnd) {
   }
 }
 
-TEST_F(OsFilesTest, AppendRecordThatDoesNotFitLeavesTheFileAsItWas) {
+TEST_F(PosixEnvTest, AppendRecordThatDoesNotFitLeavesTheFileAsItWas) {
   const std::string before = "\"A\",\"B\",1,2,\"01-02-1994\"\r\n";
   Spit(Path("taxnames.dat"), before);
   for (rlim_t limit :
@@ -307,7 +308,7 @@ TEST_F(OsFilesTest, AppendRecordThatDoesNotFitLeavesTheFileAsItWas) {
 // Two copies save at once and the first one's append does not fit: its
 // cut-back takes away only what it wrote, never the record the other copy
 // appended while the first one waited.
-TEST_F(OsFilesTest, FailedAppendNeverCutsAwayAnotherCopysRecord) {
+TEST_F(PosixEnvTest, FailedAppendNeverCutsAwayAnotherCopysRecord) {
   const std::string before = "\"A\",\"B\",1,2,\"01-02-1994\"\r\n";
   const std::string theirs = "\"THEIRS\",3,4\r\n";
   Spit(Path("taxnames.dat"), before);
@@ -334,7 +335,7 @@ TEST_F(OsFilesTest, FailedAppendNeverCutsAwayAnotherCopysRecord) {
   EXPECT_EQ(Slurp(Path("taxnames.dat")), before + theirs);
 }
 
-TEST_F(OsFilesTest, SaveThatCannotHaveTheLockIsRefusedWithItsNumber) {
+TEST_F(PosixEnvTest, SaveThatCannotHaveTheLockIsRefusedWithItsNumber) {
   Spit(Path("taxnames.dat"), "old\r\n");
   const int other = ::open(Path("taxnames.dat").c_str(), O_RDONLY);
   ASSERT_GE(other, 0);
@@ -351,7 +352,7 @@ TEST_F(OsFilesTest, SaveThatCannotHaveTheLockIsRefusedWithItsNumber) {
   EXPECT_EQ(Slurp(Path("taxnames.dat")), "old\r\n");
 }
 
-TEST_F(OsFilesTest, WriteThatDoesNotFitIsReportedAtClose) {
+TEST_F(PosixEnvTest, WriteThatDoesNotFitIsReportedAtClose) {
   auto out = files_.OpenWrite(Path("export.dat"));
   FileSizeLimit lim(8);
   out->Write("more than eight bytes");
@@ -362,7 +363,7 @@ TEST_F(OsFilesTest, WriteThatDoesNotFitIsReportedAtClose) {
 // while the new one is written and when it fails (a full disk at close, or
 // an export given up part way), the new one once it is closed. No temporary
 // file is left behind either way.
-TEST_F(OsFilesTest, ExportThatFailsLeavesTheFormerExportWhole) {
+TEST_F(PosixEnvTest, ExportThatFailsLeavesTheFormerExportWhole) {
   auto entries = [&] {
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(dir_))
@@ -400,7 +401,7 @@ TEST_F(OsFilesTest, ExportThatFailsLeavesTheFormerExportWhole) {
   EXPECT_EQ(entries(), (std::vector<std::string>{"link.dat", "out.dat"}));
 }
 
-TEST_F(OsFilesTest, TodayIsTheLocalDate) {
+TEST_F(PosixEnvTest, TodayIsTheLocalDate) {
   std::time_t now = std::time(nullptr);
   std::tm tm{};
   localtime_r(&now, &tm);
@@ -412,13 +413,13 @@ TEST_F(OsFilesTest, TodayIsTheLocalDate) {
 
 // --- the printer ---
 
-void PrintJob(OsFiles& files, std::initializer_list<std::string_view> lines) {
+void PrintJob(PosixEnv& files, std::initializer_list<std::string_view> lines) {
   auto job = files.OpenPrinter();
   for (auto l : lines) job->Write(l);
   job->Close();
 }
 
-TEST_F(OsFilesTest, PrinterDefaultAppendsJobsToPrinterTxtInTheCurrentDirectory) {
+TEST_F(PosixEnvTest, PrinterDefaultAppendsJobsToPrinterTxtInTheCurrentDirectory) {
   char old[4096];
   ASSERT_NE(::getcwd(old, sizeof old), nullptr);
   ASSERT_EQ(::chdir(dir_.c_str()), 0);
@@ -431,14 +432,14 @@ TEST_F(OsFilesTest, PrinterDefaultAppendsJobsToPrinterTxtInTheCurrentDirectory) 
   EXPECT_EQ(ModeOf(Path("printer.txt")), 0600u);
 }
 
-TEST_F(OsFilesTest, PrinterPathAppendsToThatFile) {
+TEST_F(PosixEnvTest, PrinterPathAppendsToThatFile) {
   Spit(Path("lp"), "earlier\r\n");
   ::setenv("EST1040_PRINTER", Path("lp").c_str(), 1);
   PrintJob(files_, {"a\r\n", "b\r\n"});
   EXPECT_EQ(Slurp(Path("lp")), "earlier\r\na\r\nb\r\n");
 }
 
-TEST_F(OsFilesTest, PrinterPipesEachJobToTheCommand) {
+TEST_F(PosixEnvTest, PrinterPipesEachJobToTheCommand) {
   std::string setting = "|cat > '" + Path("out") + "'";
   ::setenv("EST1040_PRINTER", setting.c_str(), 1);
   std::string big(300000, 'x');  // more than a pipe holds: the command must be reading
@@ -448,7 +449,7 @@ TEST_F(OsFilesTest, PrinterPipesEachJobToTheCommand) {
   EXPECT_EQ(Slurp(Path("out")), "first\r\n" + big + "\f");
 }
 
-TEST_F(OsFilesTest, PrintCommandGetsTheLineEndAfterAFormFeedWhenMoreFollows) {
+TEST_F(PosixEnvTest, PrintCommandGetsTheLineEndAfterAFormFeedWhenMoreFollows) {
   std::string setting = "|cat > '" + Path("out") + "'";
   ::setenv("EST1040_PRINTER", setting.c_str(), 1);
   PrintJob(files_, {"page 1\r\n", "\f\r\n", "page 2\r\n", "\f\r\n"});
@@ -459,7 +460,7 @@ TEST_F(OsFilesTest, PrintCommandGetsTheLineEndAfterAFormFeedWhenMoreFollows) {
   EXPECT_EQ(Slurp(Path("lp")), "page 1\r\n\f\r\n");
 }
 
-TEST_F(OsFilesTest, PrinterThatCannotBeReachedFailsAtEveryWriteUntilItComesBack) {
+TEST_F(PosixEnvTest, PrinterThatCannotBeReachedFailsAtEveryWriteUntilItComesBack) {
   // Opening never fails; each line meets the printer again.
   ::setenv("EST1040_PRINTER", Path("later/lp").c_str(), 1);
   auto job = files_.OpenPrinter();
@@ -472,7 +473,7 @@ TEST_F(OsFilesTest, PrinterThatCannotBeReachedFailsAtEveryWriteUntilItComesBack)
   EXPECT_EQ(Slurp(Path("later/lp")), "line 3\r\nline 4\r\n");
 }
 
-TEST_F(OsFilesTest, PrinterWriteFaultsCarryTheirNumbers) {
+TEST_F(PosixEnvTest, PrinterWriteFaultsCarryTheirNumbers) {
   ::setenv("EST1040_PRINTER", "/dev/full", 1);
   auto job = files_.OpenPrinter();
   EXPECT_EQ(ErrorOf([&] { job->Write("line\r\n"); }), 27);
@@ -484,7 +485,7 @@ TEST_F(OsFilesTest, PrinterWriteFaultsCarryTheirNumbers) {
 
 // The printer may be a FIFO that a spooler reads: with no reader yet it is
 // off line, not a wait without end.
-TEST_F(OsFilesTest, PrinterFifoWithoutAReaderIsOffLine) {
+TEST_F(PosixEnvTest, PrinterFifoWithoutAReaderIsOffLine) {
   ASSERT_EQ(::mkfifo(Path("lp").c_str(), 0600), 0);
   ::setenv("EST1040_PRINTER", Path("lp").c_str(), 1);
   EXPECT_EQ(ErrorOf([&] { files_.OpenPrinter()->Write("x\r\n"); }), 25);
@@ -499,7 +500,7 @@ TEST_F(OsFilesTest, PrinterFifoWithoutAReaderIsOffLine) {
   EXPECT_EQ(got, "job\r\n");
 }
 
-TEST_F(OsFilesTest, PrintCommandThatIsGoneIsADeviceFaultNotACrash) {
+TEST_F(PosixEnvTest, PrintCommandThatIsGoneIsADeviceFaultNotACrash) {
   // "true" reads nothing and exits: the writes meet a closed pipe.
   ::setenv("EST1040_PRINTER", "|true", 1);
   auto job = files_.OpenPrinter();
@@ -520,7 +521,7 @@ TEST_F(OsFilesTest, PrintCommandThatIsGoneIsADeviceFaultNotACrash) {
 // A print command that does not end is waited for only so long: the job is
 // then a device fault (the printer prompt), the command goes on, and it is
 // reaped without a wait once it has ended.
-TEST_F(OsFilesTest, PrintCommandThatDoesNotFinishIsADeviceFaultAndIsReapedLater) {
+TEST_F(PosixEnvTest, PrintCommandThatDoesNotFinishIsADeviceFaultAndIsReapedLater) {
   const std::string pidFile = Path("pid");
   const std::string setting = "|echo $$ > '" + pidFile + "'; exec sleep 100";
   ::setenv("EST1040_PRINTER", setting.c_str(), 1);
@@ -545,11 +546,11 @@ TEST_F(OsFilesTest, PrintCommandThatDoesNotFinishIsADeviceFaultAndIsReapedLater)
   EXPECT_EQ(errno, ECHILD) << "not reaped";
 }
 
-TEST_F(OsFilesTest, StdoutSinkWritesToStandardOutput) {
+TEST_F(PosixEnvTest, BlockSinkWritesToStandardOutput) {
   // Short writes and writes of several blocks, in order, whole at Close.
   std::string expected = "to standard output\n";
   testing::internal::CaptureStdout();
-  auto out = StdoutSink();
+  auto out = BlockSink(files_.Out(), "standard output", size_t{1} << 18);
   out->Write("to standard output\n");
   for (size_t size : {300000u, 5u, 100u, 262144u, 7u}) {
     // Writes of several blocks and short ones, in order.
@@ -561,7 +562,7 @@ TEST_F(OsFilesTest, StdoutSinkWritesToStandardOutput) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), expected);
 }
 
-TEST_F(OsFilesTest, StdoutSinkThatCannotWriteRaisesDiskFull) {
+TEST_F(PosixEnvTest, BlockSinkThatCannotWriteRaisesDiskFull) {
   // The failure is raised at the Write that meets it or at Close.
   std::fflush(stdout);
   const int saved = ::dup(1);
@@ -570,13 +571,76 @@ TEST_F(OsFilesTest, StdoutSinkThatCannotWriteRaisesDiskFull) {
   ::dup2(full, 1);
   ::close(full);
   int number = ErrorOf([&] {
-    auto out = StdoutSink();
+    auto out = BlockSink(files_.Out(), "standard output", size_t{1} << 18);
     for (int i = 0; i < 8; ++i) out->Write(std::string(300000, 'x'));
     out->Close();
   });
   ::dup2(saved, 1);
   ::close(saved);
   EXPECT_EQ(number, 61);
+}
+
+}  // namespace
+}  // namespace est
+
+namespace est {
+namespace {
+
+// The faults of a scripted run, put into a run on real files: each strikes
+// where it is set, and what it strikes is left as a failing disk leaves it.
+TEST_F(PosixEnvTest, FaultEnvPutsItsFaultsIntoRealFiles) {
+  FaultEnv env(files_);
+  Spit(Path("kept"), "old\r\n");
+  Spit(Path("long"), "one\r\ntwo\r\nthree\r\n");
+  ::setenv("EST1040_PRINTER", Path("printer").c_str(), 1);
+  env.FailOpen(Path("kept"), errnum::kPermissionDenied);
+  env.FailReads(Path("long"), 5, errnum::kDeviceIoError);
+  env.FailWrites(Path("full"), errnum::kDiskFull);
+  env.FailWrites(Path("kept2"), errnum::kDiskFull);
+  env.printerFault = [](int write) { return write == 2 ? errnum::kDeviceFault : 0; };
+
+  EXPECT_EQ(ErrorOf([&] { env.OpenRead(Path("kept")); }), errnum::kPermissionDenied);
+  EXPECT_EQ(ErrorOf([&] { env.OpenWrite(Path("kept")); }), errnum::kPermissionDenied);
+  EXPECT_EQ(ErrorOf([&] { env.AppendRecord(Path("kept"), "x\r\n"); }), errnum::kPermissionDenied);
+  EXPECT_EQ(Slurp(Path("kept")), "old\r\n");
+
+  // The first line is read whole; the fault falls on the bytes after it.
+  auto lines = env.OpenRead(Path("long"));
+  std::string line;
+  ASSERT_TRUE(lines->ReadLine(line));
+  EXPECT_EQ(line, "one");
+  EXPECT_EQ(ErrorOf([&] { lines->ReadLine(line); }), errnum::kDeviceIoError);
+
+  // A write that fails leaves the name as it was: absent, or its old bytes.
+  {
+    auto sink = env.OpenWrite(Path("full"));
+    EXPECT_EQ(ErrorOf([&] { sink->Write("bytes"); }), errnum::kDiskFull);
+  }
+  EXPECT_FALSE(std::filesystem::exists(Path("full")));
+  for (const auto& entry : std::filesystem::directory_iterator(dir_))
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".full")) << entry.path();
+
+  // A failed append creates the file, with none of the record; an existing
+  // one keeps its bytes.
+  EXPECT_EQ(ErrorOf([&] { env.AppendRecord(Path("full"), "rec\r\n", {"head\r\n"}); }),
+            errnum::kDiskFull);
+  EXPECT_EQ(Slurp(Path("full")), "");
+  Spit(Path("kept2"), "a");
+  EXPECT_EQ(ErrorOf([&] { env.AppendRecord(Path("kept2"), "rec\r\n"); }), errnum::kDiskFull);
+  EXPECT_EQ(Slurp(Path("kept2")), "a");
+
+  // Files without faults go through.
+  env.AppendRecord(Path("fine"), "rec\r\n", {"head\r\n"});
+  EXPECT_EQ(Slurp(Path("fine")), "head\r\nrec\r\n");
+
+  // The second printer write fails; the printer took the others.
+  auto printer = env.OpenPrinter();
+  printer->Write("first\r\n");
+  EXPECT_EQ(ErrorOf([&] { printer->Write("second\r\n"); }), errnum::kDeviceFault);
+  printer->Write("third\r\n");
+  printer->Close();
+  EXPECT_EQ(env.printerWrites(), 3);
+  EXPECT_EQ(Slurp(Path("printer")), "first\r\nthird\r\n");
 }
 
 }  // namespace

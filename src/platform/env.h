@@ -1,15 +1,14 @@
-// The one way the program reaches the operating system: screen, keyboard,
-// speaker, pause, date, files and printer. The terminal backend serves the
-// operator; the scripted backend runs the whole program inside a test.
+// What the program reaches of the operating system apart from the console:
+// files, the printer, the date and the clock. The POSIX Env serves a real
+// run; the in-memory Env (scripted/) runs the program inside a test, and
+// FaultEnv puts faults into either.
 #pragma once
+#include <cstddef>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 
-#include "platform/keys.h"
 #include "platform/line_source.h"
-#include "platform/text_screen.h"
 
 namespace est {
 
@@ -22,6 +21,34 @@ class ByteSink {
   // Flushes and closes; a failure to flush throws like Write. Idempotent.
   virtual void Close() {}
 };
+
+// Bytes in, in the order they come: a file or standard input of a tool.
+class InputStream {
+ public:
+  virtual ~InputStream() = default;
+  // Up to `n` bytes into `buf`; 0 at the end of the input, or 0 with `err`
+  // set to the errno of a failure. Waits while nothing has come yet.
+  virtual size_t Read(char* buf, size_t n, int& err) = 0;
+};
+
+// Bytes out: standard output or standard error of a tool.
+class OutputStream {
+ public:
+  virtual ~OutputStream() = default;
+  // Writes all of `bytes`; the errno of the failure, or 0.
+  virtual int Write(std::string_view bytes) = 0;
+};
+
+// `out` written in blocks of `block` bytes, bytes that would not fit in an
+// empty block written directly. A failed write throws RuntimeError with the
+// error table's number, naming `name`; Close reports a write the block held
+// back.
+std::unique_ptr<ByteSink> BlockSink(OutputStream& out, std::string name, size_t block);
+
+// The run-time error number for an errno value of a file operation.
+int ErrorNumberOf(int err);
+// "custom.msg not found", "taxnames.dat cannot be written: disk full".
+std::string DescribeError(const std::string& name, const char* what, int err);
 
 struct Date {
   int year = 1994;
@@ -55,30 +82,9 @@ inline bool LeavesQuoteOpen(std::string_view line) {
   return quotes % 2 == 1;
 }
 
-class Platform {
+class Env {
  public:
-  virtual ~Platform() = default;
-
-  virtual TextScreen& Screen() = 0;
-
-  // Waits for one key, without echo. The shown page is on the terminal
-  // before the wait begins.
-  virtual Key ReadKey() = 0;
-  // A waiting key, or nothing; does not wait.
-  virtual std::optional<Key> PollKey() = 0;
-  // Puts the shown page on the terminal now: for a message that must be seen
-  // while a long step runs without a key wait (exporting, printing).
-  virtual void ShowNow() {}
-
-  virtual void Bell() = 0;
-  // The 440 Hz tone of one clock tick (1/18.2 s): a refused key.
-  virtual void Tone() = 0;
-  // Waits whole seconds; a key press ends the wait early and stays queued.
-  virtual void Pause(int seconds) = 0;
-
-  virtual Date Today() = 0;
-  // The local date and time of day, to the second.
-  virtual DateTime Now() = 0;
+  virtual ~Env() = default;
 
   // Files in the current directory (or the path given). Each throws
   // RuntimeError with the error table's number when the file system refuses.
@@ -104,6 +110,18 @@ class Platform {
   // (a FIFO without a reader, say) fails on the first Write, so that the
   // fault falls on an output step.
   virtual std::unique_ptr<ByteSink> OpenPrinter() = 0;
+
+  // The local date and time of day, to the second.
+  virtual DateTime Now() = 0;
+  Date Today() { return Now().date; }
+
+  // The streams of the command-line tools. An input by name, "-" for
+  // standard input: nullptr with `err` set when it cannot be opened or
+  // cannot be read as a file (EISDIR for a directory). Unlike OpenRead, a
+  // FIFO or a device is read.
+  virtual std::unique_ptr<InputStream> OpenInput(const std::string& name, int& err) = 0;
+  virtual OutputStream& Out() = 0;
+  virtual OutputStream& Err() = 0;
 };
 
 }  // namespace est

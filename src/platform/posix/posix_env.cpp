@@ -1,8 +1,9 @@
 // Real files, the printer and the date. Every failure becomes a RuntimeError
 // with the number the operator is shown, and a detail naming what failed.
-#include "platform/terminal/os_files.h"
+#include "platform/posix/posix_env.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -23,72 +24,10 @@
 
 namespace est {
 
-int ErrorNumberOf(int err) {
-  switch (err) {
-    case ENOENT:
-      return errnum::kFileNotFound;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case ETXTBSY:
-      return errnum::kPermissionDenied;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-      return errnum::kDiskFull;
-    case EIO:
-      return errnum::kDeviceIoError;
-    case ENAMETOOLONG:
-    case EINVAL:
-    case EILSEQ:
-      return errnum::kBadFileName;
-    case ENOTDIR:
-    case ELOOP:
-      return errnum::kPathNotFound;
-    case EISDIR:
-    case EBUSY:
-    case EEXIST:
-      return errnum::kPathFileAccess;
-    case ENXIO:
-    case ENODEV:
-    case ENOMEDIUM:
-      return errnum::kDiskNotReady;
-    case ETIMEDOUT:
-      return errnum::kDeviceTimeout;
-    case EBADF:
-    case EMFILE:
-    case ENFILE:
-      return errnum::kBadFileNameOrNumber;
-    default:
-      return errnum::kDeviceIoError;
-  }
-}
-
 namespace {
 
-// "custom.msg not found", "taxnames.dat cannot be written: disk full".
-std::string Describe(const std::string& name, const char* what, int err) {
-  if (err == ENOENT) return name + " not found";
-  std::string reason;
-  switch (err) {
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-      reason = "disk full";
-      break;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-      reason = "permission denied";
-      break;
-    default:
-      reason = std::strerror(err);
-  }
-  return name + " " + what + ": " + reason;
-}
-
 [[noreturn]] void Fail(const std::string& name, const char* what, int err) {
-  throw RuntimeError(ErrorNumberOf(err), Describe(name, what, err));
+  throw RuntimeError(ErrorNumberOf(err), DescribeError(name, what, err));
 }
 
 // Writes all of `bytes`, going on after a short write; false with errno set
@@ -163,63 +102,67 @@ class FileLines : public LineSource {
   int fd_;
 };
 
-// A file or standard output, written in large blocks: one write(2) per full
-// block, and bytes that would not fit in an empty block written directly.
-// Close reports a write the block held back; callers close every sink they
-// open.
-class BufferedSink : public ByteSink {
+// Descriptors of the command-line tools' streams: reads and writes that go
+// on after an interruption or a short count and wait (poll) on a descriptor
+// that was left non-blocking, so that "no bytes yet" is never taken for the
+// end.
+void WaitFor(int fd, short events) {
+  pollfd p{fd, events, 0};
+  while (::poll(&p, 1, -1) < 0 && errno == EINTR) {
+  }
+}
+
+class FdInput : public InputStream {
  public:
-  BufferedSink(std::string name, int fd, bool owned, size_t block)
-      : name_(std::move(name)), fd_(fd), owned_(owned), block_(block), buf_(new char[block]) {}
-  ~BufferedSink() override {
-    try {
-      Close();
-    } catch (const RuntimeError&) {
-    }
+  FdInput(int fd, bool owned) : fd_(fd), owned_(owned) {}
+  ~FdInput() override {
+    if (owned_) ::close(fd_);
   }
-
-  void Write(std::string_view bytes) override {
-    if (fd_ < 0) throw RuntimeError(errnum::kBadFileNameOrNumber, name_ + " is closed");
-    if (bytes.size() > block_ - used_) {
-      Flush();
-      if (bytes.size() >= block_) {
-        if (!WriteAll(fd_, bytes)) Fail(name_, "cannot be written", errno);
-        return;
+  size_t Read(char* buf, size_t n, int& err) override {
+    err = 0;
+    for (;;) {
+      const ssize_t got = ::read(fd_, buf, n);
+      if (got >= 0) return static_cast<size_t>(got);
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        WaitFor(fd_, POLLIN);
+        continue;
       }
+      err = errno;
+      return 0;
     }
-    std::memcpy(buf_.get() + used_, bytes.data(), bytes.size());
-    used_ += bytes.size();
-  }
-
-  void Close() override {
-    if (fd_ < 0) return;
-    int fd = fd_;
-    try {
-      Flush();
-    } catch (...) {
-      fd_ = -1;
-      if (owned_) ::close(fd);
-      throw;
-    }
-    fd_ = -1;
-    if (owned_ && ::close(fd) != 0 && errno != EINTR) Fail(name_, "cannot be written", errno);
   }
 
  private:
-  void Flush() {
-    if (used_ == 0) return;
-    bool ok = WriteAll(fd_, std::string_view(buf_.get(), used_));
-    int err = errno;
-    used_ = 0;
-    if (!ok) Fail(name_, "cannot be written", err);
-  }
-
-  std::string name_;
   int fd_;
   bool owned_;
-  size_t block_;
-  std::unique_ptr<char[]> buf_;
-  size_t used_ = 0;
+};
+
+class FdOutput : public OutputStream {
+ public:
+  explicit FdOutput(int fd) : fd_(fd) {}
+  int Write(std::string_view bytes) override {
+    const char* p = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+      const ssize_t n = ::write(fd_, p, left);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+          WaitFor(fd_, POLLOUT);
+          continue;
+        }
+        return errno;
+      }
+      if (n == 0) return ENOSPC;
+      p += n;
+      left -= static_cast<size_t>(n);
+    }
+    return 0;
+  }
+
+ private:
+  int fd_;
 };
 
 // An export: written to a temporary file beside it and put in place under
@@ -234,15 +177,16 @@ class ReplacingSink : public ByteSink {
         target_(std::move(target)),
         temp_(std::move(temp)),
         fd_(fd),
-        out_(name_, fd, false, size_t{1} << 16) {}
+        fdOut_(fd),
+        out_(BlockSink(fdOut_, name_, size_t{1} << 16)) {}
   ~ReplacingSink() override { Discard(); }
 
-  void Write(std::string_view bytes) override { out_.Write(bytes); }
+  void Write(std::string_view bytes) override { out_->Write(bytes); }
 
   void Close() override {
     if (fd_ < 0) return;
     try {
-      out_.Close();
+      out_->Close();
       if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS)
         Fail(name_, "cannot be written", errno);
       const int fd = fd_;
@@ -268,7 +212,8 @@ class ReplacingSink : public ByteSink {
   std::string target_;  // the file replaced: the name, or where its link leads
   std::string temp_;    // empty once renamed or removed
   int fd_;
-  BufferedSink out_;
+  FdOutput fdOut_;
+  std::unique_ptr<ByteSink> out_;
 };
 
 // SIGPIPE ignored for as long as it lives, so that writing to a print
@@ -463,12 +408,12 @@ class PrinterSink : public ByteSink {
 
 }  // namespace
 
-std::unique_ptr<LineSource> OsFiles::OpenRead(const std::string& name) {
+std::unique_ptr<LineSource> PosixEnv::OpenRead(const std::string& name) {
   int fd = OpenRegular(name, O_RDONLY, "cannot be opened");
   return std::make_unique<FileLines>(name, fd);
 }
 
-std::unique_ptr<ByteSink> OsFiles::OpenWrite(const std::string& name) {
+std::unique_ptr<ByteSink> PosixEnv::OpenWrite(const std::string& name) {
   // A name that is a link is written through: the file it leads to is the
   // one replaced.
   std::string target = name;
@@ -537,8 +482,8 @@ bool LastLineLeavesQuoteOpen(int fd, off_t end) {
 
 }  // namespace
 
-void OsFiles::AppendRecord(const std::string& name, std::string_view bytes,
-                           const AppendRules& rules) {
+void PosixEnv::AppendRecord(const std::string& name, std::string_view bytes,
+                            const AppendRules& rules) {
   // Read as well, for the last byte; a file we may only write is appended to
   // without that look.
   int fd;
@@ -599,7 +544,7 @@ void OsFiles::AppendRecord(const std::string& name, std::string_view bytes,
   ::close(fd);
 }
 
-std::unique_ptr<ByteSink> OsFiles::OpenPrinter() {
+std::unique_ptr<ByteSink> PosixEnv::OpenPrinter() {
   // Print commands left running by an earlier job, reaped once they are
   // done, without waiting.
   std::erase_if(*leftRunning_, [](pid_t pid) {
@@ -610,9 +555,7 @@ std::unique_ptr<ByteSink> OsFiles::OpenPrinter() {
   return std::make_unique<PrinterSink>(setting ? setting : "", printWait, leftRunning_);
 }
 
-Date OsFiles::Today() { return Now().date; }
-
-DateTime OsFiles::Now() {
+DateTime PosixEnv::Now() {
   std::time_t now = std::time(nullptr);
   std::tm tm{};
   localtime_r(&now, &tm);
@@ -620,11 +563,37 @@ DateTime OsFiles::Now() {
                   tm.tm_sec};
 }
 
-// Standard output takes the long exports of the command-line tools: a large
-// block keeps the number of writes, and their cost, small.
-std::unique_ptr<ByteSink> StdoutSink() {
-  constexpr size_t kBlock = size_t{1} << 18;
-  return std::make_unique<BufferedSink>("standard output", 1, false, kBlock);
+std::unique_ptr<InputStream> PosixEnv::OpenInput(const std::string& name, int& err) {
+  err = 0;
+  int fd = 0;
+  bool owned = false;
+  if (name != "-") {
+    do {
+      fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+      err = errno;
+      return nullptr;
+    }
+    owned = true;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (owned) ::close(fd);
+    err = EISDIR;
+    return nullptr;
+  }
+  return std::make_unique<FdInput>(fd, owned);
+}
+
+OutputStream& PosixEnv::Out() {
+  static FdOutput out(1);
+  return out;
+}
+
+OutputStream& PosixEnv::Err() {
+  static FdOutput err(2);
+  return err;
 }
 
 }  // namespace est

@@ -1,0 +1,76 @@
+// Faults put into any Env, for tests: the in-memory Env of a scripted run or
+// the POSIX Env of a run on real files. Each call not struck by a fault goes
+// through to the Env wrapped.
+#pragma once
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+
+#include "platform/env.h"
+
+namespace est {
+
+class FaultEnv : public Env {
+ public:
+  explicit FaultEnv(Env& base) : base_(base) {}
+
+  // Opening `name` (OpenRead, OpenWrite, AppendRecord) fails with error
+  // `number`.
+  void FailOpen(const std::string& name, int number) { openFaults_[name] = number; }
+  // Writes to `name`, and appends, fail with `number` (61 for a full disk).
+  void FailWrites(const std::string& name, int number) { writeFaults_[name] = number; }
+  // Reading `name` fails with `number` once its first `after` bytes are read
+  // (57 for a device that fails part way).
+  void FailReads(const std::string& name, size_t after, int number) {
+    readFaults_[name] = {after, number};
+  }
+  // Decides for each printer write, counted from 1 over the whole run,
+  // whether it fails: the error number, or 0 to let it through.
+  std::function<int(int write)> printerFault;
+  int printerWrites() const { return printerWrites_; }
+  // A read of any input at byte `at` or after fails with EIO.
+  void FailInputAt(size_t at) { inputFailsAt_ = at; }
+  // Standard output takes `room` bytes in all, then is full (ENOSPC).
+  void FillOutput(size_t room) { out_.room = room; }
+
+  // --- Env ---
+  std::unique_ptr<LineSource> OpenRead(const std::string& name) override;
+  std::unique_ptr<ByteSink> OpenWrite(const std::string& name) override;
+  // A failed append leaves the file as a real one does: created when it was
+  // not there, and without any of the record.
+  void AppendRecord(const std::string& name, std::string_view bytes,
+                    const AppendRules& rules = {}) override;
+  std::unique_ptr<ByteSink> OpenPrinter() override;
+  DateTime Now() override { return base_.Now(); }
+  std::unique_ptr<InputStream> OpenInput(const std::string& name, int& err) override;
+  OutputStream& Out() override { return out_; }
+  OutputStream& Err() override { return base_.Err(); }
+
+  // Used by the sinks: throws the write fault set on `name`, if any; counts
+  // a printer write and throws when `printerFault` fails it.
+  void CheckWrite(const std::string& name) const;
+  void CheckPrinterWrite();
+
+ private:
+  void CheckOpen(const std::string& name) const;
+
+  struct Bounded : OutputStream {
+    explicit Bounded(OutputStream& to) : base(to) {}
+    int Write(std::string_view bytes) override;
+    OutputStream& base;
+    size_t room = size_t(-1);
+    size_t written = 0;
+  };
+
+  Env& base_;
+  Bounded out_{base_.Out()};
+  size_t inputFailsAt_ = size_t(-1);
+  std::map<std::string, int> openFaults_;
+  std::map<std::string, int> writeFaults_;
+  std::map<std::string, std::pair<size_t, int>> readFaults_;
+  int printerWrites_ = 0;
+};
+
+}  // namespace est

@@ -1,0 +1,42 @@
+// Real files, the printer setting and the system clock, without curses: the
+// Env of a real run, for the interactive program and the command-line tools.
+// Failures are thrown as RuntimeError with the error table's number (errno
+// mapped by ErrorNumberOf).
+#pragma once
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+#include "platform/env.h"
+
+namespace est {
+
+class PosixEnv : public Env {
+ public:
+  std::unique_ptr<LineSource> OpenRead(const std::string& name) override;
+  std::unique_ptr<ByteSink> OpenWrite(const std::string& name) override;  // mode 0600
+  void AppendRecord(const std::string& name, std::string_view bytes,
+                    const AppendRules& rules = {}) override;
+  // How long a save waits for another copy of the program to finish its own
+  // (then error 70).
+  std::chrono::milliseconds lockWait{5000};
+  // EST1040_PRINTER: unset, append to "printer.txt"; a path, that file or
+  // device; "|command", the job piped to the command through the shell.
+  std::unique_ptr<ByteSink> OpenPrinter() override;
+  // How long the end of a job waits for its print command to finish (then
+  // error 25, the command left running and reaped at a later job).
+  std::chrono::milliseconds printWait{30000};
+  DateTime Now() override;
+  std::unique_ptr<InputStream> OpenInput(const std::string& name, int& err) override;
+  // Descriptors 1 and 2.
+  OutputStream& Out() override;
+  OutputStream& Err() override;
+
+ private:
+  std::shared_ptr<std::vector<pid_t>> leftRunning_ = std::make_shared<std::vector<pid_t>>();
+};
+
+}  // namespace est

@@ -1,0 +1,123 @@
+#include "platform/scripted/memory_env.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/runtime_error.h"
+
+namespace est {
+
+namespace {
+
+// A file's bytes as they were when it was opened, read line by line.
+class HeldLines : public LineSource {
+ public:
+  explicit HeldLines(std::string bytes) : bytes_(std::move(bytes)) {}
+
+ protected:
+  size_t Fill(char* to, size_t room) override {
+    const size_t n = std::min(room, bytes_.size() - pos_);
+    std::memcpy(to, bytes_.data() + pos_, n);
+    pos_ += n;
+    return n;
+  }
+
+ private:
+  std::string bytes_;
+  size_t pos_ = 0;
+};
+
+// Held until Close, which puts the bytes under the name; a sink that fails
+// or goes without Close leaves the name as it was.
+class FileSink : public ByteSink {
+ public:
+  FileSink(std::map<std::string, std::string>& files, std::string name)
+      : files_(files), name_(std::move(name)) {}
+  void Write(std::string_view bytes) override { bytes_.append(bytes); }
+  void Close() override {
+    if (closed_) return;
+    closed_ = true;
+    files_[name_] = std::move(bytes_);
+  }
+
+ private:
+  std::map<std::string, std::string>& files_;
+  std::string name_;
+  std::string bytes_;
+  bool closed_ = false;
+};
+
+class PrinterSink : public ByteSink {
+ public:
+  explicit PrinterSink(std::string& printed) : printed_(printed) {}
+  void Write(std::string_view bytes) override { printed_.append(bytes); }
+
+ private:
+  std::string& printed_;
+};
+
+}  // namespace
+
+// The bytes held under a name, read in chunks as the env says.
+class HeldInput : public InputStream {
+ public:
+  HeldInput(const std::string& text, MemoryEnv& env) : text_(text), env_(env) {}
+  size_t Read(char* buf, size_t n, int& err) override {
+    err = 0;
+    n = std::min({n, env_.chunk_, text_.size() - at_});
+    std::memcpy(buf, text_.data() + at_, n);
+    at_ += n;
+    env_.bytesRead_ += n;
+    return n;
+  }
+
+ private:
+  const std::string& text_;
+  MemoryEnv& env_;
+  size_t at_ = 0;
+};
+
+std::unique_ptr<InputStream> MemoryEnv::OpenInput(const std::string& name, int& err) {
+  err = 0;
+  if (name == "-") return std::make_unique<HeldInput>(input_, *this);
+  auto it = files_.find(name);
+  if (it == files_.end()) {
+    err = ENOENT;
+    return nullptr;
+  }
+  return std::make_unique<HeldInput>(it->second, *this);
+}
+
+std::unique_ptr<LineSource> MemoryEnv::OpenRead(const std::string& name) {
+  auto it = files_.find(name);
+  if (it == files_.end()) throw RuntimeError(errnum::kFileNotFound, name + " not found");
+  return std::make_unique<HeldLines>(it->second);
+}
+
+std::unique_ptr<ByteSink> MemoryEnv::OpenWrite(const std::string& name) {
+  return std::make_unique<FileSink>(files_, name);
+}
+
+void MemoryEnv::AppendRecord(const std::string& name, std::string_view bytes,
+                             const AppendRules& rules) {
+  std::string& file = files_[name];
+  // As a real save: a line left without its end is completed first.
+  if (!file.empty() && file.back() != '\n') {
+    const size_t lineStart = file.rfind('\n') + 1;  // 0 when there is none
+    if (rules.quotedTexts && LeavesQuoteOpen(std::string_view(file).substr(lineStart)))
+      file.append("\"\r\n");
+    else
+      file.append(file.back() == '\r' ? "\n" : "\r\n");
+  }
+  if (file.empty()) file.append(rules.header);
+  file.append(bytes);
+}
+
+std::unique_ptr<ByteSink> MemoryEnv::OpenPrinter() {
+  ++jobs_;
+  if (openPrinter) return openPrinter();
+  return std::make_unique<PrinterSink>(printed_);
+}
+
+}  // namespace est

@@ -1,0 +1,79 @@
+// The test Env: files held in memory, print jobs captured, standard input,
+// output and error as strings, and a date and time that the test sets.
+// Faults come from FaultEnv wrapped around it.
+#pragma once
+#include <functional>
+#include <map>
+#include <string>
+
+#include "platform/env.h"
+
+namespace est {
+
+class MemoryEnv : public Env {
+ public:
+  // --- files ---
+  std::map<std::string, std::string>& files() { return files_; }
+  bool HasFile(const std::string& name) const { return files_.count(name) != 0; }
+
+  // --- printer ---
+  // Every byte the printer took, all jobs in order.
+  const std::string& printed() const { return printed_; }
+  int printerJobs() const { return jobs_; }
+  // When set, print jobs go to the sink this makes (a real printer, say)
+  // instead of being captured.
+  std::function<std::unique_ptr<ByteSink>()> openPrinter;
+
+  // --- standard streams ---
+  // What "-" reads, and what standard output and error took.
+  std::string& input() { return input_; }
+  std::string& output() { return output_.text; }
+  std::string& errors() { return errors_.text; }
+  // The most bytes one read of an input brings (a pipe's short reads).
+  void SetReadChunk(size_t bytes) { chunk_ = bytes; }
+  // Read from every input, in all.
+  size_t bytesRead() const { return bytesRead_; }
+
+  // --- clock ---
+  void SetDate(Date d) { now_.date = d; }
+  // The time of day that Now gives with the date (09:30:00 unless set).
+  void SetTime(int hour, int minute, int second) {
+    now_.hour = hour;
+    now_.minute = minute;
+    now_.second = second;
+  }
+
+  // --- Env ---
+  std::unique_ptr<LineSource> OpenRead(const std::string& name) override;
+  std::unique_ptr<ByteSink> OpenWrite(const std::string& name) override;
+  void AppendRecord(const std::string& name, std::string_view bytes,
+                    const AppendRules& rules = {}) override;
+  std::unique_ptr<ByteSink> OpenPrinter() override;
+  DateTime Now() override { return now_; }
+  // A file by its name, "-" the input.
+  std::unique_ptr<InputStream> OpenInput(const std::string& name, int& err) override;
+  OutputStream& Out() override { return output_; }
+  OutputStream& Err() override { return errors_; }
+
+ private:
+  struct Captured : OutputStream {
+    int Write(std::string_view bytes) override {
+      text.append(bytes);
+      return 0;
+    }
+    std::string text;
+  };
+  friend class HeldInput;
+
+  std::map<std::string, std::string> files_;
+  std::string printed_;
+  int jobs_ = 0;
+  DateTime now_{{1994, 2, 14}, 9, 30, 0};
+  std::string input_;
+  Captured output_;
+  Captured errors_;
+  size_t chunk_ = size_t(-1);
+  size_t bytesRead_ = 0;
+};
+
+}  // namespace est
