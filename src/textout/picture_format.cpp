@@ -237,31 +237,49 @@ void FormatInto(ValueText& out, const PictureValue& v, const Field& f) {
 
 std::string PictureFormat(std::string_view picture, std::initializer_list<PictureValue> values) {
   std::string out;
-  out.reserve(picture.size() + 8);
   PictureFormatTo(out, picture, values);
   return out;
 }
 
 void PictureFormatTo(std::string& out, std::string_view picture,
                      std::initializer_list<PictureValue> values) {
+  const size_t size = out.size();
+  out.resize(size + PictureRoom(picture, values));
+  char* const start = out.data() + size;
+  out.resize(size + static_cast<size_t>(PictureFormatAt(start, picture, values) - start));
+}
+
+// Each value takes at most the whole picture and its own text (one more
+// value than fields starts the picture again).
+size_t PictureRoom(std::string_view picture, std::initializer_list<PictureValue> values) {
+  return (picture.size() + sizeof(ValueText::d)) * (values.size() + 1);
+}
+
+char* PictureFormatAt(char* out, std::string_view picture,
+                      std::initializer_list<PictureValue> values) {
+  auto put = [&out](std::string_view text) {
+    std::memcpy(out, text.data(), text.size());
+    out += text.size();
+  };
   size_t pos = 0;
   for (const PictureValue& v : values) {
     Field f;
     if (!NextField(picture, pos, f)) {
-      out.append(picture.substr(pos));
-      if (!NextField(picture, 0, f)) return;  // no field: the text alone
+      put(picture.substr(pos));
+      if (!NextField(picture, 0, f)) return out;  // no field: the text alone
       pos = 0;
     }
-    out.append(picture.substr(pos, f.begin - pos));
+    put(picture.substr(pos, f.begin - pos));
     ValueText text;
     FormatInto(text, v, f);
-    out.append(text.d, text.n);
+    put(std::string_view(text.d, text.n));
     pos = f.end;
     Field next;
     size_t stop = NextField(picture, pos, next) ? next.begin : picture.size();
-    out.append(picture.substr(pos, stop - pos));
+    put(picture.substr(pos, stop - pos));
     pos = stop;
   }
+  return out;
 }
 
 size_t PutPlainNumber(int32_t v, char* out) {

@@ -30,6 +30,11 @@ std::string PictureFormat(std::string_view picture, std::initializer_list<Pictur
 // The same text, appended to `out`.
 void PictureFormatTo(std::string& out, std::string_view picture,
                      std::initializer_list<PictureValue> values);
+// The most bytes the text can take.
+size_t PictureRoom(std::string_view picture, std::initializer_list<PictureValue> values);
+// The same text written at `out` (room for PictureRoom bytes); gives its end.
+char* PictureFormatAt(char* out, std::string_view picture,
+                      std::initializer_list<PictureValue> values);
 
 // Sign position, digits, one trailing blank: " 2 ", "-15 ", " 0 ".
 std::string PlainNumber(int32_t v);
@@ -55,14 +60,17 @@ inline constexpr std::string_view kLineEnd = "\r\n";
 // write, the output step at which a device fault is met. A file takes whole
 // lines in batches of at least kFileBatch bytes (the last at Flush), so that
 // a long export costs few writes and no second copy; a failed batch write
-// is raised from the step that made it.
+// is raised from the step that made it. Printer pages written to a file
+// (the command-line report and labels) keep the printer's 80-column rule,
+// so the bytes are those the printer would get, and are handed over in
+// batches as a file's lines are.
 class OutputChannel {
  public:
-  enum class Kind { kFile, kPrinter };
+  enum class Kind { kFile, kPrinter, kPrinterPagesToFile };
   static constexpr size_t kFileBatch = size_t{1} << 18;
   // Called with the error of a failed step. Returning skips the step (its
-  // line is lost) and output goes on; throwing ends the output. The default
-  // rethrows.
+  // line, or a file's batch, is lost) and output goes on; throwing ends the
+  // output. The default rethrows.
   using StepFaultHandler = std::function<void(const RuntimeError&)>;
 
   OutputChannel(ByteSink& sink, Kind kind);
@@ -115,6 +123,7 @@ class OutputChannel {
     size_t capacity_;
   };
 
+  bool Fits(size_t n) const;
   void Raw(std::string_view text);  // appends, applying the column-80 rule
   // The same, for a text known to hold no control character.
   void Printable(std::string_view text);
@@ -123,10 +132,11 @@ class OutputChannel {
   void Emit();
 
   ByteSink& sink_;
-  Kind kind_;
+  bool printer_;  // the 80-column rule
+  bool batched_;  // lines handed over in batches
   StepFaultHandler onFault_;
   LineBuffer line_;
-  std::string picture_;  // the text of the last picture
+  std::string picture_;  // a picture's text when it reaches column 80
   int column_ = 0;
 };
 
