@@ -112,12 +112,9 @@ std::string RecordLine(std::initializer_list<FormItem> items) {
   return out;
 }
 
-char* OutputChannel::LineBuffer::Room(size_t more) {
-  if (data_.size() - size_ < more) {
-    const size_t base = data_.size() < capacity_ ? capacity_ : data_.size() * 2;
-    data_.resize(std::max(base, size_ + more));
-  }
-  return data_.data() + size_;
+void OutputChannel::LineBuffer::Grow(size_t more) {
+  const size_t base = data_.size() < capacity_ ? capacity_ : data_.size() * 2;
+  data_.resize(std::max(base, size_ + more));
 }
 
 void OutputChannel::LineBuffer::Append(std::string_view text) {

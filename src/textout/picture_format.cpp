@@ -131,20 +131,22 @@ bool NextField(std::string_view pic, size_t from, Field& f) {
   return true;
 }
 
-// The text of one formatted value, built on the stack and appended whole: a
-// report formats two amounts per record, a million records at a time. No
-// value's text comes near its size (a binary32 in full is under 80).
+// The most bytes one formatted value takes; no value's text comes near it
+// (a binary32 in full is under 80).
+constexpr size_t kValueTextMax = 128;
+
+// Where one formatted value is written: straight into the caller's text, a
+// report formats two amounts per record, a million records at a time.
 struct ValueText {
-  char d[128];
-  size_t n = 0;
-  void push_back(char c) { d[n++] = c; }
+  char* d;
+  void push_back(char c) { *d++ = c; }
   void append(size_t count, char c) {
-    std::memset(d + n, c, count);
-    n += count;
+    std::memset(d, c, count);
+    d += count;
   }
   ValueText& operator+=(std::string_view text) {
-    std::memcpy(d + n, text.data(), text.size());
-    n += text.size();
+    std::memcpy(d, text.data(), text.size());
+    d += text.size();
     return *this;
   }
 };
@@ -252,34 +254,30 @@ void PictureFormatTo(std::string& out, std::string_view picture,
 // Each value takes at most the whole picture and its own text (one more
 // value than fields starts the picture again).
 size_t PictureRoom(std::string_view picture, std::initializer_list<PictureValue> values) {
-  return (picture.size() + sizeof(ValueText::d)) * (values.size() + 1);
+  return (picture.size() + kValueTextMax) * (values.size() + 1);
 }
 
 char* PictureFormatAt(char* out, std::string_view picture,
                       std::initializer_list<PictureValue> values) {
-  auto put = [&out](std::string_view text) {
-    std::memcpy(out, text.data(), text.size());
-    out += text.size();
-  };
+  ValueText text{out};
   size_t pos = 0;
+  Field f;
+  bool known = false;  // whether f is the field at pos, found after the last value
   for (const PictureValue& v : values) {
-    Field f;
-    if (!NextField(picture, pos, f)) {
-      put(picture.substr(pos));
-      if (!NextField(picture, 0, f)) return out;  // no field: the text alone
+    if (!known && !NextField(picture, pos, f)) {
+      text += picture.substr(pos);
+      if (!NextField(picture, 0, f)) return text.d;  // no field: the text alone
       pos = 0;
     }
-    put(picture.substr(pos, f.begin - pos));
-    ValueText text;
+    text += picture.substr(pos, f.begin - pos);
     FormatInto(text, v, f);
-    put(std::string_view(text.d, text.n));
     pos = f.end;
-    Field next;
-    size_t stop = NextField(picture, pos, next) ? next.begin : picture.size();
-    put(picture.substr(pos, stop - pos));
+    known = NextField(picture, pos, f);
+    const size_t stop = known ? f.begin : picture.size();
+    text += picture.substr(pos, stop - pos);
     pos = stop;
   }
-  return out;
+  return text.d;
 }
 
 size_t PutPlainNumber(int32_t v, char* out) {

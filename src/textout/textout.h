@@ -108,7 +108,10 @@ class OutputChannel {
     // Made at the first use, `capacity` bytes long.
     explicit LineBuffer(size_t capacity) : capacity_(capacity) {}
     // Room for `more` bytes after the end; Commit keeps those written.
-    char* Room(size_t more);
+    char* Room(size_t more) {
+      if (data_.size() - size_ < more) Grow(more);
+      return data_.data() + size_;
+    }
     void Commit(size_t n) { size_ += n; }
     void Append(std::string_view text);
     void Push(char c);
@@ -118,6 +121,7 @@ class OutputChannel {
     void Clear() { size_ = 0; }
 
    private:
+    void Grow(size_t more);
     std::string data_;  // all of it room; the first size_ bytes held
     size_t size_ = 0;
     size_t capacity_;
