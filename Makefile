@@ -26,15 +26,17 @@ run:
 	@[ -e run/custom.msg ] || cp examples/custom.msg run/custom.msg
 	@cd run && ../build/est1040
 
+# In a terminal --progress shows the run on one line that it rewrites, so what
+# stays on the screen is the failures, in full, and the summary.
 test: build
-	@ctest --preset default -j $(JOBS)
+	@ctest --preset default --progress -j $(JOBS)
 
 # The unit and whole-program tests built with AddressSanitizer and
 # UndefinedBehaviorSanitizer, in build-asan/; any finding fails its test.
 asan: deps
 	@cmake --preset asan >/dev/null
 	@cmake --build --preset asan -j $(JOBS)
-	@ctest --preset asan -j $(JOBS)
+	@ctest --preset asan --progress -j $(JOBS)
 
 install:
 	@./scripts/ensure-deps.sh run

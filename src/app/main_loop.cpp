@@ -20,7 +20,7 @@ constexpr int16_t kWrapPoint = field::kLastMainField + 1;  // 41
 
 }  // namespace
 
-App::App(Console& console, Env& env) : p_(console), env_(env), s_(console.Screen()) {
+App::App(Console& console, Env& env) : console_(console), env_(env), s_(console.Screen()) {
   // A printer step that fails is decided at the step itself: skipped, so
   // that printing goes on, or the whole job dropped for a restart.
   onPrinterFault_ = [this](const RuntimeError& e) {
@@ -59,11 +59,11 @@ int App::Run() {
 
 Recovery App::RecoverFromError(const RuntimeError& e, Origin origin) {
   if (origin == Origin::kUnguarded) {
-    ShowErrorCode(p_, e, false);
+    ShowErrorCode(console_, e, false);
     return Recovery::kEnd;
   }
   if (origin == Origin::kPrinterStep && e.number() == errnum::kDeviceFault)
-    return AskPrinterOffline(p_);
+    return AskPrinterOffline(console_);
   if (e.number() == errnum::kIllegalFunctionCall) {
     RecoverFromIllegalCall();
     return Recovery::kAbandon;
@@ -71,10 +71,10 @@ Recovery App::RecoverFromError(const RuntimeError& e, Origin origin) {
   // A file or printer step of a command: the client being keyed lives only
   // in memory, so the operator is told what failed and gets the form back.
   if (origin == Origin::kPrinterStep || origin == Origin::kCommand) {
-    ShowErrorCode(p_, e, true);
+    ShowErrorCode(console_, e, true);
     return Recovery::kRestart;
   }
-  ShowErrorCode(p_, e, false);
+  ShowErrorCode(console_, e, false);
   return Recovery::kEnd;
 }
 
@@ -123,7 +123,7 @@ void App::StartUp() {
   InitialiseRecord(rec_);
   if (opened_) rec_ = *opened_;
   s_.Clear();
-  ShowTitleScreen(p_);
+  ShowTitleScreen(console_);
 }
 
 void App::RestartPoint() {
@@ -171,9 +171,9 @@ App::After App::Pass() {
     const FieldSpec& entry = FormField(k);
     const std::string before = rec_.fieldText[k];
     const bool abandoned = Abandonable([&] {
-      EditField(p_, rec_, {loop_.currentPage, loop_.currentField}, loop_.rawText, rec_.fieldText[k],
-                entry.tmpl, entry.kind, entry.options, 0, static_cast<int16_t>(entry.row),
-                static_cast<int16_t>(entry.col), loop_.action);
+      EditField(console_, rec_, {loop_.currentPage, loop_.currentField}, loop_.rawText,
+                rec_.fieldText[k], entry.tmpl, entry.kind, entry.options, 0,
+                static_cast<int16_t>(entry.row), static_cast<int16_t>(entry.col), loop_.action);
     });
     // An edit that was cut short leaves the field as it was.
     if (abandoned) rec_.fieldText[k] = before;
@@ -261,8 +261,8 @@ App::After App::ExitPrompt() {
   Refresh(loop_.currentField);
   UseColour(s_, Colour::kPlain);
   for (;;) {
-    DrawContinueExitPrompt(p_);
-    const char answer = PromptAnswer(p_.ReadKey());
+    DrawContinueExitPrompt(console_);
+    const char answer = PromptAnswer(console_.ReadKey());
     if (answer == 'C') {
       ClearContinueExitPrompt(s_);
       return After::kLoopStart;
@@ -273,10 +273,10 @@ App::After App::ExitPrompt() {
       ShowFarewell(s_);
       return After::kEnd;
     }
-    ShowInvalidChoice(p_);
+    ShowInvalidChoice(console_);
     if (answer == 'S' || answer == 'E' || answer == 'Q') {
       // Ends at once: no farewell, the screen left as it is.
-      p_.ReadKey();
+      console_.ReadKey();
       return After::kEnd;
     }
   }
@@ -312,7 +312,7 @@ void App::OpenScheduleA() {
   loop_.currentPage = 2;
   Abandonable([&] { ComputeScheduleA(rec_); });
   const bool abandoned = Abandonable(
-      [&] { ScheduleAPage(p_, rec_, loop_.rawText, loop_.action, loop_.scheduleLine); });
+      [&] { ScheduleAPage(console_, rec_, loop_.rawText, loop_.action, loop_.scheduleLine); });
   // A page left by the error recovery keeps currentPage 2, which the main
   // loop then reads.
   if (!abandoned) loop_.currentPage = 1;
@@ -323,7 +323,7 @@ void App::PrintEstimate() {
 }
 
 void App::Export() {
-  Command([&] { ExportMenu(p_, env_, onPrinterFault_); });
+  Command([&] { ExportMenu(console_, env_, onPrinterFault_); });
 }
 
 void App::SaveName() {

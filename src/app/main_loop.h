@@ -89,7 +89,7 @@ class App {
   void Export();
   void SaveName();
 
-  Console& p_;
+  Console& console_;
   Env& env_;
   TextScreen& s_;
   ClientRecord rec_;
