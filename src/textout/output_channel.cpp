@@ -237,15 +237,18 @@ void OutputChannel::Picture(std::string_view picture, std::initializer_list<Pict
   // Formatted straight into the line (digits, signs and the picture's own
   // printable text); a text that reaches the printer's column 80 is taken
   // through the width rule instead.
-  char* const start = line_.Room(PictureRoom(picture, values));
-  const size_t n = static_cast<size_t>(PictureFormatAt(start, picture, values) - start);
+  // The picture's fields are kept from the last time: a report formats the
+  // same one for every record.
+  if (picture != picture_.text()) picture_ = ParsedPicture(picture);
+  char* const start = line_.Room(picture_.Room(values.size()));
+  const size_t n = static_cast<size_t>(picture_.FormatAt(start, values) - start);
   if (Fits(n)) {
     line_.Commit(n);
     column_ += static_cast<int>(n);
     return;
   }
-  picture_.assign(start, n);
-  Printable(picture_);
+  pictureText_.assign(start, n);
+  Printable(pictureText_);
 }
 
 void OutputChannel::TabTo(int n) {

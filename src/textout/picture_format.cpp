@@ -92,14 +92,7 @@ void RoundToKeep(Digits& x, int keep) {
 
 char DigitAt(const Digits& x, int i) { return i >= 0 && i < x.n ? x.d[i] : '0'; }
 
-struct Field {
-  size_t begin = 0;  // first character of the field in the picture
-  size_t end = 0;    // one past its last character
-  int intPositions = 0;
-  int decimals = 0;
-  bool hasPoint = false;
-  bool thousands = false;
-};
+using Field = ParsedPicture::Field;
 
 bool FieldStartsAt(std::string_view pic, size_t i) {
   return pic[i] == '#' || (pic[i] == '.' && i + 1 < pic.size() && pic[i + 1] == '#');
@@ -245,37 +238,43 @@ std::string PictureFormat(std::string_view picture, std::initializer_list<Pictur
 
 void PictureFormatTo(std::string& out, std::string_view picture,
                      std::initializer_list<PictureValue> values) {
+  const ParsedPicture parsed(picture);
   const size_t size = out.size();
-  out.resize(size + PictureRoom(picture, values));
+  out.resize(size + parsed.Room(values.size()));
   char* const start = out.data() + size;
-  out.resize(size + static_cast<size_t>(PictureFormatAt(start, picture, values) - start));
+  out.resize(size + static_cast<size_t>(parsed.FormatAt(start, values) - start));
 }
 
-// Each value takes at most the whole picture and its own text (one more
-// value than fields starts the picture again).
-size_t PictureRoom(std::string_view picture, std::initializer_list<PictureValue> values) {
-  return (picture.size() + kValueTextMax) * (values.size() + 1);
-}
-
-char* PictureFormatAt(char* out, std::string_view picture,
-                      std::initializer_list<PictureValue> values) {
-  ValueText text{out};
-  size_t pos = 0;
+ParsedPicture::ParsedPicture(std::string_view picture) : text_(picture) {
   Field f;
-  bool known = false;  // whether f is the field at pos, found after the last value
+  for (size_t pos = 0; NextField(text_, pos, f); pos = f.end) fields_.push_back(f);
+}
+
+// Each value takes at most the whole picture and its own text.
+size_t ParsedPicture::Room(size_t count) const {
+  return (text_.size() + kValueTextMax) * (count + 1);
+}
+
+// Each value takes the next field, with the text before it when it is the
+// first field and the text up to the next field (or the picture's end)
+// after it; more values than fields start the picture again. A picture
+// without a field gives its text alone.
+char* ParsedPicture::FormatAt(char* out, std::initializer_list<PictureValue> values) const {
+  ValueText text{out};
+  if (values.size() == 0) return text.d;
+  if (fields_.empty()) {
+    text += text_;
+    return text.d;
+  }
+  const std::string_view picture = text_;
+  size_t k = 0;
   for (const PictureValue& v : values) {
-    if (!known && !NextField(picture, pos, f)) {
-      text += picture.substr(pos);
-      if (!NextField(picture, 0, f)) return text.d;  // no field: the text alone
-      pos = 0;
-    }
-    text += picture.substr(pos, f.begin - pos);
+    const Field& f = fields_[k];
+    if (k == 0) text += picture.substr(0, f.begin);
     FormatInto(text, v, f);
-    pos = f.end;
-    known = NextField(picture, pos, f);
-    const size_t stop = known ? f.begin : picture.size();
-    text += picture.substr(pos, stop - pos);
-    pos = stop;
+    k = k + 1 < fields_.size() ? k + 1 : 0;
+    const size_t stop = k != 0 ? fields_[k].begin : picture.size();
+    text += picture.substr(f.end, stop - f.end);
   }
   return text.d;
 }

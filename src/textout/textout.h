@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "platform/env.h"
 #include "platform/runtime_error.h"
@@ -30,11 +31,31 @@ std::string PictureFormat(std::string_view picture, std::initializer_list<Pictur
 // The same text, appended to `out`.
 void PictureFormatTo(std::string& out, std::string_view picture,
                      std::initializer_list<PictureValue> values);
-// The most bytes the text can take.
-size_t PictureRoom(std::string_view picture, std::initializer_list<PictureValue> values);
-// The same text written at `out` (room for PictureRoom bytes); gives its end.
-char* PictureFormatAt(char* out, std::string_view picture,
-                      std::initializer_list<PictureValue> values);
+
+// A picture with its numeric fields found once, for a picture formatted
+// over and over (a report formats one for every record).
+class ParsedPicture {
+ public:
+  struct Field {
+    size_t begin = 0;  // first character of the field in the picture
+    size_t end = 0;    // one past its last character
+    int intPositions = 0;
+    int decimals = 0;
+    bool hasPoint = false;
+    bool thousands = false;
+  };
+
+  explicit ParsedPicture(std::string_view picture = {});
+  const std::string& text() const { return text_; }
+  // The most bytes the text of `count` values can take.
+  size_t Room(size_t count) const;
+  // The text of the values, written at `out` (Room bytes); gives its end.
+  char* FormatAt(char* out, std::initializer_list<PictureValue> values) const;
+
+ private:
+  std::string text_;
+  std::vector<Field> fields_;
+};
 
 // Sign position, digits, one trailing blank: " 2 ", "-15 ", " 0 ".
 std::string PlainNumber(int32_t v);
@@ -140,7 +161,8 @@ class OutputChannel {
   bool batched_;  // lines handed over in batches
   StepFaultHandler onFault_;
   LineBuffer line_;
-  std::string picture_;  // a picture's text when it reaches column 80
+  ParsedPicture picture_;    // the last picture
+  std::string pictureText_;  // its text, when it reaches the printer's column 80
   int column_ = 0;
 };
 
