@@ -145,9 +145,15 @@ struct ValueText {
 };
 
 void AppendIntegerText(ValueText& out, const Digits& x, int k, bool thousands) {
+  // The digits left before the next thousands comma (never 0 without them).
+  int group = thousands ? (k % 3 == 0 ? 3 : k % 3) : k + 1;
   for (int i = 0; i < k; ++i) {
-    if (thousands && i > 0 && (k - i) % 3 == 0) out.push_back(',');
+    if (group == 0) {
+      out.push_back(',');
+      group = 3;
+    }
     out.push_back(DigitAt(x, i));
+    --group;
   }
 }
 
