@@ -164,7 +164,13 @@ constexpr ResultColumn kResultColumns[] = {
 // Room enough for any result row after CaseId.
 constexpr size_t kLongestRow = 1024;
 
+// Half the result integers of a client are 0; writing those without a
+// conversion is part of what reaches the one-core rate of the tool.
 inline char* PutInt(char* p, int32_t v) {
+  if (v == 0) {
+    std::memcpy(p, "0,", 2);
+    return p + 2;
+  }
   p = std::to_chars(p, p + 12, v).ptr;
   *p++ = ',';
   return p;
@@ -177,16 +183,58 @@ inline char* PutRate(char* p, float v) {
   return p;
 }
 
+// The texts of the rates of a column that takes few values (the care rate
+// is one of eleven): its conversion is the costliest of a row, and kept, it
+// is part of what reaches the one-core rate of the tool.
+class RateTexts {
+ public:
+  char* Put(char* p, float v) {
+    uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    size_t k = 0;
+    while (k < used_ && cache_[k].bits != bits) ++k;
+    if (k == used_) {
+      if (used_ < cache_.size()) {
+        ++used_;
+      } else {
+        k = next_;  // full: the oldest text makes room
+        next_ = (next_ + 1) % cache_.size();
+      }
+      Entry& e = cache_[k];
+      e.length =
+          static_cast<uint8_t>(std::to_chars(e.text, e.text + sizeof e.text, v).ptr - e.text);
+      e.bits = bits;
+    }
+    const Entry& e = cache_[k];
+    std::memcpy(p, e.text, sizeof e.text);  // a fixed size: no library call
+    p += e.length;
+    *p++ = ',';
+    return p;
+  }
+
+ private:
+  struct Entry {
+    uint32_t bits = 0;
+    uint8_t length = 0;
+    char text[24];
+  };
+  std::array<Entry, 16> cache_{};
+  size_t used_ = 0, next_ = 0;
+};
+
 // One column of the results and its separator.
 template <size_t I>
-inline char* PutColumn(char* p, const ClientRecord& rec) {
+inline char* PutColumn(char* p, const ClientRecord& rec, RateTexts& careRates) {
   constexpr ResultColumn c = kResultColumns[I];
   if constexpr (c.kind == ResultColumn::kWide) {
     return PutInt(p, rec.results.*c.wide);
   } else if constexpr (c.kind == ResultColumn::kNarrow) {
     return PutInt(p, rec.results.*c.narrow);
   } else if constexpr (c.kind == ResultColumn::kRate) {
-    return PutRate(p, rec.results.*c.rate);
+    if constexpr (c.rate == &EstimateResults::CareRate)
+      return careRates.Put(p, rec.results.*c.rate);
+    else
+      return PutRate(p, rec.results.*c.rate);
   } else if constexpr (c.kind == ResultColumn::kAllowable) {
     return PutInt(p, rec.allowable[c.line]);
   } else if constexpr (c.kind == ResultColumn::kClaimedTotal) {
@@ -203,8 +251,9 @@ inline char* PutColumn(char* p, const ClientRecord& rec) {
 }
 
 template <size_t... I>
-inline char* PutColumns(char* p, const ClientRecord& rec, std::index_sequence<I...>) {
-  ((p = PutColumn<I>(p, rec)), ...);
+inline char* PutColumns(char* p, const ClientRecord& rec, RateTexts& careRates,
+                        std::index_sequence<I...>) {
+  ((p = PutColumn<I>(p, rec, careRates)), ...);
   return p;
 }
 
@@ -235,6 +284,16 @@ struct Cursor {
   long lines = 0;  // line ends passed inside the record
 };
 
+// The LFs in [p, end).
+long LineEnds(const char* p, const char* end) {
+  long n = 0;
+  while (const void* lf = std::memchr(p, '\n', static_cast<size_t>(end - p))) {
+    ++n;
+    p = static_cast<const char*>(lf) + 1;
+  }
+  return n;
+}
+
 // One value at c.p, whatever its column: on return c.p is at the byte after
 // it (a separator, a line end, or the end of the input). False when the
 // value does not end inside the view. `text` (if given) receives the value
@@ -250,7 +309,10 @@ bool ScanValue(Cursor& c, const char*& error, std::string_view* text, std::strin
     bool doubled = false;
     long lines = 0;
     for (;;) {
-      while (i < end && *i != '"') lines += *i++ == '\n';
+      const void* quote = std::memchr(i, '"', static_cast<size_t>(end - i));
+      const char* const upTo = quote ? static_cast<const char*>(quote) : end;
+      lines += LineEnds(i, upTo);
+      i = upTo;
       if (i == end) {
         if (!c.atEnd) return false;
         error = kNotClosed;
@@ -380,7 +442,7 @@ Cursor CursorAt(const char* p, const char* end, bool inputEnded) {
 
 // One upper-case letter of the column's codes (lower case accepted); an
 // empty value stores the start code.
-const char* StoreCode(const InputColumn& col, std::string_view text, ClientRecord& rec) {
+inline const char* StoreCode(const InputColumn& col, std::string_view text, ClientRecord& rec) {
   char c = col.startCode;
   if (!text.empty()) {
     c = text[0];
@@ -397,11 +459,12 @@ const char* StoreCode(const InputColumn& col, std::string_view text, ClientRecor
   return nullptr;
 }
 
-// The one number reader of the tool: an optional "-" and digits at `p`,
-// read by value (leading zeros allowed); a value past 32 bits is held at the
-// nearest limit, out of every range. Where the digits stop, or nullptr when
-// there are none.
-const char* ReadWhole(const char* p, const char* end, int32_t& v) {
+// The number reader of the general path (the record loop reads plain
+// digits itself, with std::from_chars as well): an optional "-" and digits
+// at `p`, read by value (leading zeros allowed); a value past 32 bits is
+// held at the nearest limit, out of every range. Where the digits stop, or
+// nullptr when there are none.
+inline const char* ReadWhole(const char* p, const char* end, int32_t& v) {
   const auto [stop, ec] = std::from_chars(p, end, v);
   if (ec == std::errc::invalid_argument) return nullptr;
   if (ec == std::errc::result_out_of_range)
@@ -409,7 +472,7 @@ const char* ReadWhole(const char* p, const char* end, int32_t& v) {
   return stop;
 }
 
-const char* StoreNumber(const InputColumn& col, int32_t v, ClientRecord& rec) {
+inline const char* StoreNumber(const InputColumn& col, int32_t v, ClientRecord& rec) {
   if (v < col.lo || v > col.hi) return col.rangeText;
   rec.fieldValue[col.field] = v;
   return nullptr;
@@ -430,8 +493,8 @@ struct RowEstimator::State {
 
   // Reads one value of column `col` and stores it in the record; the fast
   // paths convert a plain number or code while its end is found.
+  // `e` is clear on entry.
   bool TakeValue(const InputColumn& col, Cursor& c, ValueErrors& e) {
-    e = {nullptr, nullptr};
     const char* p = c.p;
     const char* end = c.view;
     switch (col.kind) {
@@ -481,6 +544,7 @@ struct RowEstimator::State {
           bool quoted = false;
           if (!ScanValue(c, e.read, nullptr, scratch, &caseId, &quoted)) return false;
           if (quoted && !e.read) caseId = caseId.substr(1, caseId.size() - 2);
+          caseIdQuoted = quoted;
         }
         return true;
       case InputKind::kText:
@@ -510,25 +574,114 @@ struct RowEstimator::State {
     if (!why.empty()) Note(r, line, why);
   }
 
-  // One record at c.p: false when it does not end inside the view.
+  // One record at c.p: false when it does not end inside the view. A value
+  // that ends at a separator (an empty one, a plain number, a one-letter
+  // code) is read here without a call; the others go through TakeValue. The
+  // errors are cleared only after a row that had some.
   bool ReadRecord(Cursor& c, size_t& count, bool& clean) {
+    const InputColumn* const cols = layout.columns.data();
     const size_t columns = layout.columns.size();
-    count = 0;
-    clean = true;
+    ValueErrors* const errs = errors.data();
+    if (errorsSet) {
+      std::fill(errors.begin(), errors.end(), ValueErrors{nullptr, nullptr});
+      errorsSet = false;
+    }
+    const char* const view = c.view;
+    // The position and the count are kept in locals: the stores into the
+    // record could otherwise alias them.
+    const char* p = c.p;
+    size_t n = 0;
+    bool ok = true;
     for (;;) {
-      if (count < columns) {
-        ValueErrors& e = errors[count];
-        if (!TakeValue(layout.columns[count], c, e)) return false;
-        if (e.read || e.value) clean = false;
+      if (n < columns) {
+        const InputColumn& col = cols[n];
+        if (view - p >= 2) {
+          if (col.kind == InputKind::kNumber) {
+            if (*p == ',') {
+              rec.fieldValue[col.field] = 0;  // empty: the start value
+              ++p;
+              ++n;
+              continue;
+            }
+            // Digits alone (a sign goes the general way): past 32 bits
+            // they are out of every range.
+            uint32_t v = 0;
+            const auto [stop, ec] = std::from_chars(p, view, v);
+            if (stop != p && stop < view && *stop == ',') {
+              if (ec == std::errc() && v <= static_cast<uint32_t>(col.hi))
+                rec.fieldValue[col.field] = static_cast<int32_t>(v);
+              else
+                Refuse(errs[n], col.rangeText, ok);
+              p = stop + 1;
+              ++n;
+              continue;
+            }
+          } else if (col.kind != InputKind::kText && col.kind != InputKind::kCaseId) {
+            if (*p == ',' || (p[1] == ',' && !Special(*p))) {
+              const std::string_view code(p, *p == ',' ? 0 : 1);
+              if (const char* why = StoreCode(col, code, rec)) Refuse(errs[n], why, ok);
+              p += code.size() + 1;
+              ++n;
+              continue;
+            }
+          } else if (!onRow) {
+            // A text the estimate does not read (CaseId is only copied):
+            // its end, when a separator follows it.
+            const char* stop = nullptr;
+            std::string_view value;
+            bool quoted = false;
+            if (*p != '"') {
+              stop = p;
+              while (stop < view && !Special(*stop)) ++stop;
+              value = std::string_view(p, static_cast<size_t>(stop - p));
+            } else if (const void* q = std::memchr(p + 1, '"', static_cast<size_t>(view - p - 1))) {
+              stop = static_cast<const char*>(q) + 1;  // no doubled quote, if a separator follows
+              value = std::string_view(p + 1, static_cast<size_t>(stop - p - 2));
+              quoted = true;
+            }
+            if (stop && stop < view && *stop == ',') {
+              if (quoted) c.lines += LineEnds(value.data(), value.data() + value.size());
+              if (col.kind == InputKind::kCaseId) {
+                caseId = value;
+                caseIdQuoted = quoted;
+              }
+              p = stop + 1;
+              ++n;
+              continue;
+            }
+          }
+        }
+        c.p = p;
+        ValueErrors& e = errs[n];
+        const bool ended = TakeValue(col, c, e);
+        if (e.read || e.value) {  // also when the value has not ended yet
+          ok = false;
+          errorsSet = true;
+        }
+        if (!ended) break;
       } else {
+        c.p = p;
         const char* unused = nullptr;
-        if (!ScanValue(c, unused, nullptr, scratch)) return false;
+        if (!ScanValue(c, unused, nullptr, scratch)) break;
       }
-      ++count;
+      ++n;
       bool complete;
-      if (NextValue(c, complete)) continue;
+      const bool more = NextValue(c, complete);
+      p = c.p;
+      if (more) continue;
+      count = n;
+      clean = ok;
       return complete;
     }
+    count = n;
+    clean = ok;
+    return false;
+  }
+
+  void Refuse(ValueErrors& e, const char* why, bool& clean) {
+    e.value = why;
+    clean = false;
+    errorsSet = true;
   }
 
   void Note(SpanResult& r, long line, std::string text) {
@@ -565,7 +718,7 @@ struct RowEstimator::State {
     ComputeEstimate(rec);
     char* p = r.out.Reserve(kLongestRow + caseId.size() + 3);
     if (layout.hasCaseId) p = PutCaseId(p);
-    p = PutColumns(p, rec, std::make_index_sequence<std::size(kResultColumns)>());
+    p = PutColumns(p, rec, careRates, std::make_index_sequence<std::size(kResultColumns)>());
     p[-1] = '\n';
     r.out.CommitTo(p);
   }
@@ -573,7 +726,8 @@ struct RowEstimator::State {
   // The CaseId as it came, quoted only when it has to be.
   char* PutCaseId(char* p) {
     bool plain = true;
-    for (char ch : caseId) plain = plain && !Special(ch);
+    if (caseIdQuoted)  // an unquoted one is plain, or its row was refused
+      for (char ch : caseId) plain = plain && !Special(ch);
     if (!plain) *p++ = '"';
     p = std::copy(caseId.begin(), caseId.end(), p);
     if (!plain) *p++ = '"';
@@ -585,9 +739,12 @@ struct RowEstimator::State {
   const ClientRowHandler* onRow;
   ClientRecord rec;
   std::vector<ValueErrors> errors;
+  bool errorsSet = false;          // some of `errors` are set
   std::vector<std::string> texts;  // for the handler: each text column's value
   std::string scratch;
+  RateTexts careRates;
   std::string_view caseId;  // the value's bytes, its quotes removed (doubled kept)
+  bool caseIdQuoted = false;
 };
 
 RowEstimator::RowEstimator(const RowLayout& layout, const ClientRowHandler* onRow)

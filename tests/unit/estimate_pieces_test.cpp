@@ -4,6 +4,8 @@
 // reads, and the same as the whole file estimated at once.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -104,6 +106,29 @@ TEST(EstimatePieces, RecordsAndTheirLines) {
   const Outcome ends = Estimate(Inputs()[5].second, 1, 3);
   EXPECT_EQ(ends.status, 0) << ends.err;
   EXPECT_NE(ends.out.find("\nd,4,"), std::string::npos);
+}
+
+std::string FileBytes(const std::string& name) {
+  std::ifstream in(std::string(EST_TEST_DATA) + "/" + name, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// Realistic generated clients (bench/make_clients.py), some rows damaged at
+// random (quotes, line ends, separators, letters, numbers past the ranges
+// and past 32 bits): the rows and messages are those kept, byte for byte,
+// however the input is cut and estimated.
+TEST(EstimatePieces, GeneratedClientsWithDamagedRowsGiveTheKeptOutput) {
+  const std::string input = FileBytes("estimate_mixed.csv");
+  ASSERT_FALSE(input.empty());
+  const Outcome whole = Estimate(input, 1, size_t{1} << 18);
+  EXPECT_EQ(whole.status, 1);
+  EXPECT_EQ(whole.out, FileBytes("estimate_mixed.out"));
+  EXPECT_EQ(whole.err, FileBytes("estimate_mixed.err"));
+  for (size_t block : {61, 4096})
+    for (unsigned jobs : {1u, 3u})
+      EXPECT_EQ(Estimate(input, jobs, block, 7), whole) << "block " << block << ", jobs " << jobs;
 }
 
 // Rows carry their CaseId, so a file split by lines (as a job engine splits
