@@ -1,19 +1,27 @@
 #!/usr/bin/env bash
 # The names commands on a names file of 1,000,000 records: the plain export,
-# the names report and the labels (`est1040 names ...`), each against `cp` of
-# the same file run just before it, both pinned to one core. The verdict
-# takes the median of the paired ratios: each at most 3 times cp, peak memory
-# under 16 MiB.
+# the names report and the labels (`est1040 names ...`), each paired with
+# `cp` of the same file run just before it in the same round. Both sides
+# read the same file from a warm cache and write a new file on the same
+# filesystem, pinned to the same core. Verdicts take medians: each command
+# at most 3 times cp, peak memory under 16 MiB.
+# Usage: bench/names_export.sh [BUILD_DIR]; NAMES_BENCH_RECORDS (1000000),
+# NAMES_BENCH_ROUNDS (7), EST_BENCH_CPU.
 set -u
-build=${1:-build-bench}
 cd "$(dirname "$0")/.."
+source bench/pairs.bash
+build=${1:-build-bench}
 bin="$build/est1040"
 records=${NAMES_BENCH_RECORDS:-1000000}
 rounds=${NAMES_BENCH_ROUNDS:-7}
 [ -x "$bin" ] || { echo "names export: $bin not built"; exit 1; }
+[ -x /usr/bin/time ] || { echo "names export: /usr/bin/time is needed for the memory figure"; exit 1; }
+command -v taskset > /dev/null || { echo "names export: taskset is needed to pin runs"; exit 1; }
 
 dir=$(mktemp -d "${TMPDIR:-/tmp}/est1040-names-bench-XXXXXX")
 trap 'rm -rf "$dir"' EXIT
+cpu=$(bp_cpu)
+pin="taskset -c $cpu"
 
 # Records as the save writes them: texts at their form widths, CR LF.
 python3 - "$dir/names.dat" "$records" <<'PY'
@@ -33,42 +41,27 @@ with open(path, "w", newline="") as f:
 PY
 cat "$dir/names.dat" > /dev/null  # every run starts from a warm cache
 
-# One core for both sides of a pair, when the machine lets us choose.
-pin=""
-if command -v taskset > /dev/null; then
-  core=$(taskset -pc $$ 2> /dev/null | sed 's/.*: *//; s/[-,].*//')
-  [ -n "$core" ] && pin="taskset -c $core"
-fi
-now() { date +%s.%N; }
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-
 status=0
-printf 'names commands: %d records, %s bytes in, pinned: %s\n' "$records" \
-  "$(stat -c %s "$dir/names.dat")" "${pin:-no}"
+printf 'names commands: %d records, %s bytes in, pinned to CPU %s, load %s\n' "$records" \
+  "$(stat -c %s "$dir/names.dat")" "$cpu" "$(cut -d ' ' -f 1-3 /proc/loadavg)"
 for command in "export --plain" report labels; do
-  : > "$dir/ratios"; : > "$dir/cp"; : > "$dir/tool"
-  peak_kib=0
-  for round in $(seq "$rounds"); do
-    rm -f "$dir/copy.dat"
-    t0=$(now); $pin cp "$dir/names.dat" "$dir/copy.dat"; t1=$(now)
-    cp_s=$(echo "$t1 - $t0" | bc -l)
-    rm -f "$dir/out.txt"
-    t0=$(now)
+  cp_ms=() tool_ms=() ratios=()
+  for _ in $(seq "$rounds"); do
+    c=$(bp_ms $pin cp "$dir/names.dat" "$dir/copy.dat") || { echo "  cp failed"; exit 1; }
     # shellcheck disable=SC2086
-    $pin /usr/bin/time -f %M -o "$dir/rss" "$bin" names $command --file "$dir/names.dat" \
-      > "$dir/out.txt" || { echo "  $command: failed"; exit 1; }
-    t1=$(now)
-    tool_s=$(echo "$t1 - $t0" | bc -l)
-    echo "$cp_s" >> "$dir/cp"
-    echo "$tool_s" >> "$dir/tool"
-    echo "$tool_s / $cp_s" | bc -l >> "$dir/ratios"
-    kib=$(tail -n 1 "$dir/rss")
-    [ "$kib" -gt "$peak_kib" ] && peak_kib=$kib
+    t=$(bp_ms_to "$dir/out.txt" $pin "$bin" names $command --file "$dir/names.dat") ||
+      { echo "  $command: failed"; exit 1; }
+    rm -f "$dir/copy.dat"
+    cp_ms+=("$c") tool_ms+=("$t")
+    ratios+=("$(awk -v t="$t" -v c="$c" 'BEGIN { printf "%.2f", t / (c > 0 ? c : 1) }')")
   done
-  ratio=$(median < "$dir/ratios")
-  printf '  %-14s cp %.3f s, tool %.3f s (medians): %.2f times cp (median of %d pairs, limit 3), %s bytes out, peak %d KiB\n' \
-    "$command" "$(median < "$dir/cp")" "$(median < "$dir/tool")" "$ratio" "$rounds" \
-    "$(stat -c %s "$dir/out.txt")" "$peak_kib"
+  # shellcheck disable=SC2086
+  /usr/bin/time -f %M -o "$dir/rss" "$bin" names $command --file "$dir/names.dat" > "$dir/out.txt"
+  peak_kib=$(tail -n 1 "$dir/rss")
+  ratio=$(bp_median "${ratios[@]}")
+  printf '  %-14s cp %s ms, tool %s ms (medians): %s times cp (median of %d pairs: %s), %s bytes out, peak %d KiB\n' \
+    "$command" "$(bp_median "${cp_ms[@]}")" "$(bp_median "${tool_ms[@]}")" "$ratio" "$rounds" \
+    "${ratios[*]}" "$(stat -c %s "$dir/out.txt")" "$peak_kib"
   if [ "$command" = "export --plain" ] && [ "$(wc -l < "$dir/out.txt")" -ne "$records" ]; then
     echo "    FAIL: $(wc -l < "$dir/out.txt") lines exported"
     status=1

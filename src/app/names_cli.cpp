@@ -108,10 +108,12 @@ int RunNames(const NamesOptions& options, Env& env) {
     // of writes, and their cost, small.
     std::unique_ptr<ByteSink> sink = BlockSink(env.Out(), "standard output", size_t{1} << 18);
     // The report and the labels are printer pages: they keep the printer's
-    // 80-column rule, so the bytes are those the printer would receive.
+    // 80-column rule, so the bytes are those the printer would receive, and
+    // go out in batches as an export does.
     const Output output = *options.output;
     const bool printed = output == Output::kReport || output == Output::kLabels;
-    OutputChannel out(*sink, printed ? OutputChannel::Kind::kPrinter : OutputChannel::Kind::kFile);
+    OutputChannel out(
+        *sink, printed ? OutputChannel::Kind::kPrinterPagesToFile : OutputChannel::Kind::kFile);
     switch (output) {
       case Output::kPlain:
         WritePlainExport(names, out);

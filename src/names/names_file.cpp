@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 
 namespace est {
 
@@ -22,34 +23,38 @@ bool ParseWhole(std::string_view text, int32_t& out) {
 }  // namespace
 
 bool ParseNameLine(std::string_view line, NameRecord& out) {
-  size_t i = 0;
-  const size_t n = line.size();
-  // One item from i, leaving i on the comma after it or at the line end.
+  const char* p = line.data();
+  const char* const end = p + line.size();
+  // One item from p, leaving p on the comma after it or at the line end.
+  // Inlined: the exports, the report and the labels read a million lines.
   auto item = [&](std::string_view & text) __attribute__((always_inline)) {
-    if (i < n && line[i] == '"') {
+    if (p < end && *p == '"') {
       // The closing quote: one followed by a comma or the line end.
-      size_t j = i + 1;
+      const char* q = p + 1;
       for (;;) {
-        j = line.find('"', j);
-        if (j == std::string_view::npos) return false;
-        if (j + 1 == n || line[j + 1] == ',') break;
-        ++j;
+        q = static_cast<const char*>(std::memchr(q, '"', static_cast<size_t>(end - q)));
+        if (q == nullptr) return false;
+        if (q + 1 == end || q[1] == ',') break;
+        ++q;
       }
-      text = line.substr(i + 1, j - i - 1);
-      i = j + 1;
+      text = std::string_view(p + 1, static_cast<size_t>(q - p - 1));
+      p = q + 1;
     } else {
-      const size_t j = std::min(line.find(',', i), n);
-      text = line.substr(i, j - i);
-      i = j;
+      // Unquoted items are the two numbers, a few bytes each: a plain look
+      // costs less than a library call.
+      const char* q = p;
+      while (q < end && *q != ',') ++q;
+      text = std::string_view(p, static_cast<size_t>(q - p));
+      p = q;
     }
     return true;
   };
-  auto comma = [&] { return i++ < n; };
+  auto comma = [&] { return p++ < end; };
   std::string_view income, balance;
   return item(out.name) && comma() && item(out.address) && comma() && item(out.cityStateZip) &&
          comma() && item(out.phone) && comma() && item(out.ssn) && comma() && item(income) &&
          ParseWhole(income, out.totalIncome) && comma() && item(balance) &&
-         ParseWhole(balance, out.netBalance) && comma() && item(out.date) && i == n;
+         ParseWhole(balance, out.netBalance) && comma() && item(out.date) && p == end;
 }
 
 bool NamesReader::HasRecord() {

@@ -1,6 +1,8 @@
 #include "names/names_reports.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace est {
 
@@ -8,8 +10,6 @@ namespace {
 
 constexpr size_t kLabelWidth = 23;
 constexpr int kLabelColumns[] = {3, 30, 57};
-
-std::string_view Cut(std::string_view text, size_t width) { return text.substr(0, width); }
 
 }  // namespace
 
@@ -72,21 +72,31 @@ void WriteNamesReport(NamesReader& names, OutputChannel& out) {
 void WriteLabels(NamesReader& names, OutputChannel& out) {
   out.LineEnd();
   // The three printed lines of a row, one text per label column; the texts
-  // are copied because the reader reuses its record.
-  std::array<std::array<std::string, 3>, 3> row;
+  // are copied (into fixed room: a label's text is cut to its width anyway)
+  // because the reader reuses its record.
+  struct LabelText {
+    char text[kLabelWidth];
+    size_t size = 0;
+    void Assign(std::string_view from) {
+      size = std::min(from.size(), kLabelWidth);
+      std::memcpy(text, from.data(), size);
+    }
+    std::string_view View() const { return {text, size}; }
+  };
+  std::array<std::array<LabelText, 3>, 3> row;
   while (names.HasRecord()) {
     for (auto& line : row)
-      for (auto& text : line) text.clear();
+      for (auto& text : line) text.size = 0;
     for (int c = 0; c < 3 && names.HasRecord(); ++c) {
       const NameRecord* r = names.Next();
-      row[0][c].assign(Cut(r->name, kLabelWidth));
-      row[1][c].assign(Cut(r->address, kLabelWidth));
-      row[2][c].assign(Cut(r->cityStateZip, kLabelWidth));
+      row[0][c].Assign(r->name);
+      row[1][c].Assign(r->address);
+      row[2][c].Assign(r->cityStateZip);
     }
     for (const auto& line : row) {
       for (int c = 0; c < 3; ++c) {
         out.TabTo(kLabelColumns[c]);
-        out.Text(line[c]);
+        out.Text(line[c].View());
       }
       out.LineEnd();
     }

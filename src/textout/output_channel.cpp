@@ -41,19 +41,20 @@ inline uint64_t Controls(uint64_t w) {
   return (w - 32 * kOnes) & ~w & (0x80 * kOnes);
 }
 
-// Copies `text` to `out` (when given) and tells whether it holds a character
-// below code 32. The plain export copies and checks every text it writes,
-// most of them 11 to 25 bytes long: eight bytes at a time, in one pass (the
-// last eight overlapping those before), which keeps the export within its
-// time where a library copy and a second look at each byte do not.
-bool CopyHasControl(std::string_view text, char* out) {
+// Copies `text` to `out` and tells whether it holds a character below code
+// 32. The exports, the names report and the labels copy and check every
+// text they write, most of them 11 to 25 bytes long: eight bytes at a time,
+// in one pass (the last eight overlapping those before), which keeps them
+// within their time where a library copy and a second look at each byte do
+// not.
+[[gnu::always_inline]] inline bool CopyHasControl(std::string_view text, char* out) {
   const char* p = text.data();
   const size_t n = text.size();
   if (n < 8) {
     bool control = false;
     for (size_t i = 0; i < n; ++i) {
       control |= static_cast<unsigned char>(p[i]) < 32;
-      if (out != nullptr) out[i] = p[i];
+      out[i] = p[i];
     }
     return control;
   }
@@ -61,14 +62,12 @@ bool CopyHasControl(std::string_view text, char* out) {
   for (size_t i = 0; i + 8 < n; i += 8) {
     std::memcpy(&w, p + i, 8);
     found |= Controls(w);
-    if (out != nullptr) std::memcpy(out + i, &w, 8);
+    std::memcpy(out + i, &w, 8);
   }
   std::memcpy(&w, p + n - 8, 8);
-  if (out != nullptr) std::memcpy(out + n - 8, &w, 8);
+  std::memcpy(out + n - 8, &w, 8);
   return (found | Controls(w)) != 0;
 }
-
-bool HasControl(std::string_view text) { return CopyHasControl(text, nullptr); }
 
 int PrintableCount(std::string_view text) {
   int n = 0;
@@ -113,12 +112,9 @@ std::string RecordLine(std::initializer_list<FormItem> items) {
   return out;
 }
 
-char* OutputChannel::LineBuffer::Room(size_t more) {
-  if (data_.size() - size_ < more) {
-    const size_t base = data_.size() < capacity_ ? capacity_ : data_.size() * 2;
-    data_.resize(std::max(base, size_ + more));
-  }
-  return data_.data() + size_;
+void OutputChannel::LineBuffer::Grow(size_t more) {
+  const size_t base = data_.size() < capacity_ ? capacity_ : data_.size() * 2;
+  data_.resize(std::max(base, size_ + more));
 }
 
 void OutputChannel::LineBuffer::Append(std::string_view text) {
@@ -131,12 +127,15 @@ void OutputChannel::LineBuffer::Push(char c) {
   ++size_;
 }
 
-// A file's buffer holds a whole batch and the line that fills it.
+// A batch's buffer holds the whole batch and the line that fills it.
 OutputChannel::OutputChannel(ByteSink& sink, Kind kind)
-    : sink_(sink), kind_(kind), line_(kind == Kind::kFile ? kFileBatch + 4096 : 256) {}
+    : sink_(sink),
+      printer_(kind != Kind::kFile),
+      batched_(kind != Kind::kPrinter),
+      line_(batched_ ? kFileBatch + 4096 : 256) {}
 
 void OutputChannel::Printable(std::string_view text) {
-  if (kind_ == Kind::kFile) {
+  if (!printer_) {
     line_.Append(text);
     column_ += static_cast<int>(text.size());
     return;
@@ -157,14 +156,14 @@ void OutputChannel::Raw(std::string_view text) {
   // such runs); a run on the printer stops where it fills column 80.
   const size_t n = text.size();
   size_t i = 0;
-  if (kind_ == Kind::kFile) {
+  if (!printer_) {
     i = PrintableRun(text, 0, n);
     line_.Append(text.substr(0, i));
     column_ += static_cast<int>(i);
   }
   while (i < n) {
     size_t end = n;
-    if (kind_ == Kind::kPrinter) {
+    if (printer_) {
       size_t room = column_ < kPrinterWidth ? static_cast<size_t>(kPrinterWidth - column_) : 1;
       end = std::min(n, i + room);
     }
@@ -173,7 +172,7 @@ void OutputChannel::Raw(std::string_view text) {
     column_ += static_cast<int>(j - i);
     i = j;
     // The printer starts a new line as soon as column 80 is filled.
-    if (kind_ == Kind::kPrinter && column_ >= kPrinterWidth) {
+    if (printer_ && column_ >= kPrinterWidth) {
       LineEnd();
       continue;
     }
@@ -186,7 +185,7 @@ void OutputChannel::Raw(std::string_view text) {
 }
 
 void OutputChannel::LineDone() {
-  if (kind_ == Kind::kPrinter || line_.Size() >= kFileBatch) Emit();
+  if (!batched_ || line_.Size() >= kFileBatch) Emit();
 }
 
 void OutputChannel::Emit() {
@@ -203,11 +202,24 @@ void OutputChannel::Emit() {
   }
 }
 
+// Whether `n` columns from the current one stay short of the printer's
+// column 80 (always on a file): then nothing breaks the line.
+bool OutputChannel::Fits(size_t n) const {
+  return !printer_ || static_cast<size_t>(column_) + n < static_cast<size_t>(kPrinterWidth);
+}
+
 void OutputChannel::Text(std::string_view text) {
   // A text without control characters (nearly every one) takes a column a
-  // byte: the names report and labels write millions of them.
-  const bool plain = !HasControl(text);
-  if (kind_ == Kind::kPrinter && column_ > 0 &&
+  // byte: it is copied into the line and checked in the same pass, and kept
+  // when it fits. The names report and labels write millions of them.
+  const size_t n = text.size();
+  const bool plain = !CopyHasControl(text, line_.Room(n));
+  if (plain && Fits(n)) {
+    line_.Commit(n);
+    column_ += static_cast<int>(n);
+    return;
+  }
+  if (printer_ && column_ > 0 &&
       column_ + (plain ? static_cast<int>(text.size()) : PrintableCount(text)) > kPrinterWidth)
     LineEnd();
   if (plain)
@@ -222,17 +234,34 @@ void OutputChannel::Number(int32_t v) {
 }
 
 void OutputChannel::Picture(std::string_view picture, std::initializer_list<PictureValue> values) {
-  // Formatted into a buffer the channel keeps, which a long report then
-  // does not allocate anew for each record.
-  picture_.clear();
-  PictureFormatTo(picture_, picture, values);
-  Printable(picture_);  // digits, signs and the picture's own printable text
+  // Formatted straight into the line (digits, signs and the picture's own
+  // printable text); a text that reaches the printer's column 80 is taken
+  // through the width rule instead.
+  // The picture's fields are kept from the last time: a report formats the
+  // same one for every record.
+  if (picture != picture_.text()) picture_ = ParsedPicture(picture);
+  char* const start = line_.Room(picture_.Room(values.size()));
+  const size_t n = static_cast<size_t>(picture_.FormatAt(start, values) - start);
+  if (Fits(n)) {
+    line_.Commit(n);
+    column_ += static_cast<int>(n);
+    return;
+  }
+  pictureText_.assign(start, n);
+  Printable(pictureText_);
 }
 
 void OutputChannel::TabTo(int n) {
   if (n < 1) n = 1;
-  int target = n - 1;
+  const int target = n - 1;
   if (column_ > target) LineEnd();
+  if (column_ < target && Fits(static_cast<size_t>(target - column_))) {
+    const size_t blanks = static_cast<size_t>(target - column_);
+    std::memset(line_.Room(blanks), ' ', blanks);
+    line_.Commit(blanks);
+    column_ = target;
+    return;
+  }
   while (column_ < target)
     Printable(kBlanks.substr(0, std::min(kBlanks.size(), static_cast<size_t>(target - column_))));
 }
@@ -292,7 +321,7 @@ bool OutputChannel::FileZoneLine(std::initializer_list<FormItem> items) {
 }
 
 void OutputChannel::ZoneLine(std::initializer_list<FormItem> items) {
-  if (kind_ == Kind::kFile && FileZoneLine(items)) return;
+  if (!printer_ && FileZoneLine(items)) return;
   size_t left = items.size();
   for (const FormItem& item : items) {
     if (const auto* text = std::get_if<std::string_view>(&item))

@@ -92,14 +92,7 @@ void RoundToKeep(Digits& x, int keep) {
 
 char DigitAt(const Digits& x, int i) { return i >= 0 && i < x.n ? x.d[i] : '0'; }
 
-struct Field {
-  size_t begin = 0;  // first character of the field in the picture
-  size_t end = 0;    // one past its last character
-  int intPositions = 0;
-  int decimals = 0;
-  bool hasPoint = false;
-  bool thousands = false;
-};
+using Field = ParsedPicture::Field;
 
 bool FieldStartsAt(std::string_view pic, size_t i) {
   return pic[i] == '#' || (pic[i] == '.' && i + 1 < pic.size() && pic[i + 1] == '#');
@@ -131,28 +124,36 @@ bool NextField(std::string_view pic, size_t from, Field& f) {
   return true;
 }
 
-// The text of one formatted value, built on the stack and appended whole: a
-// report formats two amounts per record, a million records at a time. No
-// value's text comes near its size (a binary32 in full is under 80).
+// The most bytes one formatted value takes; no value's text comes near it
+// (a binary32 in full is under 80).
+constexpr size_t kValueTextMax = 128;
+
+// Where one formatted value is written: straight into the caller's text, a
+// report formats two amounts per record, a million records at a time.
 struct ValueText {
-  char d[128];
-  size_t n = 0;
-  void push_back(char c) { d[n++] = c; }
+  char* d;
+  void push_back(char c) { *d++ = c; }
   void append(size_t count, char c) {
-    std::memset(d + n, c, count);
-    n += count;
+    std::memset(d, c, count);
+    d += count;
   }
   ValueText& operator+=(std::string_view text) {
-    std::memcpy(d + n, text.data(), text.size());
-    n += text.size();
+    std::memcpy(d, text.data(), text.size());
+    d += text.size();
     return *this;
   }
 };
 
 void AppendIntegerText(ValueText& out, const Digits& x, int k, bool thousands) {
+  // The digits left before the next thousands comma (never 0 without them).
+  int group = thousands ? (k % 3 == 0 ? 3 : k % 3) : k + 1;
   for (int i = 0; i < k; ++i) {
-    if (thousands && i > 0 && (k - i) % 3 == 0) out.push_back(',');
+    if (group == 0) {
+      out.push_back(',');
+      group = 3;
+    }
     out.push_back(DigitAt(x, i));
+    --group;
   }
 }
 
@@ -237,31 +238,51 @@ void FormatInto(ValueText& out, const PictureValue& v, const Field& f) {
 
 std::string PictureFormat(std::string_view picture, std::initializer_list<PictureValue> values) {
   std::string out;
-  out.reserve(picture.size() + 8);
   PictureFormatTo(out, picture, values);
   return out;
 }
 
 void PictureFormatTo(std::string& out, std::string_view picture,
                      std::initializer_list<PictureValue> values) {
-  size_t pos = 0;
-  for (const PictureValue& v : values) {
-    Field f;
-    if (!NextField(picture, pos, f)) {
-      out.append(picture.substr(pos));
-      if (!NextField(picture, 0, f)) return;  // no field: the text alone
-      pos = 0;
-    }
-    out.append(picture.substr(pos, f.begin - pos));
-    ValueText text;
-    FormatInto(text, v, f);
-    out.append(text.d, text.n);
-    pos = f.end;
-    Field next;
-    size_t stop = NextField(picture, pos, next) ? next.begin : picture.size();
-    out.append(picture.substr(pos, stop - pos));
-    pos = stop;
+  const ParsedPicture parsed(picture);
+  const size_t size = out.size();
+  out.resize(size + parsed.Room(values.size()));
+  char* const start = out.data() + size;
+  out.resize(size + static_cast<size_t>(parsed.FormatAt(start, values) - start));
+}
+
+ParsedPicture::ParsedPicture(std::string_view picture) : text_(picture) {
+  Field f;
+  for (size_t pos = 0; NextField(text_, pos, f); pos = f.end) fields_.push_back(f);
+}
+
+// Each value takes at most the whole picture and its own text.
+size_t ParsedPicture::Room(size_t count) const {
+  return (text_.size() + kValueTextMax) * (count + 1);
+}
+
+// Each value takes the next field, with the text before it when it is the
+// first field and the text up to the next field (or the picture's end)
+// after it; more values than fields start the picture again. A picture
+// without a field gives its text alone.
+char* ParsedPicture::FormatAt(char* out, std::initializer_list<PictureValue> values) const {
+  ValueText text{out};
+  if (values.size() == 0) return text.d;
+  if (fields_.empty()) {
+    text += text_;
+    return text.d;
   }
+  const std::string_view picture = text_;
+  size_t k = 0;
+  for (const PictureValue& v : values) {
+    const Field& f = fields_[k];
+    if (k == 0) text += picture.substr(0, f.begin);
+    FormatInto(text, v, f);
+    k = k + 1 < fields_.size() ? k + 1 : 0;
+    const size_t stop = k != 0 ? fields_[k].begin : picture.size();
+    text += picture.substr(f.end, stop - f.end);
+  }
+  return text.d;
 }
 
 size_t PutPlainNumber(int32_t v, char* out) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "platform/env.h"
 #include "platform/runtime_error.h"
@@ -30,6 +31,31 @@ std::string PictureFormat(std::string_view picture, std::initializer_list<Pictur
 // The same text, appended to `out`.
 void PictureFormatTo(std::string& out, std::string_view picture,
                      std::initializer_list<PictureValue> values);
+
+// A picture with its numeric fields found once, for a picture formatted
+// over and over (a report formats one for every record).
+class ParsedPicture {
+ public:
+  struct Field {
+    size_t begin = 0;  // first character of the field in the picture
+    size_t end = 0;    // one past its last character
+    int intPositions = 0;
+    int decimals = 0;
+    bool hasPoint = false;
+    bool thousands = false;
+  };
+
+  explicit ParsedPicture(std::string_view picture = {});
+  const std::string& text() const { return text_; }
+  // The most bytes the text of `count` values can take.
+  size_t Room(size_t count) const;
+  // The text of the values, written at `out` (Room bytes); gives its end.
+  char* FormatAt(char* out, std::initializer_list<PictureValue> values) const;
+
+ private:
+  std::string text_;
+  std::vector<Field> fields_;
+};
 
 // Sign position, digits, one trailing blank: " 2 ", "-15 ", " 0 ".
 std::string PlainNumber(int32_t v);
@@ -55,14 +81,17 @@ inline constexpr std::string_view kLineEnd = "\r\n";
 // write, the output step at which a device fault is met. A file takes whole
 // lines in batches of at least kFileBatch bytes (the last at Flush), so that
 // a long export costs few writes and no second copy; a failed batch write
-// is raised from the step that made it.
+// is raised from the step that made it. Printer pages written to a file
+// (the command-line report and labels) keep the printer's 80-column rule,
+// so the bytes are those the printer would get, and are handed over in
+// batches as a file's lines are.
 class OutputChannel {
  public:
-  enum class Kind { kFile, kPrinter };
+  enum class Kind { kFile, kPrinter, kPrinterPagesToFile };
   static constexpr size_t kFileBatch = size_t{1} << 18;
   // Called with the error of a failed step. Returning skips the step (its
-  // line is lost) and output goes on; throwing ends the output. The default
-  // rethrows.
+  // line, or a file's batch, is lost) and output goes on; throwing ends the
+  // output. The default rethrows.
   using StepFaultHandler = std::function<void(const RuntimeError&)>;
 
   OutputChannel(ByteSink& sink, Kind kind);
@@ -100,7 +129,10 @@ class OutputChannel {
     // Made at the first use, `capacity` bytes long.
     explicit LineBuffer(size_t capacity) : capacity_(capacity) {}
     // Room for `more` bytes after the end; Commit keeps those written.
-    char* Room(size_t more);
+    char* Room(size_t more) {
+      if (data_.size() - size_ < more) Grow(more);
+      return data_.data() + size_;
+    }
     void Commit(size_t n) { size_ += n; }
     void Append(std::string_view text);
     void Push(char c);
@@ -110,11 +142,13 @@ class OutputChannel {
     void Clear() { size_ = 0; }
 
    private:
+    void Grow(size_t more);
     std::string data_;  // all of it room; the first size_ bytes held
     size_t size_ = 0;
     size_t capacity_;
   };
 
+  bool Fits(size_t n) const;
   void Raw(std::string_view text);  // appends, applying the column-80 rule
   // The same, for a text known to hold no control character.
   void Printable(std::string_view text);
@@ -123,10 +157,12 @@ class OutputChannel {
   void Emit();
 
   ByteSink& sink_;
-  Kind kind_;
+  bool printer_;  // the 80-column rule
+  bool batched_;  // lines handed over in batches
   StepFaultHandler onFault_;
   LineBuffer line_;
-  std::string picture_;  // the text of the last picture
+  ParsedPicture picture_;    // the last picture
+  std::string pictureText_;  // its text, when it reaches the printer's column 80
   int column_ = 0;
 };
 

@@ -2,6 +2,9 @@
 // in memory, standard output and error captured.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+
 #include "../unit/names_test_support.h"
 #include "app/cli_tools.h"
 #include "platform/scripted/memory_env.h"
@@ -83,6 +86,113 @@ TEST_F(NamesCliTest, DefaultNamesFileIsTaxnamesInTheCurrentDirectory) {
   EXPECT_NE(missing.err.find("taxnames.dat"), std::string::npos) << missing.err;
   EXPECT_EQ(found.status, 0);
   EXPECT_EQ(found.out, WriteOver(namesFile, WritePlainExport));
+}
+
+// A names file of a few thousand lines, more than one read block, that mixes
+// typed records with what a hand edit or a broken copy leaves: quotes inside
+// and around texts, unquoted and empty items, texts past the printer's 80
+// columns, control characters and CP437 bytes, numbers at their limits, and
+// lines that are not records. The same seed gives the same bytes.
+std::string MixedNamesFile() {
+  uint64_t state = 0x9e3779b97f4a7c15ull;
+  auto next = [&](uint32_t below) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<uint32_t>((state >> 33) % below);
+  };
+  auto text = [&](size_t width) {
+    static constexpr std::string_view kPieces[] = {
+        "SMITH",          " ",       "JOHN",     ", ",
+        "12 ELM ST",      "\"Q\"",   "O\"BRIEN", "\x8e\x99",
+        "\xb0\xdb",       "\t",      "A,B",      "\"",
+        "\x01",           "\f",      "\r",       "SPRINGFIELD, IL 62701",
+        "(217) 555-0134", "\xff\x80"};
+    std::string t;
+    const size_t len = next(4) == 0 ? next(200) : next(static_cast<uint32_t>(width) + 1);
+    while (t.size() < len) t += kPieces[next(std::size(kPieces))];
+    if (next(3) == 0 && t.size() < width) t.append(width - t.size(), ' ');
+    return t;
+  };
+  auto number = [&]() -> std::string {
+    switch (next(8)) {
+      case 0:
+        return "2147483647";
+      case 1:
+        return "-2147483648";
+      case 2:
+        return "0";
+      case 3:
+        return " 17 ";
+      default:
+        return std::to_string(static_cast<int64_t>(next(400000)) - 200000);
+    }
+  };
+  static constexpr std::string_view kNotRecords[] = {
+      "",
+      "\"ONLY\",\"SEVEN\",\"\",\"\",\"\",1,2",
+      "\"A\",\"B\",\"C\",\"D\",\"E\",1,2,\"F\",\"NINE\"",
+      "\"OPEN,\"B\",\"C\",\"D\",\"E\",1,2,\"F",
+      "\"A\",\"B\",\"C\",\"D\",\"E\",1x,2,\"F\"",
+      "\"A\",\"B\",\"C\",\"D\",\"E\",2147483648,2,\"F\"",
+      "\"A\",\"B\",\"C\",\"D\",\"E\",+1,2,\"F\"",
+      "\"A\",\"B\",\"C\",\"D\",\"E\",,2,\"F\"",
+      "   "};
+  std::string file;
+  for (int i = 0; i < 6000; ++i) {
+    if (next(10) == 0) {
+      file += kNotRecords[next(std::size(kNotRecords))];
+    } else {
+      const size_t widths[] = {25, 25, 25, 14, 11};
+      for (size_t w : widths) {
+        std::string t = text(w);
+        // Unquoted when the text allows it (no comma, no quote at its start).
+        if (next(6) == 0 && t.find(',') == std::string::npos && (t.empty() || t[0] != '"'))
+          file += t;
+        else
+          file += "\"" + t + "\"";
+        file += ",";
+      }
+      file += number() + "," + number() + ",\"02-14-1994\"";
+    }
+    file += next(8) == 0 ? "\n" : "\r\n";
+  }
+  file += "\"LAST\",\"NO\",\"LINE\",\"END\",\"\",5,-5,\"02-14-1994\"";
+  return file;
+}
+
+uint64_t Fnv1a(std::string_view bytes) {
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (unsigned char c : bytes) h = (h ^ c) * 0x100000001b3ull;
+  return h;
+}
+
+// The bytes of every command on the mixed file, held as their length and
+// hash: the writers' fast paths must give exactly what they gave before.
+TEST_F(NamesCliTest, MixedNamesFileGivesTheSameBytesAsEver) {
+  const std::string mixed = MixedNamesFile();
+  const std::string file = dir + "/mixed.dat";
+  mem.files()[file] = mixed;
+  struct Case {
+    std::vector<std::string> args;
+    size_t size;
+    uint64_t hash;
+  } cases[] = {
+      {{"export", "--plain", "--file", file}, 1096691, 0xbab592cbf2543645},
+      {{"export", "--lines", "--file", file}, 940224, 0xa32308ecf2f96367},
+      {{"report", "--file", file}, 1411443, 0x948a909091800bd1},
+      {{"labels", "--file", file}, 383075, 0x882ea7a8206729cc},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    const Captured r = Run(c.args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.size(), c.size);
+    EXPECT_EQ(Fnv1a(r.out), c.hash) << std::hex << Fnv1a(r.out);
+  }
+  // The menu's writers give the same bytes as the command line.
+  EXPECT_EQ(Run(cases[2].args).out,
+            WriteOver(mixed, WriteNamesReport, OutputChannel::Kind::kPrinter));
+  EXPECT_EQ(Run(cases[3].args).out, WriteOver(mixed, WriteLabels, OutputChannel::Kind::kPrinter));
+  EXPECT_EQ(Run(cases[0].args).out, WriteOver(mixed, WritePlainExport));
 }
 
 TEST_F(NamesCliTest, UsageErrorsAreExitStatusTwo) {

@@ -261,6 +261,27 @@ TEST(OutputChannel, FilesTakeWholeLinesInBatches) {
   EXPECT_EQ(failing.All(), "after\r\n");
 }
 
+// Printer pages written to a file: the printer's bytes (its column-80
+// rule), handed over in batches as a file's lines are.
+TEST(OutputChannel, PrinterPagesToFileKeepTheWidthInBatches) {
+  RecordingSink sink;
+  OutputChannel out(sink, OutputChannel::Kind::kPrinterPagesToFile);
+  std::string all;
+  for (int i = 0; i < 3000; ++i) {
+    out.Text(std::string(100, 'a'));
+    out.TabTo(30);
+    out.Picture("###,###.##", {i});
+    out.LineEnd();
+    all += std::string(80, 'a') + "\r\n" + std::string(20, 'a') + std::string(9, ' ') +
+           PictureFormat("###,###.##", {i}) + "\r\n";
+  }
+  out.Text("end");
+  ASSERT_FALSE(sink.writes.empty());
+  for (const std::string& w : sink.writes) EXPECT_GE(w.size(), OutputChannel::kFileBatch);
+  out.Flush();
+  EXPECT_EQ(sink.All(), all + "end");
+}
+
 TEST(OutputChannel, ZoneLineFillsToTheNextZone) {
   RecordingSink sink;
   OutputChannel out(sink, OutputChannel::Kind::kFile);
