@@ -6,7 +6,8 @@
 #   one core (pinned with taskset): at least 3,000,000 rows a second;
 #   memory flat: the peak at 1,000,000 rows within 2 MiB of that at 100,000;
 #   every core (--jobs 0) on a large file: at least 8 times the one-core
-#   rate, where the machine has 9 cores or more (fewer: reported only).
+#   rate, where the machine has 9 cores or more (fewer: reported only), and
+#   within 3 times its read-and-write floor.
 # Usage: bench/estimate_cli.sh [BUILD_DIR]; EST_BENCH_ROWS (1000000),
 # EST_BENCH_BIG_ROWS (10000000), EST_BENCH_ROUNDS (5), EST_BENCH_CPU.
 set -u
@@ -77,8 +78,15 @@ all_rate=$(awk -v r="$big_rows" -v ms="$ms" 'BEGIN { printf "%d", r * 1000 / (ms
 speedup=$(awk -v a="$all_rate" -v o="$rate" 'BEGIN { printf "%.1f", a / (o > 0 ? o : 1) }')
 printf 'every core (%d, --jobs 0): %d rows, median %s ms: %d rows a second, %s times one core\n' \
   "$cores" "$big_rows" "$ms" "$all_rate" "$speedup"
+all_ratio=$(bp_median "${all_ratios[@]}")
 printf '  %s times its read-and-write floor (%s); peak memory %s KiB\n' \
-  "$(bp_median "${all_ratios[@]}")" "${all_ratios[*]}" "$all_kib"
+  "$all_ratio" "${all_ratios[*]}" "$all_kib"
+if awk -v r="$all_ratio" 'BEGIN { exit !(r <= 3) }'; then
+  echo "  floor: PASS (goal within 3 times the read-and-write floor)"
+else
+  echo "  floor: FAIL (goal within 3 times the read-and-write floor)"
+  status=1
+fi
 if [ "$cores" -lt 9 ]; then
   echo "  cores: fewer than 9 here, the 8 times goal is not judged"
 elif awk -v s="$speedup" 'BEGIN { exit !(s >= 8) }'; then
