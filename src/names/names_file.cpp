@@ -1,7 +1,6 @@
 #include "names/names_file.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 
 namespace est {
@@ -9,15 +8,29 @@ namespace est {
 namespace {
 
 // A whole number item: blanks around it allowed, "-" for a negative one,
-// decimal digits, and a value that fits in 32 bits.
+// decimal digits, and a value that fits in 32 bits. Read by hand: every
+// record holds two, and a library call for each costs more than the rest of
+// the line's reading.
 bool ParseWhole(std::string_view text, int32_t& out) {
   const char* first = text.data();
   const char* last = first + text.size();
   while (first < last && *first == ' ') ++first;
   while (last > first && last[-1] == ' ') --last;
-  // from_chars takes a "-" but never a "+" or a blank: the rule above.
-  const auto [end, ec] = std::from_chars(first, last, out);
-  return first < last && ec == std::errc() && end == last;
+  const bool negative = first < last && *first == '-';
+  if (negative) ++first;
+  if (first == last) return false;
+  // The magnitude stops growing past the largest one allowed, so leading
+  // zeros are taken and no digit count can overflow it.
+  const uint64_t limit = negative ? uint64_t{1} << 31 : (uint64_t{1} << 31) - 1;
+  uint64_t v = 0;
+  for (; first < last; ++first) {
+    const unsigned d = static_cast<unsigned char>(*first) - unsigned{'0'};
+    if (d > 9) return false;
+    v = v * 10 + d;
+    if (v > limit) return false;
+  }
+  out = negative ? static_cast<int32_t>(-static_cast<int64_t>(v)) : static_cast<int32_t>(v);
+  return true;
 }
 
 }  // namespace
@@ -60,9 +73,10 @@ bool ParseNameLine(std::string_view line, NameRecord& out) {
 bool NamesReader::HasRecord() {
   while (!pending_) {
     bool cut;
-    if (!source_.ReadLine(line_, cut)) return false;
+    std::string_view line;
+    if (!source_.ReadLineView(line, cut)) return false;
     // A line cut at the bound is longer than any record: not one.
-    if (!cut && ParseNameLine(line_, record_)) pending_ = true;
+    if (!cut && ParseNameLine(line, record_)) pending_ = true;
   }
   return true;
 }

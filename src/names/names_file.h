@@ -1,6 +1,6 @@
 // The names file read back record by record: one line is one record of eight
 // items, and a line that is not a record is passed over rather than guessed
-// at. Only the current line is held, whatever the size of the file.
+// at. Only the source's buffer is held, whatever the size of the file.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -42,13 +42,12 @@ class NamesReader {
   // Whether another record follows; reads ahead past lines that are not
   // records (blank lines among them).
   bool HasRecord();
-  // The next record, or nullptr at the end. The record stays valid until the
-  // next call of HasRecord or Next.
+  // The next record, or nullptr at the end. The record (its texts point into
+  // the source's buffer) stays valid until the next call of HasRecord or Next.
   const NameRecord* Next();
 
  private:
   LineSource& source_;
-  std::string line_;  // the current line
   NameRecord record_;
   bool pending_ = false;
 };

@@ -36,12 +36,19 @@ bool LineSource::SkipCutTail() {
 }
 
 bool LineSource::ReadLine(std::string& line, bool& cut) {
+  std::string_view view;
+  if (!ReadLineView(view, cut)) return false;
+  line.assign(view);
+  return true;
+}
+
+bool LineSource::ReadLineView(std::string_view& line, bool& cut) {
   auto take = [&](size_t end) {
     if (end > pos_ && buf_[end - 1] == '\r') --end;
     cut = end - pos_ > kMaxLine;
-    line.assign(buf_.get() + pos_, std::min(end - pos_, kMaxLine));
+    line = std::string_view(buf_.get() + pos_, std::min(end - pos_, kMaxLine));
   };
-  if (!SkipCutTail()) return false;
+  if (skipping_ && !SkipCutTail()) return false;
   size_t scanned = 0;  // bytes after pos_ known to hold no LF
   for (;;) {
     const size_t from = pos_ + scanned;
@@ -55,7 +62,7 @@ bool LineSource::ReadLine(std::string& line, bool& cut) {
     scanned = len_ - pos_;
     if (scanned > kMaxLine + 1) {
       // Longer than any line handed out whole, whatever a CR at its end.
-      line.assign(buf_.get() + pos_, kMaxLine);
+      line = std::string_view(buf_.get() + pos_, kMaxLine);
       cut = true;
       pos_ = len_;
       skipping_ = true;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace est {
 
@@ -28,6 +29,11 @@ class LineSource {
     bool cut;
     return ReadLine(line, cut);
   }
+  // The next line as a view into the buffer, valid until the next read
+  // (or the source's end): no copy of the line. It exists for speed alone,
+  // for the names export, report and labels, which read a million records
+  // within their time only without a copy of each line.
+  bool ReadLineView(std::string_view& line, bool& cut);
   bool AtEnd();
 
  protected:
