@@ -1,8 +1,5 @@
 #include "app/cli_io.h"
 
-#include <sched.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
@@ -64,15 +61,6 @@ size_t ShownCharacter(const unsigned char* p, size_t left) {
 }
 
 }  // namespace
-
-unsigned UsableCores() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
-    return static_cast<unsigned>(CPU_COUNT(&set));
-  const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
-  return online > 0 ? static_cast<unsigned>(online) : 1;
-}
 
 std::string Printable(std::string_view text) {
   std::string out;

@@ -11,9 +11,6 @@
 
 namespace est {
 
-// The cores this process may run on (at least 1).
-unsigned UsableCores();
-
 // The program's name, first in every message.
 inline constexpr std::string_view kProgramName = "est1040";
 

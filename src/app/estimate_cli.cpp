@@ -153,7 +153,7 @@ class EstimateRun {
     carry_.assign(head, headEnd.consumed);
     lineBase_ = headEnd.lines;
     estimator_ = std::make_unique<RowEstimator>(layout_, onRow_);
-    const unsigned jobs = options_.jobs == 0 ? UsableCores() : options_.jobs;
+    const unsigned jobs = options_.jobs == 0 ? env_.Cores() : options_.jobs;
     const bool parallel = jobs > 1 && !ended_ && !onRow_;
     // The pieces outlive the pool, whose threads may be at work on them.
     std::vector<Piece> ring(parallel ? 2 * size_t{jobs} + 2 : 1);

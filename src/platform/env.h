@@ -114,6 +114,8 @@ class Env {
   // The local date and time of day, to the second.
   virtual DateTime Now() = 0;
   Date Today() { return Now().date; }
+  // The processor cores this process may run on; at least 1.
+  virtual unsigned Cores() = 0;
 
   // The streams of the command-line tools. An input by name, "-" for
   // standard input: nullptr with `err` set when it cannot be opened or

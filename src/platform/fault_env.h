@@ -44,6 +44,7 @@ class FaultEnv : public Env {
                     const AppendRules& rules = {}) override;
   std::unique_ptr<ByteSink> OpenPrinter() override;
   DateTime Now() override { return base_.Now(); }
+  unsigned Cores() override { return base_.Cores(); }
   std::unique_ptr<InputStream> OpenInput(const std::string& name, int& err) override;
   OutputStream& Out() override { return out_; }
   OutputStream& Err() override { return base_.Err(); }

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -561,6 +562,17 @@ DateTime PosixEnv::Now() {
   localtime_r(&now, &tm);
   return DateTime{Date{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday}, tm.tm_hour, tm.tm_min,
                   tm.tm_sec};
+}
+
+// The affinity mask first: a process pinned with taskset, or confined by
+// its cgroup, has fewer cores than the machine.
+unsigned PosixEnv::Cores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+    return static_cast<unsigned>(CPU_COUNT(&set));
+  const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<unsigned>(online) : 1;
 }
 
 std::unique_ptr<InputStream> PosixEnv::OpenInput(const std::string& name, int& err) {

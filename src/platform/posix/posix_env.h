@@ -30,6 +30,7 @@ class PosixEnv : public Env {
   // error 25, the command left running and reaped at a later job).
   std::chrono::milliseconds printWait{30000};
   DateTime Now() override;
+  unsigned Cores() override;
   std::unique_ptr<InputStream> OpenInput(const std::string& name, int& err) override;
   // Descriptors 1 and 2.
   OutputStream& Out() override;

@@ -50,6 +50,9 @@ class MemoryEnv : public Env {
                     const AppendRules& rules = {}) override;
   std::unique_ptr<ByteSink> OpenPrinter() override;
   DateTime Now() override { return now_; }
+  unsigned Cores() override { return cores; }
+  // What Cores() reports.
+  unsigned cores = 2;
   // A file by its name, "-" the input.
   std::unique_ptr<InputStream> OpenInput(const std::string& name, int& err) override;
   OutputStream& Out() override { return output_; }
