@@ -49,19 +49,25 @@ void WriteNamesReport(NamesReader& names, OutputChannel& out) {
   }
   out.LineEnd();
   while (const NameRecord* r = names.Next()) {
-    out.Text(r->name);
-    out.TabTo(27);
-    out.Text(r->address);
-    out.TabTo(54);
-    out.Text(r->phone);
-    out.TabTo(70);
-    out.Text(r->date);
+    // Nearly every line is laid out at once; one that is not (a control
+    // character, a text past its column) takes the steps one by one.
+    if (!out.TextsAt({{1, r->name}, {27, r->address}, {54, r->phone}, {70, r->date}})) {
+      out.Text(r->name);
+      out.TabTo(27);
+      out.Text(r->address);
+      out.TabTo(54);
+      out.Text(r->phone);
+      out.TabTo(70);
+      out.Text(r->date);
+    }
     out.LineEnd();
-    out.Text("  ");
-    out.Text(r->ssn);
-    out.TabTo(27);
-    out.Text(r->cityStateZip);
-    out.TabTo(57);
+    if (!out.TextsAt({{3, r->ssn}, {27, r->cityStateZip}, {57, {}}})) {
+      out.Text("  ");
+      out.Text(r->ssn);
+      out.TabTo(27);
+      out.Text(r->cityStateZip);
+      out.TabTo(57);
+    }
     out.Picture("###,###.##   ###,###.##", {r->totalIncome, r->netBalance});
     out.LineEnd();
     out.LineEnd();
@@ -94,9 +100,13 @@ void WriteLabels(NamesReader& names, OutputChannel& out) {
       row[2][c].Assign(r->cityStateZip);
     }
     for (const auto& line : row) {
-      for (int c = 0; c < 3; ++c) {
-        out.TabTo(kLabelColumns[c]);
-        out.Text(line[c].View());
+      if (!out.TextsAt({{kLabelColumns[0], line[0].View()},
+                        {kLabelColumns[1], line[1].View()},
+                        {kLabelColumns[2], line[2].View()}})) {
+        for (int c = 0; c < 3; ++c) {
+          out.TabTo(kLabelColumns[c]);
+          out.Text(line[c].View());
+        }
       }
       out.LineEnd();
     }

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace est {
 namespace {
@@ -14,6 +17,8 @@ constexpr int kPrinterWidth = 80;
 constexpr int kZoneWidth = 14;
 constexpr size_t kZone = kZoneWidth;
 constexpr std::string_view kBlanks = "                ";  // more than a zone
+// Blanks for a fixed-size copy, of which those needed are kept.
+constexpr char kWideBlanks[33] = "                                ";
 
 void AppendWhole(std::string& out, int32_t v) {
   char digits[12];
@@ -43,13 +48,31 @@ inline uint64_t Controls(uint64_t w) {
 
 // Copies `text` to `out` and tells whether it holds a character below code
 // 32. The exports, the names report and the labels copy and check every
-// text they write, most of them 11 to 25 bytes long: eight bytes at a time,
-// in one pass (the last eight overlapping those before), which keeps them
+// text they write, most of them 11 to 25 bytes long: eight (or sixteen)
+// bytes at a time, in one pass (the last ones overlapping those before),
+// which keeps them
 // within their time where a library copy and a second look at each byte do
 // not.
 [[gnu::always_inline]] inline bool CopyHasControl(std::string_view text, char* out) {
   const char* p = text.data();
   const size_t n = text.size();
+#if defined(__SSE2__)
+  // Sixteen bytes at a time where the machine has them: a byte below 32
+  // leaves a nonzero byte in 32 minus it, saturated.
+  if (n >= 16) {
+    const __m128i limit = _mm_set1_epi8(32);
+    __m128i found = _mm_setzero_si128();
+    for (size_t i = 0; i + 16 < n; i += 16) {
+      const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      found = _mm_or_si128(found, _mm_subs_epu8(limit, w));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), w);
+    }
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16));
+    found = _mm_or_si128(found, _mm_subs_epu8(limit, w));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n - 16), w);
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(found, _mm_setzero_si128())) != 0xFFFF;
+  }
+#endif
   if (n < 8) {
     bool control = false;
     for (size_t i = 0; i < n; ++i) {
@@ -264,6 +287,33 @@ void OutputChannel::TabTo(int n) {
   }
   while (column_ < target)
     Printable(kBlanks.substr(0, std::min(kBlanks.size(), static_cast<size_t>(target - column_))));
+}
+
+bool OutputChannel::TextsAt(std::initializer_list<ColumnText> items) {
+  size_t room = 0;
+  for (const ColumnText& item : items)
+    room += static_cast<size_t>(std::max(item.column, 1)) + item.text.size() + sizeof kWideBlanks;
+  char* const start = line_.Room(room);
+  char* p = start;
+  int column = column_;
+  for (const ColumnText& item : items) {
+    const int target = std::max(item.column, 1) - 1;
+    if (column > target) return false;
+    const size_t blanks = static_cast<size_t>(target - column);
+    if (blanks < sizeof kWideBlanks)
+      std::memcpy(p, kWideBlanks, sizeof kWideBlanks - 1);
+    else
+      std::memset(p, ' ', blanks);
+    p += blanks;
+    if (CopyHasControl(item.text, p)) return false;
+    p += item.text.size();
+    column = target + static_cast<int>(item.text.size());
+  }
+  // Columns only grow: below 80 at the end, below it at every step.
+  if (printer_ && column >= kPrinterWidth) return false;
+  line_.Commit(static_cast<size_t>(p - start));
+  column_ = column;
+  return true;
 }
 
 void OutputChannel::LineEnd() {

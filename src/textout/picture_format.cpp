@@ -186,7 +186,46 @@ void AppendExponential(ValueText& out, Digits x, bool negative, const Field& f) 
   out += std::string_view(digits, static_cast<size_t>(end - digits));
 }
 
+// A whole number that fits its field, written from its right end: blanks,
+// the sign, the digits with their commas, then the point and zeros. False,
+// with nothing written, when it does not fit. The names report formats two
+// a record.
+bool FormatFittingWhole(ValueText& out, int32_t v, const Field& f) {
+  const bool negative = v < 0;
+  uint32_t m = negative ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
+  const int W = f.intPositions;
+  char text[16];  // the sign and the integer digits with commas, from the right
+  char* p = text + sizeof text;
+  if (m != 0) {
+    // Digits left before the next comma; without commas it never comes down
+    // to 0.
+    int group = f.thousands ? 3 : -1;
+    do {
+      if (group == 0) {
+        *--p = ',';
+        group = 3;
+      }
+      *--p = static_cast<char>('0' + m % 10);
+      m /= 10;
+      --group;
+    } while (m != 0);
+    if (negative) *--p = '-';
+  } else if (W > 0) {
+    *--p = '0';  // zero shows one digit where the field has room
+  }
+  const int used = static_cast<int>(text + sizeof text - p);
+  if (used > W) return false;
+  out.append(static_cast<size_t>(W - used), ' ');
+  out += std::string_view(p, static_cast<size_t>(used));
+  if (f.hasPoint) {
+    out.push_back('.');
+    out.append(static_cast<size_t>(f.decimals), '0');
+  }
+  return true;
+}
+
 void FormatInto(ValueText& out, const PictureValue& v, const Field& f) {
+  if (!v.isFloat && FormatFittingWhole(out, v.whole, f)) return;
   bool negative;
   Digits raw;
   if (v.isFloat) {

@@ -110,6 +110,17 @@ class OutputChannel {
   void LineEnd();
   // Byte 12 and the line end.
   void FormFeedLine();
+  // A text to start at a column (from 1).
+  struct ColumnText {
+    int column;
+    std::string_view text;
+  };
+  // TabTo(column) and Text(text) for each item in turn, laid out as one
+  // step: when no text holds a control character and none of them needs a
+  // line end (a column already passed, the printer's column 80 reached).
+  // False, with nothing written, otherwise: the caller then takes the steps
+  // one by one. The names report and labels write a million records so.
+  bool TextsAt(std::initializer_list<ColumnText> items);
   // Zone form: each item but the last followed by blanks to the next
   // 14-column zone; the last followed by the line end.
   void ZoneLine(std::initializer_list<FormItem> items);

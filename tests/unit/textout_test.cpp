@@ -92,6 +92,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Thousands marks at a group boundary; "." not before "#" is literal.
         PictureCase{"#,###,###", {1000}, "    1,000"}, PictureCase{"Est. ##.", {7}, "Est.  7."},
         PictureCase{",##", {5}, ", 5"},
+        // No thousands marks in the field: none in the digits.
+        PictureCase{"######", {-12345}, "-12345"}, PictureCase{"#####.#", {1234}, " 1234.0"},
         // A picture with fewer fields than values starts over for the rest.
         PictureCase{"<##>", {1, 2, 3}, "< 1>< 2>< 3>"},
         PictureCase{"A ## B ##", {1, 2, 3}, "A  1 B  2A  3 B "},
