@@ -2,72 +2,113 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace est {
 
 namespace {
 
-// A whole number item: blanks around it allowed, "-" for a negative one,
-// decimal digits, and a value that fits in 32 bits. Read by hand: every
-// record holds two, and a library call for each costs more than the rest of
-// the line's reading.
-bool ParseWhole(std::string_view text, int32_t& out) {
-  const char* first = text.data();
-  const char* last = first + text.size();
-  while (first < last && *first == ' ') ++first;
-  while (last > first && last[-1] == ' ') --last;
-  const bool negative = first < last && *first == '-';
-  if (negative) ++first;
-  if (first == last) return false;
+// A whole number from `p` to no further than `end`: blanks, "-" for a
+// negative one, decimal digits, blanks, and a value that fits in 32 bits;
+// `p` is left after it. Read by hand: every record holds two, and a library
+// call for each costs more than the rest of the line's reading.
+[[gnu::always_inline]] inline bool ReadWhole(const char*& p, const char* end, int32_t& out) {
+  while (p < end && *p == ' ') ++p;
+  const bool negative = p < end && *p == '-';
+  if (negative) ++p;
+  const char* const digits = p;
   // The magnitude stops growing past the largest one allowed, so leading
   // zeros are taken and no digit count can overflow it.
   const uint64_t limit = negative ? uint64_t{1} << 31 : (uint64_t{1} << 31) - 1;
   uint64_t v = 0;
-  for (; first < last; ++first) {
-    const unsigned d = static_cast<unsigned char>(*first) - unsigned{'0'};
-    if (d > 9) return false;
+  for (; p < end; ++p) {
+    const unsigned d = static_cast<unsigned char>(*p) - unsigned{'0'};
+    if (d > 9) break;
     v = v * 10 + d;
     if (v > limit) return false;
   }
+  if (p == digits) return false;
+  while (p < end && *p == ' ') ++p;
   out = negative ? static_cast<int32_t>(-static_cast<int64_t>(v)) : static_cast<int32_t>(v);
   return true;
+}
+
+// The first double quote from `q` on, or nullptr; `begin` is where the line
+// starts, so that the last bytes of a line can be looked at in one piece.
+[[gnu::always_inline]] inline const char* FindQuote(const char* q, const char* begin,
+                                                    const char* end) {
+#if defined(__SSE2__)
+  // Sixteen bytes at a time: a quoted item is some 10 to 25 bytes long, too
+  // short for a library search to pay for its call.
+  const __m128i quote = _mm_set1_epi8('"');
+  while (end - q >= 16) {
+    const int m = _mm_movemask_epi8(
+        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), quote));
+    if (m != 0) return q + __builtin_ctz(static_cast<unsigned>(m));
+    q += 16;
+  }
+  if (q < end && end - begin >= 16) {
+    // The sixteen bytes that end the line, those before q left out.
+    const char* const from = end - 16;
+    unsigned m = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from)), quote)));
+    m &= ~0u << (q - from);
+    return m != 0 ? from + __builtin_ctz(m) : nullptr;
+  }
+#else
+  (void)begin;
+#endif
+  return static_cast<const char*>(std::memchr(q, '"', static_cast<size_t>(end - q)));
 }
 
 }  // namespace
 
 bool ParseNameLine(std::string_view line, NameRecord& out) {
-  const char* p = line.data();
+  const char* const begin = line.data();
+  const char* p = begin;
   const char* const end = p + line.size();
-  // One item from p, leaving p on the comma after it or at the line end.
-  // Inlined: the exports, the report and the labels read a million lines.
-  auto item = [&](std::string_view & text) __attribute__((always_inline)) {
-    if (p < end && *p == '"') {
-      // The closing quote: one followed by a comma or the line end.
-      const char* q = p + 1;
-      for (;;) {
-        q = static_cast<const char*>(std::memchr(q, '"', static_cast<size_t>(end - q)));
-        if (q == nullptr) return false;
-        if (q + 1 == end || q[1] == ',') break;
-        ++q;
-      }
-      text = std::string_view(p + 1, static_cast<size_t>(q - p - 1));
-      p = q + 1;
-    } else {
-      // Unquoted items are the two numbers, a few bytes each: a plain look
-      // costs less than a library call.
-      const char* q = p;
-      while (q < end && *q != ',') ++q;
-      text = std::string_view(p, static_cast<size_t>(q - p));
-      p = q;
+  // A quoted item from p (on its opening quote), leaving p after its
+  // closing quote: one followed by a comma or the line end.
+  auto quoted = [&](std::string_view & text) __attribute__((always_inline)) {
+    const char* q = p + 1;
+    for (;;) {
+      q = FindQuote(q, begin, end);
+      if (q == nullptr) return false;
+      if (q + 1 == end || q[1] == ',') break;
+      ++q;
     }
+    text = std::string_view(p + 1, static_cast<size_t>(q - p - 1));
+    p = q + 1;
     return true;
   };
+  // One text item, leaving p on the comma after it or at the line end.
+  // Inlined: the exports, the report and the labels read a million lines.
+  auto item = [&](std::string_view & text) __attribute__((always_inline)) {
+    if (p < end && *p == '"') return quoted(text);
+    const char* q = p;
+    while (q < end && *q != ',') ++q;
+    text = std::string_view(p, static_cast<size_t>(q - p));
+    p = q;
+    return true;
+  };
+  // A number item: unquoted (as the program writes it) it is read straight
+  // from the line; quoted, from within its quotes.
+  auto number = [&](int32_t & v) __attribute__((always_inline)) {
+    if (p < end && *p == '"') {
+      std::string_view text;
+      if (!quoted(text)) return false;
+      const char* q = text.data();
+      return ReadWhole(q, text.data() + text.size(), v) && q == text.data() + text.size();
+    }
+    return ReadWhole(p, end, v) && (p == end || *p == ',');
+  };
   auto comma = [&] { return p++ < end; };
-  std::string_view income, balance;
   return item(out.name) && comma() && item(out.address) && comma() && item(out.cityStateZip) &&
-         comma() && item(out.phone) && comma() && item(out.ssn) && comma() && item(income) &&
-         ParseWhole(income, out.totalIncome) && comma() && item(balance) &&
-         ParseWhole(balance, out.netBalance) && comma() && item(out.date) && p == end;
+         comma() && item(out.phone) && comma() && item(out.ssn) && comma() &&
+         number(out.totalIncome) && comma() && number(out.netBalance) && comma() &&
+         item(out.date) && p == end;
 }
 
 bool NamesReader::HasRecord() {

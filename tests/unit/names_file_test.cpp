@@ -156,6 +156,9 @@ TEST(NamesReader, LinesThatAreNotRecordsArePassedOver) {
       {"number too large", "\"A\",\"B\",\"C\",\"D\",\"E\",2147483648,0,\"d\""},
       {"number with a plus", "\"A\",\"B\",\"C\",\"D\",\"E\",+1,0,\"d\""},
       {"lone minus", "\"A\",\"B\",\"C\",\"D\",\"E\",-,0,\"d\""},
+      {"number too small", "\"A\",\"B\",\"C\",\"D\",\"E\",-2147483649,0,\"d\""},
+      {"blank within a number", "\"A\",\"B\",\"C\",\"D\",\"E\",1 2,0,\"d\""},
+      {"quoted number with a letter", "\"A\",\"B\",\"C\",\"D\",\"E\",\"1x\",0,\"d\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -170,7 +173,7 @@ TEST(NamesReader, LinesThatAreNotRecordsArePassedOver) {
 TEST(NamesReader, AcceptsHandWrittenLinesItCanReadSafely) {
   const auto back = ReadAll(
       "JONES,  12 OAK ,\"X\",,\"\", 250 ,-3 ,01-01-1994\n"  // unquoted texts, LF only
-      "\"LAST\",\"\",\"\",\"\",\"\",-2147483648,0,\"no line end\"");
+      "\"LAST\",\"\",\"\",\"\",\"\",-2147483648,\" 0007 \",\"no line end\"");
   ASSERT_EQ(back.size(), 2u);
   EXPECT_EQ(back[0].name, "JONES");
   EXPECT_EQ(back[0].address, "  12 OAK ");
@@ -179,6 +182,7 @@ TEST(NamesReader, AcceptsHandWrittenLinesItCanReadSafely) {
   EXPECT_EQ(back[0].netBalance, -3);
   EXPECT_EQ(back[0].date, "01-01-1994");
   EXPECT_EQ(back[1].totalIncome, INT32_MIN);
+  EXPECT_EQ(back[1].netBalance, 7);  // a quoted number is read within its quotes
   EXPECT_EQ(back[1].date, "no line end");
 }
 
