@@ -128,17 +128,46 @@ bool NextField(std::string_view pic, size_t from, Field& f) {
 // (a binary32 in full is under 80).
 constexpr size_t kValueTextMax = 128;
 
+// Copies up to 16 bytes with two overlapping fixed-size copies, reading and
+// writing only the n bytes: the pieces of a picture are a few bytes each,
+// too short for a library copy to pay for its call.
+[[gnu::always_inline]] inline void CopyShort(char* to, const char* from, size_t n) {
+  if (n >= 8) {
+    uint64_t a, b;
+    std::memcpy(&a, from, 8);
+    std::memcpy(&b, from + n - 8, 8);
+    std::memcpy(to, &a, 8);
+    std::memcpy(to + n - 8, &b, 8);
+  } else if (n >= 4) {
+    uint32_t a, b;
+    std::memcpy(&a, from, 4);
+    std::memcpy(&b, from + n - 4, 4);
+    std::memcpy(to, &a, 4);
+    std::memcpy(to + n - 4, &b, 4);
+  } else {
+    for (size_t i = 0; i < n; ++i) to[i] = from[i];
+  }
+}
+
 // Where one formatted value is written: straight into the caller's text, a
-// report formats two amounts per record, a million records at a time.
+// report formats two amounts per record, a million records at a time. The
+// caller's room (ParsedPicture::Room) leaves at least 16 bytes past any
+// text, so a short run of one character is written 16 wide.
 struct ValueText {
   char* d;
   void push_back(char c) { *d++ = c; }
   void append(size_t count, char c) {
-    std::memset(d, c, count);
+    if (count <= 16)
+      std::memset(d, c, 16);
+    else
+      std::memset(d, c, count);
     d += count;
   }
   ValueText& operator+=(std::string_view text) {
-    std::memcpy(d, text.data(), text.size());
+    if (text.size() <= 16)
+      CopyShort(d, text.data(), text.size());
+    else
+      std::memcpy(d, text.data(), text.size());
     d += text.size();
     return *this;
   }
