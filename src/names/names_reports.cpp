@@ -1,5 +1,7 @@
 #include "names/names_reports.h"
 
+#include "textout/copy_text.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -10,6 +12,37 @@ namespace {
 
 constexpr size_t kLabelWidth = 23;
 constexpr int kLabelColumns[] = {3, 30, 57};
+
+constexpr std::string_view kAmounts = "###,###.##   ###,###.##";
+// The room of a record's lines before its amounts.
+constexpr size_t kRecordRoom = 80 + 2 + 56;
+
+// The three lines of a names report record, as the channel's steps would
+// write them, laid out at once at `p` (kRecordRoom bytes and the room of
+// the amounts): the texts at fixed columns over blanks, the amounts in
+// place. Their end, or nullptr when a step would have done more than that
+// (a control character in a text, a text past the column of the next, a
+// line reaching column 80).
+const char* LayOutRecord(const NameRecord& r, const ParsedPicture& amounts, char* p) {
+  if (r.name.size() > 26 || r.address.size() > 27 || r.phone.size() > 16 || r.date.size() > 10 ||
+      r.ssn.size() > 24 || r.cityStateZip.size() > 30)
+    return nullptr;
+  std::memset(p, ' ', 80);
+  bool control = CopyHasControl(r.name, p);
+  control |= CopyHasControl(r.address, p + 26);
+  control |= CopyHasControl(r.phone, p + 53);
+  control |= CopyHasControl(r.date, p + 69);
+  p += 69 + r.date.size();
+  std::memcpy(p, kLineEnd.data(), 2);
+  p += 2;
+  std::memset(p, ' ', 56);
+  control |= CopyHasControl(r.ssn, p + 2);
+  control |= CopyHasControl(r.cityStateZip, p + 26);
+  char* const end = amounts.FormatAt(p + 56, {r.totalIncome, r.netBalance});
+  if (control || end - (p + 56) > 23) return nullptr;
+  std::memcpy(end, "\r\n\r\n", 4);
+  return end + 4;
+}
 
 }  // namespace
 
@@ -48,27 +81,28 @@ void WriteNamesReport(NamesReader& names, OutputChannel& out) {
     out.LineEnd();
   }
   out.LineEnd();
+  const ParsedPicture amounts(kAmounts);
   while (const NameRecord* r = names.Next()) {
-    // Nearly every line is laid out at once; one that is not (a control
-    // character, a text past its column) takes the steps one by one.
-    if (!out.TextsAt({{1, r->name}, {27, r->address}, {54, r->phone}, {70, r->date}})) {
-      out.Text(r->name);
-      out.TabTo(27);
-      out.Text(r->address);
-      out.TabTo(54);
-      out.Text(r->phone);
-      out.TabTo(70);
-      out.Text(r->date);
+    if (char* const room = out.LinesRoom(kRecordRoom + amounts.Room(2))) {
+      if (const char* end = LayOutRecord(*r, amounts, room)) {
+        out.CommitLines(end);
+        continue;
+      }
     }
+    out.Text(r->name);
+    out.TabTo(27);
+    out.Text(r->address);
+    out.TabTo(54);
+    out.Text(r->phone);
+    out.TabTo(70);
+    out.Text(r->date);
     out.LineEnd();
-    if (!out.TextsAt({{3, r->ssn}, {27, r->cityStateZip}, {57, {}}})) {
-      out.Text("  ");
-      out.Text(r->ssn);
-      out.TabTo(27);
-      out.Text(r->cityStateZip);
-      out.TabTo(57);
-    }
-    out.Picture("###,###.##   ###,###.##", {r->totalIncome, r->netBalance});
+    out.Text("  ");
+    out.Text(r->ssn);
+    out.TabTo(27);
+    out.Text(r->cityStateZip);
+    out.TabTo(57);
+    out.Picture(kAmounts, {r->totalIncome, r->netBalance});
     out.LineEnd();
     out.LineEnd();
   }

@@ -1,14 +1,12 @@
 // The date text, the record form and the output channel with its column,
 // printer width, tab, zones and hand-over to the sink (a line at a time to
 // the printer, in batches to a file).
+#include "textout/copy_text.h"
 #include "textout/textout.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace est {
 namespace {
@@ -37,59 +35,6 @@ void AppendTwoDigits(std::string& out, int v) {
 size_t PrintableRun(std::string_view text, size_t from, size_t end) {
   while (from < end && static_cast<unsigned char>(text[from]) >= 32) ++from;
   return from;
-}
-
-// Nonzero when one of the eight bytes in w is below 32: a borrow runs on
-// only from a byte that is below 32 itself.
-inline uint64_t Controls(uint64_t w) {
-  constexpr uint64_t kOnes = 0x0101010101010101ull;
-  return (w - 32 * kOnes) & ~w & (0x80 * kOnes);
-}
-
-// Copies `text` to `out` and tells whether it holds a character below code
-// 32. The exports, the names report and the labels copy and check every
-// text they write, most of them 11 to 25 bytes long: eight (or sixteen)
-// bytes at a time, in one pass (the last ones overlapping those before),
-// which keeps them
-// within their time where a library copy and a second look at each byte do
-// not.
-[[gnu::always_inline]] inline bool CopyHasControl(std::string_view text, char* out) {
-  const char* p = text.data();
-  const size_t n = text.size();
-#if defined(__SSE2__)
-  // Sixteen bytes at a time where the machine has them: a byte below 32
-  // leaves a nonzero byte in 32 minus it, saturated.
-  if (n >= 16) {
-    const __m128i limit = _mm_set1_epi8(32);
-    __m128i found = _mm_setzero_si128();
-    for (size_t i = 0; i + 16 < n; i += 16) {
-      const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-      found = _mm_or_si128(found, _mm_subs_epu8(limit, w));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), w);
-    }
-    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16));
-    found = _mm_or_si128(found, _mm_subs_epu8(limit, w));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n - 16), w);
-    return _mm_movemask_epi8(_mm_cmpeq_epi8(found, _mm_setzero_si128())) != 0xFFFF;
-  }
-#endif
-  if (n < 8) {
-    bool control = false;
-    for (size_t i = 0; i < n; ++i) {
-      control |= static_cast<unsigned char>(p[i]) < 32;
-      out[i] = p[i];
-    }
-    return control;
-  }
-  uint64_t found = 0, w;
-  for (size_t i = 0; i + 8 < n; i += 8) {
-    std::memcpy(&w, p + i, 8);
-    found |= Controls(w);
-    std::memcpy(out + i, &w, 8);
-  }
-  std::memcpy(&w, p + n - 8, 8);
-  std::memcpy(out + n - 8, &w, 8);
-  return (found | Controls(w)) != 0;
 }
 
 int PrintableCount(std::string_view text) {

@@ -103,6 +103,33 @@ TEST(NamesReport, OverlongHandWrittenTextsFollowTheTabRule) {
       << out;
 }
 
+// Printer pages to a file lay out whole records where they can; the bytes
+// stay those of the printer, which takes every step one by one, at each
+// limit of a column and past it.
+TEST(NamesReport, PagesToAFileGiveThePrintersBytesAtEveryLimit) {
+  const auto record = [](size_t name, size_t address, size_t phone, size_t date, size_t ssn,
+                         size_t city, const std::string& income) {
+    return "\"" + std::string(name, 'N') + "\",\"" + std::string(address, 'A') + "\",\"" +
+           std::string(city, 'C') + "\",\"" + std::string(phone, 'P') + "\",\"" +
+           std::string(ssn, 'S') + "\"," + income + ",-7,\"" + std::string(date, 'D') + "\"";
+  };
+  const std::string file = Lines({
+      record(26, 27, 16, 10, 24, 30, "999999"),  // every text at its limit
+      record(27, 1, 1, 1, 1, 1, "1"),            // one past it, one text at a time
+      record(1, 28, 1, 1, 1, 1, "1"),
+      record(1, 1, 17, 1, 1, 1, "1"),
+      record(1, 1, 1, 11, 1, 1, "1"),
+      record(1, 1, 1, 1, 25, 1, "1"),
+      record(1, 1, 1, 1, 1, 31, "1"),
+      record(0, 0, 0, 0, 0, 0, "1000000"),  // amounts past their field
+      record(0, 0, 0, 0, 0, 0, "-100000"),
+      "\"TAB\tNAME\",\"\",\"\",\"\",\"\",1,2,\"\"",  // a control character
+      "\"\",\"\",\"\",\"\",\"S\x01S\",1,2,\"\"",
+  });
+  EXPECT_EQ(WriteOver(file, WriteNamesReport, OutputChannel::Kind::kPrinterPagesToFile),
+            WriteOver(file, WriteNamesReport, OutputChannel::Kind::kPrinter));
+}
+
 // A label row: three printed lines and three empty ones.
 std::string LabelRow(const std::string (&texts)[3][3]) {
   std::string out;
