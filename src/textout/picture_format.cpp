@@ -1,6 +1,7 @@
 // The picture formatter and the plain number form. Both are built on small
 // stack buffers of decimal digits so that formatting a value costs one
 // string and no stream: the batch tools format amounts by the million.
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -215,6 +216,35 @@ void AppendExponential(ValueText& out, Digits x, bool negative, const Field& f) 
   out += std::string_view(digits, static_cast<size_t>(end - digits));
 }
 
+// "00" to "99": two digits a step.
+constexpr auto kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[2 * i] = static_cast<char>('0' + i / 10);
+    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
+// The decimal digits of m, at least `least` of them (leading zeros), written
+// leftward to end at `end`; gives their start.
+[[gnu::always_inline]] inline char* DigitsBefore(char* end, uint32_t m, int least) {
+  char* p = end;
+  while (m >= 100) {
+    p -= 2;
+    std::memcpy(p, kDigitPairs.data() + 2 * (m % 100), 2);
+    m /= 100;
+  }
+  if (m >= 10) {
+    p -= 2;
+    std::memcpy(p, kDigitPairs.data() + 2 * m, 2);
+  } else {
+    *--p = static_cast<char>('0' + m);
+  }
+  while (end - p < least) *--p = '0';
+  return p;
+}
+
 // A whole number that fits its field, written from its right end: blanks,
 // the sign, the digits with their commas, then the point and zeros. False,
 // with nothing written, when it does not fit. The names report formats two
@@ -226,18 +256,14 @@ bool FormatFittingWhole(ValueText& out, int32_t v, const Field& f) {
   char text[16];  // the sign and the integer digits with commas, from the right
   char* p = text + sizeof text;
   if (m != 0) {
-    // Digits left before the next comma; without commas it never comes down
-    // to 0.
-    int group = f.thousands ? 3 : -1;
-    do {
-      if (group == 0) {
-        *--p = ',';
-        group = 3;
-      }
-      *--p = static_cast<char>('0' + m % 10);
-      m /= 10;
-      --group;
-    } while (m != 0);
+    // Three digits at a time, each group after the first with its comma.
+    while (m >= 1000) {
+      const uint32_t group = m % 1000;
+      m /= 1000;
+      p = DigitsBefore(p, group, 3);
+      if (f.thousands) *--p = ',';
+    }
+    p = DigitsBefore(p, m, 1);
     if (negative) *--p = '-';
   } else if (W > 0) {
     *--p = '0';  // zero shows one digit where the field has room
@@ -356,9 +382,12 @@ char* ParsedPicture::FormatAt(char* out, std::initializer_list<PictureValue> val
 size_t PutPlainNumber(int32_t v, char* out) {
   const uint32_t m = v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
   out[0] = v < 0 ? '-' : ' ';
-  char* end = std::to_chars(out + 1, out + kPlainNumberMax - 1, m).ptr;
-  *end = ' ';
-  return static_cast<size_t>(end + 1 - out);
+  char digits[10];
+  const char* const first = DigitsBefore(digits + sizeof digits, m, 1);
+  const size_t n = static_cast<size_t>(digits + sizeof digits - first);
+  CopyShort(out + 1, first, n);
+  out[n + 1] = ' ';
+  return n + 2;
 }
 
 std::string PlainNumber(int32_t v) {
