@@ -1,10 +1,10 @@
 #include "names/names_reports.h"
 
-#include "textout/copy_text.h"
-
 #include <algorithm>
 #include <array>
 #include <cstring>
+
+#include "textout/copy_text.h"
 
 namespace est {
 
@@ -44,10 +44,48 @@ const char* LayOutRecord(const NameRecord& r, const ParsedPicture& amounts, char
   return end + 4;
 }
 
+constexpr size_t kZone = 14;
+// The room of a zone line beyond its texts: blanks after every item, the two
+// numbers, the line end.
+constexpr size_t kZoneLineRoom = 8 * 16 + 2 * kPlainNumberMax + 2;
+constexpr char kZoneBlanks[17] = "                ";
+
+// The zone line of a record, as ZoneLine writes it on a file, laid out at
+// once at `p`: each item but the last followed by blanks to the next
+// 14-column zone (sixteen blanks are written, those up to the zone kept),
+// the last by the line end. Its end, or nullptr when a text holds a control
+// character, which takes no column. The plain export writes a million.
+const char* LayOutZoneLine(const NameRecord& r, char* p) {
+  auto zoneEnd = [&p](size_t n) {
+    p += n;
+    std::memcpy(p, kZoneBlanks, 16);
+    p += kZone - n % kZone;
+  };
+  bool control = false;
+  for (std::string_view text : {r.name, r.address, r.cityStateZip, r.phone, r.ssn}) {
+    control |= CopyHasControl(text, p);
+    zoneEnd(text.size());
+  }
+  zoneEnd(PutPlainNumber(r.totalIncome, p));
+  zoneEnd(PutPlainNumber(r.netBalance, p));
+  control |= CopyHasControl(r.date, p);
+  p += r.date.size();
+  std::memcpy(p, kLineEnd.data(), 2);
+  return control ? nullptr : p + 2;
+}
+
 }  // namespace
 
 void WritePlainExport(NamesReader& names, OutputChannel& out) {
   while (const NameRecord* r = names.Next()) {
+    const size_t room = r->name.size() + r->address.size() + r->cityStateZip.size() +
+                        r->phone.size() + r->ssn.size() + r->date.size() + kZoneLineRoom;
+    if (char* const p = out.LinesRoom(room)) {
+      if (const char* end = LayOutZoneLine(*r, p)) {
+        out.CommitLines(end);
+        continue;
+      }
+    }
     out.ZoneLine({r->name, r->address, r->cityStateZip, r->phone, r->ssn, r->totalIncome,
                   r->netBalance, r->date});
   }

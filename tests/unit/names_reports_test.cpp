@@ -50,6 +50,25 @@ TEST(PlainExport, ShortTextsAndTwoRecords) {
                      "02-14-1994\r\n");
 }
 
+// The plain export lays out whole zone lines where it can; the bytes stay
+// those of the channel's zone line, item by item, whatever the lengths.
+TEST(PlainExport, GivesTheChannelsZoneLinesForEveryLength) {
+  std::string file;
+  for (size_t n : {0, 1, 13, 14, 15, 27, 28, 70}) {
+    const std::string t(n, 'T');
+    file += Lines({"\"" + t + "\",\"" + t + "\",\"" + t + "\",\"" + t + "\",\"" + t + "\"," +
+                   std::to_string(n * 1111) + ",-" + std::to_string(n) + ",\"" + t + "\""});
+  }
+  file += Lines({"\"A\tB\",\"\",\"\",\"\",\"\",1,2,\"\"",  // a control character
+                 "\"\",\"\",\"\",\"\",\"\",-2147483648,2147483647,\"D\x01\""});
+  const auto byItems = [](NamesReader& names, OutputChannel& out) {
+    while (const NameRecord* r = names.Next())
+      out.ZoneLine({r->name, r->address, r->cityStateZip, r->phone, r->ssn, r->totalIncome,
+                    r->netBalance, r->date});
+  };
+  EXPECT_EQ(WriteOver(file, WritePlainExport), WriteOver(file, byItems));
+}
+
 TEST(LinesExport, EightLinesPerRecordWithPlainNumbers) {
   const std::string out =
       WriteOver(NamesFileOf({kSmith, Typed("B", "", "", "", "", 0, 0)}), WriteLinesExport);
