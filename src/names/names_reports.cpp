@@ -14,16 +14,20 @@ constexpr size_t kLabelWidth = 23;
 constexpr int kLabelColumns[] = {3, 30, 57};
 
 constexpr std::string_view kAmounts = "###,###.##   ###,###.##";
-// The room of a record's lines before its amounts.
-constexpr size_t kRecordRoom = 80 + 2 + 56;
+// One of the two amounts.
+constexpr std::string_view kAmount = "###,###.##";
+// The room of a record's lines: the first with its line end, the second up
+// to its amounts, and room for those (each written with up to 16 blanks
+// before it is cut) and the last line ends.
+constexpr size_t kRecordRoom = 80 + 2 + 56 + 2 * 64 + 4;
 
 // The three lines of a names report record, as the channel's steps would
-// write them, laid out at once at `p` (kRecordRoom bytes and the room of
-// the amounts): the texts at fixed columns over blanks, the amounts in
+// write them, laid out at once at `p` (kRecordRoom bytes): the texts at
+// fixed columns over blanks, the amounts (through `amount`, kAmount) in
 // place. Their end, or nullptr when a step would have done more than that
 // (a control character in a text, a text past the column of the next, a
 // line reaching column 80).
-const char* LayOutRecord(const NameRecord& r, const ParsedPicture& amounts, char* p) {
+const char* LayOutRecord(const NameRecord& r, const ParsedPicture& amount, char* p) {
   if (r.name.size() > 26 || r.address.size() > 27 || r.phone.size() > 16 || r.date.size() > 10 ||
       r.ssn.size() > 24 || r.cityStateZip.size() > 30)
     return nullptr;
@@ -38,8 +42,13 @@ const char* LayOutRecord(const NameRecord& r, const ParsedPicture& amounts, char
   std::memset(p, ' ', 56);
   control |= CopyHasControl(r.ssn, p + 2);
   control |= CopyHasControl(r.cityStateZip, p + 26);
-  char* const end = amounts.FormatAt(p + 56, {r.totalIncome, r.netBalance});
-  if (control || end - (p + 56) > 23) return nullptr;
+  // The two amounts each fill their field exactly when they fit it, three
+  // blanks apart.
+  char* end = amount.FormatFittingWholeAt(p + 56, r.totalIncome);
+  if (control || end != p + 66) return nullptr;
+  std::memset(end, ' ', 3);
+  end = amount.FormatFittingWholeAt(end + 3, r.netBalance);
+  if (end != p + 79) return nullptr;
   std::memcpy(end, "\r\n\r\n", 4);
   return end + 4;
 }
@@ -119,10 +128,10 @@ void WriteNamesReport(NamesReader& names, OutputChannel& out) {
     out.LineEnd();
   }
   out.LineEnd();
-  const ParsedPicture amounts(kAmounts);
+  const ParsedPicture amount(kAmount);
   while (const NameRecord* r = names.Next()) {
-    if (char* const room = out.LinesRoom(kRecordRoom + amounts.Room(2))) {
-      if (const char* end = LayOutRecord(*r, amounts, room)) {
+    if (char* const room = out.LinesRoom(kRecordRoom)) {
+      if (const char* end = LayOutRecord(*r, amount, room)) {
         out.CommitLines(end);
         continue;
       }

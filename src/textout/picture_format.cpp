@@ -379,6 +379,13 @@ char* ParsedPicture::FormatAt(char* out, std::initializer_list<PictureValue> val
   return text.d;
 }
 
+char* ParsedPicture::FormatFittingWholeAt(char* out, int32_t v) const {
+  if (fields_.size() != 1 || fields_[0].begin != 0 || fields_[0].end != text_.size())
+    return nullptr;
+  ValueText text{out};
+  return FormatFittingWhole(text, v, fields_[0]) ? text.d : nullptr;
+}
+
 size_t PutPlainNumber(int32_t v, char* out) {
   const uint32_t m = v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
   out[0] = v < 0 ? '-' : ' ';

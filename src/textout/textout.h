@@ -51,6 +51,11 @@ class ParsedPicture {
   size_t Room(size_t count) const;
   // The text of the values, written at `out` (Room bytes); gives its end.
   char* FormatAt(char* out, std::initializer_list<PictureValue> values) const;
+  // For a picture that is one field alone ("###,###.##"): a whole number
+  // that fits the field, written at `out` (Room(1) bytes); its end, or
+  // nullptr when the number does not fit or the picture has more than the
+  // field. The names report formats two a record so, at fixed columns.
+  char* FormatFittingWholeAt(char* out, int32_t v) const;
 
  private:
   std::string text_;
