@@ -1,7 +1,6 @@
 #include "names/names_file.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -13,8 +12,11 @@ namespace {
 
 // A whole number from `p` to no further than `end`: blanks, "-" for a
 // negative one, decimal digits, blanks, and a value that fits in 32 bits;
-// `p` is left after it. Read by hand: every record holds two, and a library
-// call for each costs more than the rest of the line's reading.
+// `p` is left after it. Read by hand, not by std::from_chars: the two
+// numbers of a record cost a tenth of the export's and the report's
+// instructions through the library call, which their goal of 3 times cp
+// does not leave room for (bench/names_export.sh). A unit test holds it to
+// from_chars' answers.
 [[gnu::always_inline]] inline bool ReadWhole(const char*& p, const char* end, int32_t& out) {
   while (p < end && *p == ' ') ++p;
   const bool negative = p < end && *p == '-';
@@ -24,28 +26,6 @@ namespace {
   // zeros are taken and no digit count can overflow it.
   const uint64_t limit = negative ? uint64_t{1} << 31 : (uint64_t{1} << 31) - 1;
   uint64_t v = 0;
-  if (std::endian::native == std::endian::little && end - p >= 8) {
-    // Eight bytes at once: the run of digits that starts them (a number of
-    // the names file has a few) found and summed without a step a digit.
-    // A digit's byte has 3 in its high nibble, and so has the byte plus 6;
-    // a carry out of a byte of 0xFA or more reaches only the bytes after it,
-    // and it is no digit itself.
-    uint64_t w;
-    std::memcpy(&w, p, 8);
-    constexpr uint64_t kHigh = 0xF0F0F0F0F0F0F0F0ull;
-    const uint64_t t = (w & kHigh) | (((w + 0x0606060606060606ull) & kHigh) >> 4);
-    const uint64_t other = t ^ 0x3333333333333333ull;  // nonzero in each byte not a digit
-    const int n = other == 0 ? 8 : __builtin_ctzll(other) / 8;
-    if (n > 0) {
-      // The digits moved to the top bytes (zeros before them), then paired
-      // up: tens, hundreds, ten thousands.
-      uint64_t d = (w & 0x0F0F0F0F0F0F0F0Full) << (8 * (8 - n));
-      d = (d * 2561) >> 8;
-      d = ((d & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
-      v = ((d & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32;
-      p += n;
-    }
-  }
   for (; p < end; ++p) {
     const unsigned d = static_cast<unsigned char>(*p) - unsigned{'0'};
     if (d > 9) break;

@@ -389,12 +389,9 @@ char* ParsedPicture::FormatFittingWholeAt(char* out, int32_t v) const {
 size_t PutPlainNumber(int32_t v, char* out) {
   const uint32_t m = v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
   out[0] = v < 0 ? '-' : ' ';
-  char digits[10];
-  const char* const first = DigitsBefore(digits + sizeof digits, m, 1);
-  const size_t n = static_cast<size_t>(digits + sizeof digits - first);
-  CopyShort(out + 1, first, n);
-  out[n + 1] = ' ';
-  return n + 2;
+  char* const end = std::to_chars(out + 1, out + kPlainNumberMax - 1, m).ptr;
+  *end = ' ';
+  return static_cast<size_t>(end + 1 - out);
 }
 
 std::string PlainNumber(int32_t v) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <climits>
 
 #include "names_test_support.h"
@@ -275,6 +276,56 @@ TEST(NamesReader, LinesNearTheSavedLayoutReadAsThePlainRulesSay) {
     }
   }
   EXPECT_GT(records, 100);  // most changes inside a text still read
+}
+
+// The two numbers are read by hand for speed: they must take and refuse
+// exactly what std::from_chars does, blanks around them allowed.
+TEST(NamesReader, NumbersReadAsFromCharsReadsThem) {
+  const std::vector<std::string> texts = {"0",
+                                          "-0",
+                                          "5",
+                                          "00000000005",
+                                          "2147483647",
+                                          "2147483648",
+                                          "-2147483648",
+                                          "-2147483649",
+                                          "99999999999",
+                                          "000000000002147483647",
+                                          "-",
+                                          "",
+                                          " ",
+                                          "+5",
+                                          "5-",
+                                          "1 2",
+                                          " 42 ",
+                                          "--1",
+                                          "4x",
+                                          "x4",
+                                          "-  7",
+                                          "\t1",
+                                          "12345678901234567890",
+                                          "-000000000000000000001"};
+  for (const std::string& t : texts) {
+    for (bool quoted : {false, true}) {
+      SCOPED_TRACE(t + (quoted ? " quoted" : ""));
+      const std::string item = quoted ? "\"" + t + "\"" : t;
+      const std::string line = "\"A\",\"\",\"\",\"\",\"\"," + item + ",7,\"01-02-1994\"";
+      NameRecord r;
+      const bool read = ParseNameLine(line, r);
+      const size_t b = t.find_first_not_of(' ');
+      const size_t e = t.find_last_not_of(' ');
+      int32_t v = 0;
+      bool expected = false;
+      if (b != std::string::npos) {
+        const char* first = t.data() + b;
+        const char* last = t.data() + e + 1;
+        const auto [end, ec] = std::from_chars(first, last, v);
+        expected = ec == std::errc() && end == last;
+      }
+      ASSERT_EQ(read, expected);
+      if (read) EXPECT_EQ(r.totalIncome, v);
+    }
+  }
 }
 
 TEST(NamesReader, HasRecordLooksAheadPastLinesThatAreNot) {
