@@ -52,9 +52,9 @@ bool IsBlankPosition(std::string_view tmpl, size_t i) { return tmpl[i] == ' '; }
 // character by character, passing over the template's punctuation and
 // blanks where the field refuses them.
 std::string IdentityKeys(int k, std::string_view text, std::deque<Key>& keys) {
-  const FieldSpec& spec = FormField(k);
-  const std::string_view tmpl = spec.tmpl;
-  const std::string permitted = PermittedCharacters(spec.kind);
+  const FieldSpec& entry = FormField(k);
+  const std::string_view tmpl = entry.tmpl;
+  const std::string permitted = PermittedCharacters(entry.kind);
   auto takes = [&](char c) { return permitted.find(c) != std::string::npos; };
   // The message is made printable where it is shown.
   auto refused = [&](char c) {
@@ -118,12 +118,12 @@ std::string KeysFor(const ClientRow& row, int k, std::deque<Key>& keys) {
 }
 
 void Edit(KeyedConsole& console, ClientRecord& rec, int16_t page, int k) {
-  const FieldSpec& spec = FormField(k);
+  const FieldSpec& entry = FormField(k);
   std::string rawText;
   int16_t action = 0;
   EditField(console, rec, EditPlace{page, static_cast<int16_t>(k)}, rawText, rec.fieldText[k],
-            spec.tmpl, spec.kind, spec.options, 0, static_cast<int16_t>(spec.row),
-            static_cast<int16_t>(spec.col), action);
+            entry.tmpl, entry.kind, entry.options, 0, static_cast<int16_t>(entry.row),
+            static_cast<int16_t>(entry.col), action);
 }
 
 }  // namespace
@@ -180,11 +180,11 @@ std::string FillAsKeyed(const ClientRow& row, ClientRecord& rec,
     leftovers->clear();
     for (int k = ClientName; k <= ClientSsn; ++k) {
       if (!rec.fieldText[k].empty()) continue;
-      const FieldSpec& spec = FormField(k);
-      EditorLeftover left{spec.row, spec.col, {}, scratch.at(0, spec.row, spec.col).attr};
-      for (size_t i = 0; i < spec.tmpl.size(); ++i)
+      const FieldSpec& entry = FormField(k);
+      EditorLeftover left{entry.row, entry.col, {}, scratch.at(0, entry.row, entry.col).attr};
+      for (size_t i = 0; i < entry.tmpl.size(); ++i)
         left.text.push_back(
-            static_cast<char>(scratch.at(0, spec.row, spec.col + static_cast<int>(i)).ch));
+            static_cast<char>(scratch.at(0, entry.row, entry.col + static_cast<int>(i)).ch));
       leftovers->push_back(std::move(left));
     }
   }
