@@ -5,6 +5,7 @@
 // the input and however many jobs estimate it.
 // Shared by the fuzz target and the regression test over its inputs.
 #pragma once
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -17,7 +18,13 @@ namespace est::csv_fuzz {
 struct Outcome {
   int status;
   std::string out, err;
+  bool operator==(const Outcome&) const = default;
 };
+
+// How a test shows an outcome that differs.
+inline void PrintTo(const Outcome& o, std::ostream* os) {
+  *os << "status " << o.status << "\nout:\n" << o.out << "err:\n" << o.err;
+}
 
 inline Outcome Run(std::string_view bytes, size_t chunk, unsigned jobs = 1,
                    size_t blockBytes = EstimateOptions{}.blockBytes) {

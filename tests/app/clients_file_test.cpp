@@ -62,6 +62,17 @@ TEST(ClientsFile, AFreshFormSavesItsStartValues) {
                 "0,N,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\r\n");
 }
 
+// Keys the known client and presses F10, which is to fail: `detail` gets
+// the line of the error screen that says what failed.
+void KeyAndSaveShowingAnError(AppRun& r, std::string& detail) {
+  KeyClient(r, KnownClient());
+  r.con.onPause = [&](int seconds) {
+    if (seconds == 10) detail = r.Text(2, 1, 80, r.screen().page());
+  };
+  r.Keys({Fn(10)});
+  ASSERT_TRUE(r.Run());
+}
+
 // The write fails part way (a full disk): the file is cut back to what it
 // held, the error is shown, and the form comes back with the client.
 TEST(ClientsFile, AFailedSaveLeavesTheFileWholeAndTheFormIntact) {
@@ -69,13 +80,8 @@ TEST(ClientsFile, AFailedSaveLeavesTheFileWholeAndTheFormIntact) {
   const std::string before = std::string(ClientsHeader()) + "old row\r\n";
   r.mem.files()["taxclients.csv"] = before;
   r.env.FailWrites("taxclients.csv", errnum::kDiskFull);
-  KeyClient(r, KnownClient());
   std::string detail;
-  r.con.onPause = [&](int seconds) {
-    if (seconds == 10) detail = r.Text(2, 1, 80, r.screen().page());
-  };
-  r.Keys({Fn(10)});
-  ASSERT_TRUE(r.Run());
+  ASSERT_NO_FATAL_FAILURE(KeyAndSaveShowingAnError(r, detail));
   EXPECT_EQ(r.mem.files()["taxclients.csv"], before);
   EXPECT_NE(detail.find("taxclients.csv"), std::string::npos) << detail;
   EXPECT_EQ(r.now().field, 1);
@@ -91,13 +97,8 @@ TEST(ClientsFile, AFileWithOtherColumnsIsNotWrittenTo) {
   AppRun r;
   const std::string foreign = "CaseId,W2Wages1\r\nx,5\r\n";
   r.mem.files()["taxclients.csv"] = foreign;
-  KeyClient(r, KnownClient());
   std::string detail;
-  r.con.onPause = [&](int seconds) {
-    if (seconds == 10) detail = r.Text(2, 1, 80, r.screen().page());
-  };
-  r.Keys({Fn(10)});
-  ASSERT_TRUE(r.Run());
+  ASSERT_NO_FATAL_FAILURE(KeyAndSaveShowingAnError(r, detail));
   EXPECT_EQ(r.mem.files()["taxclients.csv"], foreign);
   EXPECT_NE(detail.find("taxclients.csv begins with other columns"), std::string::npos) << detail;
   EXPECT_EQ(r.now().field, 1);

@@ -9,33 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "app/cli_tools.h"
-#include "app/estimate_cli.h"
-#include "cli_test_support.h"
+#include "../../fuzz/csv_fuzz_check.h"
 
 namespace est {
 namespace {
 
-struct Outcome {
-  int status;
-  std::string out, err;
-  bool operator==(const Outcome&) const = default;
-};
+using csv_fuzz::Outcome;
 
 Outcome Estimate(const std::string& input, unsigned jobs, size_t blockBytes,
                  size_t chunk = size_t(-1)) {
-  cli_test::ToolRun io;
-  io.mem.input() = input;
-  io.mem.SetReadChunk(chunk);
-  EstimateOptions options;
-  options.jobs = jobs;
-  options.blockBytes = blockBytes;
-  const int status = RunEstimate(options, io.env);
-  return {status, io.mem.output(), io.mem.errors()};
-}
-
-void PrintTo(const Outcome& o, std::ostream* os) {
-  *os << "status " << o.status << "\nout:\n" << o.out << "err:\n" << o.err;
+  return csv_fuzz::Run(input, chunk, jobs, blockBytes);
 }
 
 const char* const kHeader = "CaseId,W2Wages1,FilingStatus\n";
