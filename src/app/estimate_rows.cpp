@@ -2,12 +2,18 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <limits>
 #include <utility>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
+#include "app/decimal_text.h"
 #include "estimate/estimate.h"
+#include "estimate/schedule_a_rules.h"
 
 namespace est {
 
@@ -30,9 +36,12 @@ namespace {
 
 using namespace field;
 
+// The most columns a header may have.
+constexpr size_t kMostColumns = 64;
+
 constexpr std::string_view kCaseId = "CaseId";
 
-const char* RangeText(int32_t hi) {
+constexpr const char* RangeText(int32_t hi) {
   switch (hi) {
     case 2:
       return "out of range 0 to 2";
@@ -48,14 +57,35 @@ const char* RangeText(int32_t hi) {
 }
 
 // A column of one-letter codes; the first is the start value.
-void SetCodes(InputColumn& col, InputKind kind, std::string_view codes, const char* why) {
-  col.kind = kind;
-  col.startCode = codes[0];
-  for (char c : codes) col.codes |= 1u << (c - 'A');
-  col.rangeText = why;
+constexpr ValueRule Codes(int k, InputKind kind, std::string_view codes, const char* why) {
+  ValueRule rule{k, kind};
+  rule.startCode = codes[0];
+  for (char c : codes) rule.codes |= 1u << (c - 'A');
+  rule.rangeText = why;
+  return rule;
 }
 
-// The column of an input field's name, as the form's templates limit it.
+// How the values of input field k (1 to 51) are read, as the form's
+// templates limit them.
+constexpr ValueRule RuleFor(int k) {
+  if (k <= ClientSsn) return {k, InputKind::kText};
+  if (k == FilingStatus) return Codes(k, InputKind::kStatus, "SMPHQ", "not one of S M P H Q");
+  if (IsOwnerFlag(k)) return Codes(k, InputKind::kOwner, "TS", "not T or S");
+  if (k == ChildBorn1993) return Codes(k, InputKind::kYesNo, "NY", "not Y or N");
+  ValueRule rule{k, InputKind::kNumber};
+  rule.hi = k == Blind65Count                           ? 4
+            : k == TotalDependents                      ? 9
+            : (k == EicChildren || k == CareDependents) ? 2
+                                                        : 99999;
+  if (k == BusinessIncome) {
+    rule.lo = -99999;
+    rule.hi = 999999;
+  }
+  rule.rangeText = RangeText(rule.hi);
+  return rule;
+}
+
+// The column of an input field's name.
 bool ColumnFor(std::string_view name, InputColumn& col) {
   col = InputColumn{};
   col.name = name;
@@ -65,27 +95,7 @@ bool ColumnFor(std::string_view name, InputColumn& col) {
   }
   for (int k = 1; k <= kLastScheduleA; ++k) {
     if (Name(k) != name) continue;
-    col.field = k;
-    if (k <= ClientSsn) {
-      col.kind = InputKind::kText;
-    } else if (k == FilingStatus) {
-      SetCodes(col, InputKind::kStatus, "SMPHQ", "not one of S M P H Q");
-    } else if (IsOwnerFlag(k)) {
-      SetCodes(col, InputKind::kOwner, "TS", "not T or S");
-    } else if (k == ChildBorn1993) {
-      SetCodes(col, InputKind::kYesNo, "NY", "not Y or N");
-    } else {
-      col.kind = InputKind::kNumber;
-      col.hi = k == Blind65Count                           ? 4
-               : k == TotalDependents                      ? 9
-               : (k == EicChildren || k == CareDependents) ? 2
-                                                           : 99999;
-      if (k == BusinessIncome) {
-        col.lo = -99999;
-        col.hi = 999999;
-      }
-      col.rangeText = RangeText(col.hi);
-    }
+    static_cast<ValueRule&>(col) = RuleFor(k);
     return true;
   }
   return false;
@@ -164,14 +174,15 @@ constexpr ResultColumn kResultColumns[] = {
 // Room enough for any result row after CaseId.
 constexpr size_t kLongestRow = 1024;
 
-// Half the result integers of a client are 0; writing those without a
-// conversion is part of what reaches the one-core rate of the tool.
-inline char* PutInt(char* p, int32_t v) {
+// A result and its separator. Half the results of a client are 0; each
+// column's test of it is a branch of its own, which follows that column's
+// habit.
+[[gnu::always_inline]] inline char* PutInt(char* p, int32_t v) {
   if (v == 0) {
     std::memcpy(p, "0,", 2);
     return p + 2;
   }
-  p = std::to_chars(p, p + 12, v).ptr;
+  p = decimal::PutWhole(p, v);
   *p++ = ',';
   return p;
 }
@@ -266,6 +277,115 @@ constexpr auto kSpecial = [] {
 
 inline bool Special(char c) { return kSpecial[static_cast<unsigned char>(c)]; }
 inline bool EndsValue(char c) { return c == ',' || c == '\n' || c == '\r'; }
+
+// The first separator, line end or quote in [p, end), or end: the end of
+// an unquoted text. Sixteen bytes at a time where the machine has them, as
+// the identity texts are 11 to 25 bytes long.
+inline const char* FindSpecial(const char* p, const char* end) {
+#if defined(__SSE2__)
+  for (; end - p >= 16; p += 16) {
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i hit = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(w, _mm_set1_epi8(',')), _mm_cmpeq_epi8(w, _mm_set1_epi8('"'))),
+        _mm_or_si128(_mm_cmpeq_epi8(w, _mm_set1_epi8('\n')),
+                     _mm_cmpeq_epi8(w, _mm_set1_epi8('\r'))));
+    if (const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(hit)))
+      return p + std::countr_zero(m);
+  }
+#endif
+  while (p < end && !Special(*p)) ++p;
+  return p;
+}
+
+// The first quote in [p, end), or end, adding the LFs before it to
+// `lineEnds`: the end of a quoted text.
+inline const char* FindQuote(const char* p, const char* end, long& lineEnds) {
+#if defined(__SSE2__)
+  for (; end - p >= 16; p += 16) {
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const auto quotes =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(w, _mm_set1_epi8('"'))));
+    auto lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(w, _mm_set1_epi8('\n'))));
+    if (quotes) lfs &= (quotes & (0u - quotes)) - 1;  // those before the quote
+    if (lfs) lineEnds += std::popcount(lfs);
+    if (quotes) return p + std::countr_zero(quotes);
+  }
+#endif
+  for (; p < end && *p != '"'; ++p) lineEnds += *p == '\n';
+  return p;
+}
+
+// The shape of a record that starts at `p`: bit i of each word for its
+// byte 64 * word + i. Found sixteen bytes at a time with no test that
+// depends on the bytes, so that the values' ends are known before any
+// value is read: a value then need not wait for the end of the one before,
+// which would make a chain of every byte of the record.
+struct RecordShape {
+  static constexpr size_t kWords = 8;  // records of up to 512 bytes
+  uint64_t quotes[kWords];
+  uint64_t ends[kWords];  // separators and line ends outside quotes, up to the first line end
+  size_t words = 0;       // the words in use
+  size_t lineEnd = 0;     // where the first line end outside quotes lies
+};
+
+// The separators, quotes and line ends among the 64 bytes at p.
+inline void ByteClasses(const char* p, uint64_t& commas, uint64_t& quotes, uint64_t& lineEnds) {
+  commas = quotes = lineEnds = 0;
+#if defined(__SSE2__)
+  for (int i = 0; i < 4; ++i) {
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    const auto bits = [&w](char c) {
+      return static_cast<uint64_t>(
+          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(w, _mm_set1_epi8(c)))));
+    };
+    commas |= bits(',') << (16 * i);
+    quotes |= bits('"') << (16 * i);
+    lineEnds |= (bits('\n') | bits('\r')) << (16 * i);
+  }
+#else
+  for (int i = 0; i < 64; ++i) {
+    const uint64_t bit = uint64_t{1} << i;
+    commas |= p[i] == ',' ? bit : 0;
+    quotes |= p[i] == '"' ? bit : 0;
+    lineEnds |= p[i] == '\n' || p[i] == '\r' ? bit : 0;
+  }
+#endif
+}
+
+// The shape of the record at p, when its line end lies in the first 512
+// bytes with 8 bytes more before `view` (room for eight-byte reads) and no
+// line end lies inside quotes before it; else false.
+inline bool FindShape(const char* p, const char* view, RecordShape& shape) {
+  uint64_t open = 0;  // all ones while a quote is open
+  for (size_t w = 0; w < RecordShape::kWords; ++w) {
+    const char* const at = p + 64 * w;
+    if (view - at < 64 + 8) return false;
+    uint64_t commas, quotes, lineEnds;
+    ByteClasses(at, commas, quotes, lineEnds);
+    // Bit i of `inside`: an odd number of quotes up to byte i, so byte i
+    // is inside quotes (or is the one that opens them).
+    uint64_t inside = quotes;
+    for (int shift = 1; shift < 64; shift *= 2) inside ^= inside << shift;
+    inside ^= open;
+    open = static_cast<uint64_t>(static_cast<int64_t>(inside) >> 63);
+    shape.quotes[w] = quotes;
+    shape.ends[w] = (commas | lineEnds) & ~inside;
+    const uint64_t outside = lineEnds & ~inside;
+    if (outside == 0) {
+      if (lineEnds) return false;  // a line end inside quotes: the general reader counts it
+      continue;
+    }
+    const unsigned at_bit = static_cast<unsigned>(std::countr_zero(outside));
+    if (lineEnds & inside & ((uint64_t{1} << at_bit) - 1)) return false;
+    const uint64_t upTo = ~uint64_t{0} >> (63 - at_bit);  // bits up to the line end
+    shape.quotes[w] &= upTo;
+    shape.ends[w] &= upTo;
+    shape.words = w + 1;
+    shape.lineEnd = 64 * w + at_bit;
+    return true;
+  }
+  return false;
+}
 
 constexpr const char* kNotClosed = "quoted value not closed before the end of the input";
 constexpr const char* kQuoteInside = "quote inside an unquoted value";
@@ -442,7 +562,7 @@ Cursor CursorAt(const char* p, const char* end, bool inputEnded) {
 
 // One upper-case letter of the column's codes (lower case accepted); an
 // empty value stores the start code.
-inline const char* StoreCode(const InputColumn& col, std::string_view text, ClientRecord& rec) {
+inline const char* StoreCode(const ValueRule& col, std::string_view text, ClientRecord& rec) {
   char c = col.startCode;
   if (!text.empty()) {
     c = text[0];
@@ -472,7 +592,7 @@ inline const char* ReadWhole(const char* p, const char* end, int32_t& v) {
   return stop;
 }
 
-inline const char* StoreNumber(const InputColumn& col, int32_t v, ClientRecord& rec) {
+inline const char* StoreNumber(const ValueRule& col, int32_t v, ClientRecord& rec) {
   if (v < col.lo || v > col.hi) return col.rangeText;
   rec.fieldValue[col.field] = v;
   return nullptr;
@@ -484,6 +604,26 @@ struct RowEstimator::State {
   State(const RowLayout& l, const ClientRowHandler* handler)
       : layout(l), onRow(handler), errors(l.columns.size()), texts(l.columns.size()) {
     InitialiseRecord(rec);
+    for (const InputColumn& col : layout.columns) {
+      const auto n = static_cast<uint32_t>(&col - layout.columns.data());
+      switch (col.kind) {
+        case InputKind::kNumber:
+          numberRules[n] = {col.field, col.lo, col.hi};
+          numberMask |= uint64_t{1} << n;
+          break;
+        case InputKind::kStatus:
+        case InputKind::kOwner:
+        case InputKind::kYesNo:
+          StoreCode(col, {}, rec);  // one character from now on, written in place
+          codeRules.push_back({n, col.field, col.startCode, col.codes});
+          break;
+        case InputKind::kText:
+        case InputKind::kCaseId:
+          textColumns.push_back(&col);
+          break;
+      }
+    }
+    blankValues = rec.fieldValue;
   }
 
   struct ValueErrors {
@@ -574,80 +714,187 @@ struct RowEstimator::State {
     if (!why.empty()) Note(r, line, why);
   }
 
-  // From column `n` on, the values that end at a separator and need no
-  // general reader: an empty one, plain digits, a one-letter code, a text
-  // the estimate does not read. Moves `at` past them and returns the column
-  // of the first other value (or the number of columns). A loop of its own
-  // with few live values, for the one-core rate of the tool.
-  size_t PassPlainValues(const char*& at, const char* view, size_t n, bool& ok, long& lines) {
-    const InputColumn* const cols = layout.columns.data();
-    const size_t columns = layout.columns.size();
-    const char* p = at;
-    while (n < columns && view - p >= 2) {
-      const InputColumn& col = cols[n];
-      const char* next = nullptr;
-      switch (col.kind) {
-        case InputKind::kNumber: {
-          if (*p == ',') {
-            rec.fieldValue[col.field] = 0;  // empty: the start value
-            next = p + 1;
-            break;
-          }
-          // Digits alone (a sign goes the general way): past 32 bits they
-          // are out of every range.
-          uint32_t v = 0;
-          const auto [stop, ec] = std::from_chars(p, view, v);
-          if (stop != p && stop < view && *stop == ',') {
-            if (ec == std::errc() && v <= static_cast<uint32_t>(col.hi))
-              rec.fieldValue[col.field] = static_cast<int32_t>(v);
-            else
-              Refuse(errors[n], col.rangeText, ok);
-            next = stop + 1;
-          }
-          break;
+  // The value of column n at p when it needs no general reader: plain
+  // digits, a one-letter code, a text the estimate does not read, or an
+  // empty value, each ended by a separator (or, after the last column, by a
+  // line end). Stores it and returns its end, or nullptr. Needs 8 bytes.
+  template <bool kLast>
+  [[gnu::always_inline]] const char* TakePlainValue(const ValueRule& col, size_t n, const char* p,
+                                                    uint64_t bytes, const char* view, bool& ok,
+                                                    long& lines) {
+    auto ends = [](char ch) { return ch == ',' || (kLast && (ch == '\n' || ch == '\r')); };
+    switch (col.kind) {
+      case InputKind::kNumber: {
+        // Up to seven digits alone (a sign goes the general way), or none:
+        // an empty value is the start value, 0.
+        const uint64_t values = decimal::DigitValues(bytes);
+        const unsigned count = decimal::DigitCount(values);
+        if (count == 8 || !ends(p[count])) return nullptr;
+        const uint32_t v = decimal::DigitsNumber(values, count);
+        if (v <= static_cast<uint32_t>(col.hi))
+          rec.fieldValue[col.field] = static_cast<int32_t>(v);
+        else
+          Refuse(errors[n], col.rangeText, ok);
+        return p + count;
+      }
+      case InputKind::kStatus:
+      case InputKind::kOwner:
+      case InputKind::kYesNo: {
+        const size_t length = ends(p[0]) ? 0 : 1;
+        if (length == 1 && (!ends(p[1]) || Special(p[0]))) return nullptr;
+        if (const char* why = StoreCode(col, std::string_view(p, length), rec))
+          Refuse(errors[n], why, ok);
+        return p + length;
+      }
+      case InputKind::kText:
+      case InputKind::kCaseId: {
+        if (onRow) return nullptr;  // the handler takes the texts as written
+        // CaseId is only copied; the identity texts are not read.
+        const char* end;
+        long lineEnds = 0;
+        if (*p != '"') {
+          end = FindSpecial(p, view);
+        } else {
+          end = FindQuote(p + 1, view, lineEnds);
+          if (end == view) return nullptr;
+          ++end;  // no doubled quote, if a separator follows
         }
-        case InputKind::kStatus:
-        case InputKind::kOwner:
-        case InputKind::kYesNo:
-          if (*p == ',' || (p[1] == ',' && !Special(*p))) {
-            const std::string_view code(p, *p == ',' ? 0 : 1);
-            if (const char* why = StoreCode(col, code, rec)) Refuse(errors[n], why, ok);
-            next = p + code.size() + 1;
-          }
-          break;
-        case InputKind::kText:
-        case InputKind::kCaseId: {
-          if (onRow) break;  // the handler takes the texts as written
-          // CaseId is only copied; the identity texts are not read.
-          const char* stop = nullptr;
-          std::string_view value;
-          bool quoted = false;
-          if (*p != '"') {
-            stop = p;
-            while (stop < view && !Special(*stop)) ++stop;
-            value = std::string_view(p, static_cast<size_t>(stop - p));
-          } else if (const void* q = std::memchr(p + 1, '"', static_cast<size_t>(view - p - 1))) {
-            stop = static_cast<const char*>(q) + 1;  // no doubled quote, if a separator follows
-            value = std::string_view(p + 1, static_cast<size_t>(stop - p - 2));
-            quoted = true;
-          }
-          if (stop && stop < view && *stop == ',') {
-            if (quoted) lines += LineEnds(value.data(), value.data() + value.size());
-            if (col.kind == InputKind::kCaseId) {
-              caseId = value;
-              caseIdQuoted = quoted;
-            }
-            next = stop + 1;
-          }
-          break;
+        if (end == view || !ends(*end)) return nullptr;
+        lines += lineEnds;
+        if (col.kind == InputKind::kCaseId) {
+          caseIdQuoted = *p == '"';
+          caseId = caseIdQuoted ? std::string_view(p + 1, static_cast<size_t>(end - p - 2))
+                                : std::string_view(p, static_cast<size_t>(end - p));
+        }
+        return end;
+      }
+    }
+    return nullptr;
+  }
+
+  // From column `n` on, the values that TakePlainValue takes. Moves `at`
+  // past them and their separators and returns the column of the first
+  // other value, or the number of columns; `atLineEnd` when the last value
+  // was taken and `at` is at its line end. A loop of its own with few live
+  // values, and an empty number read as plain digits (no test of its own,
+  // which would follow no pattern), for the one-core rate of the tool.
+  size_t PassPlainValues(const char*& at, const char* view, size_t n, bool& ok, long& lines,
+                         bool& atLineEnd) {
+    const InputColumn* const cols = layout.columns.data();
+    const size_t inner = layout.columns.size() - 1;  // the columns a separator ends
+    const char* p = at;
+    while (n < inner && view - p >= 8) {
+      const uint64_t bytes = decimal::Load8(p);
+      const char* stop = TakePlainValue<false>(cols[n], n, p, bytes, view, ok, lines);
+      if (!stop) break;
+      ++n;
+      p = stop + 1;
+    }
+    if (n == inner && view - p >= 8) {
+      if (const char* stop =
+              TakePlainValue<true>(cols[n], n, p, decimal::Load8(p), view, ok, lines)) {
+        ++n;
+        if (*stop == ',') {
+          p = stop + 1;  // more values than columns follow
+        } else {
+          p = stop;
+          atLineEnd = true;
         }
       }
-      if (!next) break;
-      p = next;
-      ++n;
     }
     at = p;
     return n;
+  }
+
+  // A record whose every value is plain and good, read from its shape:
+  // the values stored and `at` moved to its line end. False, with nothing
+  // that the general reader would not store again, for any other record
+  // (a value to be read the general way, a refused value, a record that is
+  // short or long, or not yet wholly in the view). Each kind of column has
+  // a loop of its own with no test that depends on the values, for the
+  // one-core rate of the tool.
+  bool ReadPlainRecord(const char*& at, const char* view) {
+    if (onRow) return false;  // the handler takes the texts as written
+    RecordShape shape;
+    if (!FindShape(at, view, shape)) return false;
+    const char* const row = at;
+    const size_t columns = layout.columns.size();
+    // bounds[n] + 1 is where value n starts, bounds[n + 1] where it ends;
+    // the ends are separators but the last, the line end. Bit n of `filled`
+    // for a value that is not empty, four at a time.
+    uint32_t bounds[64 * RecordShape::kWords + 8];
+    size_t found = 0;
+    bounds[0] = ~uint32_t{0};
+    for (size_t w = 0; w < shape.words; ++w) {
+      const auto base = static_cast<uint32_t>(64 * w);
+      for (uint64_t bits = shape.ends[w]; bits != 0; bits &= bits - 1)
+        bounds[++found] = base + static_cast<uint32_t>(std::countr_zero(bits));
+    }
+    if (found != columns) return false;  // a short or long record
+    uint64_t filled = 0;
+    for (size_t n = 1; n <= 4; ++n) bounds[found + n] = bounds[found];  // read, not used
+#if defined(__SSE2__)
+    for (size_t n = 0; n < columns; n += 4) {
+      const __m128i from = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bounds + n));
+      const __m128i to = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bounds + n + 1));
+      const __m128i full = _mm_cmpgt_epi32(_mm_sub_epi32(to, from), _mm_set1_epi32(1));
+      filled |= static_cast<uint64_t>(_mm_movemask_ps(_mm_castsi128_ps(full))) << n;
+    }
+#else
+    for (size_t n = 0; n < columns; ++n)
+      filled |= static_cast<uint64_t>(bounds[n + 1] - bounds[n] > 1) << n;
+#endif
+    // The numbers: an empty one keeps its start value, 0, from the reset.
+    rec.fieldValue = blankValues;
+    uint64_t bad = 0;
+    for (uint64_t todo = filled & numberMask; todo != 0; todo &= todo - 1) {
+      const size_t n = static_cast<size_t>(std::countr_zero(todo));
+      const NumberRule& col = numberRules[n];
+      uint32_t start = bounds[n] + 1;
+      uint32_t length = bounds[n + 1] - start;
+      const uint32_t minus = col.lo < 0 && row[start] == '-';
+      start += minus;
+      length -= minus;
+      const uint64_t values = decimal::DigitValues(decimal::Load8(row + start));
+      const uint32_t held = length & 7;  // 8 or more are refused
+      const uint64_t others = (values | (values + 0x76 * decimal::kOnes)) & (0x80 * decimal::kOnes);
+      const int32_t magnitude = static_cast<int32_t>(decimal::DigitsNumber(values, held));
+      const int32_t v = minus ? -magnitude : magnitude;
+      bad |= (others & ((uint64_t{1} << (8 * held)) - 1)) | (length >> 3) |
+             (minus & (length == 0)) | (v < col.lo) | (v > col.hi);
+      rec.fieldValue[col.field] = v;
+    }
+    // The codes, one letter (lower case taken) or none for the start code.
+    for (const CodeRule& col : codeRules) {
+      const uint32_t start = bounds[col.index] + 1;
+      const uint32_t length = bounds[col.index + 1] - start;
+      const auto given = static_cast<unsigned char>(row[start]);
+      const unsigned letter = (length == 0 ? col.startCode : given) & ~0x20u;  // upper case
+      const unsigned bit = letter - 'A';
+      bad |= (length > 1) | (bit > 25) | !((col.codes >> (bit & 31)) & 1);
+      rec.fieldText[col.field][0] = static_cast<char>(letter);
+    }
+    // A quoted text has its two quotes and no other; the identity texts are
+    // not read, CaseId is only copied.
+    uint64_t quotes[RecordShape::kWords] = {};  // where the quoted texts put their quotes
+    for (const InputColumn* col : textColumns) {
+      const size_t n = static_cast<size_t>(col - layout.columns.data());
+      const uint32_t start = bounds[n] + 1, end = bounds[n + 1];
+      const bool quoted = end - start >= 2 && row[start] == '"';
+      if (quoted) {
+        quotes[start >> 6] |= uint64_t{1} << (start & 63);
+        quotes[(end - 1) >> 6] |= uint64_t{1} << ((end - 1) & 63);
+      }
+      if (col->kind == InputKind::kCaseId) {
+        caseIdQuoted = quoted;
+        caseId = quoted ? std::string_view(row + start + 1, end - start - 2)
+                        : std::string_view(row + start, end - start);
+      }
+    }
+    for (size_t i = 0; i < shape.words; ++i) bad |= quotes[i] ^ shape.quotes[i];
+    if (bad) return false;
+    at = row + shape.lineEnd;
+    return true;
   }
 
   // One record at c.p: false when it does not end inside the view. The
@@ -660,9 +907,19 @@ struct RowEstimator::State {
     }
     size_t n = 0;
     bool ok = true;
+    if (ReadPlainRecord(c.p, c.view)) {
+      bool complete;
+      NextValue(c, complete);
+      count = columns;
+      clean = true;
+      return complete;
+    }
     for (;;) {
-      n = PassPlainValues(c.p, c.view, n, ok, c.lines);
-      if (n < columns) {
+      bool atLineEnd = false;
+      n = PassPlainValues(c.p, c.view, n, ok, c.lines, atLineEnd);
+      if (atLineEnd) {
+        // Taken by the plain loop; the line end follows.
+      } else if (n < columns) {
         ValueErrors& e = errors[n];
         const bool ended = TakeValue(layout.columns[n], c, e);
         if (e.read || e.value) {  // also when the value has not ended yet
@@ -670,11 +927,12 @@ struct RowEstimator::State {
           errorsSet = true;
         }
         if (!ended) break;
+        ++n;
       } else {
         const char* unused = nullptr;
         if (!ScanValue(c, unused, nullptr, scratch)) break;
+        ++n;
       }
-      ++n;
       bool complete;
       if (NextValue(c, complete)) continue;
       count = n;
@@ -720,9 +978,11 @@ struct RowEstimator::State {
     if (onRow) return HandRow(line, firstLine, r);
     // Each claimed line through the line rule, as the Schedule A page takes
     // it (a line without a column is never taken and stays 0); the pass then
-    // recomputes the floored lines and the totals.
+    // recomputes the floored lines and the totals. With the results cleared
+    // the total income is 0, which the rule is given as a constant.
     rec.results = EstimateResults{};
-    for (int claimed : layout.claimedLines) ApplyScheduleALine(rec, claimed);
+    for (int claimed : layout.claimedLines)
+      schedule_a::LineRule(rec, kFirstScheduleA - 1 + claimed, 0, rec.results.FloorLeft);
     ComputeEstimate(rec);
     char* p = r.out.Reserve(kLongestRow + caseId.size() + 3);
     if (layout.hasCaseId) p = PutCaseId(p);
@@ -753,6 +1013,22 @@ struct RowEstimator::State {
   RateTexts careRates;
   std::string_view caseId;  // the value's bytes, its quotes removed (doubled kept)
   bool caseIdQuoted = false;
+  // The columns of each kind, for ReadPlainRecord.
+  struct NumberRule {
+    int field;
+    int32_t lo, hi;
+  };
+  struct CodeRule {
+    uint32_t index;
+    int field;
+    char startCode;
+    uint32_t codes;
+  };
+  std::array<NumberRule, kMostColumns> numberRules{};
+  uint64_t numberMask = 0;  // bit n for a number column
+  std::vector<CodeRule> codeRules;
+  std::array<int32_t, ClientRecord::kSize> blankValues{};  // the numbers of a new record
+  std::vector<const InputColumn*> textColumns;
 };
 
 RowEstimator::RowEstimator(const RowLayout& layout, const ClientRowHandler* onRow)
@@ -814,7 +1090,6 @@ HeaderResult ReadHeader(std::string_view data, bool inputEnded, RowLayout& layou
     return inputEnded ? HeaderResult::kNoHeader : HeaderResult::kNeedMore;
   }
   // Every value of the header, as written.
-  constexpr size_t kMostColumns = 64;
   struct Named {
     std::string text;
     const char* error;

@@ -23,14 +23,18 @@ inline constexpr size_t kRecordBound = size_t{1} << 16;
 
 enum class InputKind { kCaseId, kText, kStatus, kOwner, kYesNo, kNumber };
 
-struct InputColumn {
-  std::string name;
+// How the values of a column are read.
+struct ValueRule {
   int field = 0;  // 0 for CaseId
   InputKind kind = InputKind::kText;
   int32_t lo = 0, hi = 0;           // numbers
   char startCode = 0;               // codes: the start value
   uint32_t codes = 0;               // codes: the letters allowed, bit 0 for A
   const char* rangeText = nullptr;  // why a value is refused
+};
+
+struct InputColumn : ValueRule {
+  std::string name;
 };
 
 // What the header says.

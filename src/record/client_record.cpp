@@ -158,12 +158,6 @@ constexpr struct {
 
 }  // namespace
 
-bool field::IsOwnerFlag(int k) {
-  for (int f : kOwnerFlags)
-    if (f == k) return true;
-  return false;
-}
-
 std::string_view field::Name(int k) { return (k >= 0 && k <= 52) ? kNames[k] : std::string_view{}; }
 
 const FieldSpec& FormField(int k) { return kTable[(k >= 1 && k <= 51) ? k : 0]; }

@@ -77,7 +77,11 @@ inline constexpr int kEarnings[] = {W2Wages1,   W2Wages2,       W2Wages3,   W2Wa
 inline constexpr int kEarningsWithheld[] = {
     W2Withheld1,        W2Withheld2,      W2Withheld3,        W2Withheld4,
     OtherWagesWithheld, BusinessWithheld, OtherEarnedWithheld};
-bool IsOwnerFlag(int k);
+constexpr bool IsOwnerFlag(int k) {
+  for (int f : kOwnerFlags)
+    if (f == k) return true;
+  return false;
+}
 // The record's member names of the fields, "" for 0 and above 52.
 std::string_view Name(int k);
 }  // namespace field

@@ -1,0 +1,71 @@
+// Whole numbers to and from decimal text eight digits at a time, for the
+// rows of `est1040 estimate`: each of its fifty values and forty results
+// would otherwise take a loop whose length (and so whose branches) varies
+// from value to value, which is most of what a row costs.
+#pragma once
+#include <bit>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+
+namespace est::decimal {
+
+inline constexpr uint64_t kOnes = 0x0101010101010101ull;
+
+// The eight bytes at p, as they lie in memory (the first in the low byte).
+inline uint64_t Load8(const char* p) {
+  uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+  return w;
+}
+
+// The bytes of w less '0': a digit becomes 0 to 9, any other byte more.
+inline uint64_t DigitValues(uint64_t w) { return w ^ (0x30 * kOnes); }
+
+// How many of the eight bytes, from the first, are digits (0 to 8), given
+// their DigitValues. A byte is a digit when neither it nor it plus 0x76 has
+// its top bit set; a carry runs on only out of a byte that is not a digit,
+// so the first byte found is always right.
+inline unsigned DigitCount(uint64_t values) {
+  const uint64_t other = (values | (values + 0x76 * kOnes)) & (0x80 * kOnes);
+  return other == 0 ? 8 : static_cast<unsigned>(std::countr_zero(other)) >> 3;
+}
+
+// The number that the first `count` (0 to 7) digit values spell.
+inline uint32_t DigitsNumber(uint64_t values, unsigned count) {
+  // The digits moved to the top bytes, the unused ones to zeros above them;
+  // in two shifts so that a count of 0 shifts by no more than 56.
+  uint64_t x = (values << 8) << (56 - 8 * count);
+  x = (x * 10 + (x >> 8)) & 0x00FF00FF00FF00FFull;        // pairs
+  x = (x * 100 + (x >> 16)) & 0x0000FFFF0000FFFFull;      // fours
+  return static_cast<uint32_t>((x * 10000 + (x >> 32)));  // eight
+}
+
+// The eight digits of x < 10^8, the first in the low byte, each 0 to 9.
+inline uint64_t EightDigits(uint32_t x) {
+  const uint64_t fours = uint64_t{x / 10000} | (uint64_t{x % 10000} << 32);
+  const uint64_t high = ((fours * 10486) >> 20) & 0x0000007F0000007Full;  // each / 100
+  const uint64_t pairs = ((fours - 100 * high) << 16) | high;
+  const uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000Full;  // each / 10
+  return ((pairs - 10 * tens) << 8) | tens;
+}
+
+// Writes v in decimal as std::to_chars does; needs 16 bytes of room (eight
+// are stored whatever the length).
+inline char* PutWhole(char* p, int32_t v) {
+  const uint32_t u = v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
+  *p = '-';
+  p += v < 0;
+  if (u >= 100000000) [[unlikely]]
+    return std::to_chars(p, p + 10, u).ptr;
+  const uint64_t digits = EightDigits(u);
+  // Leading zeros are zero bytes at the low end; the last digit always stays.
+  const unsigned zeros = static_cast<unsigned>(std::countr_zero(digits | (uint64_t{1} << 56))) >> 3;
+  uint64_t text = (digits >> (8 * zeros)) + 0x30 * kOnes;
+  if constexpr (std::endian::native == std::endian::big) text = __builtin_bswap64(text);
+  std::memcpy(p, &text, sizeof text);
+  return p + (8 - zeros);
+}
+
+}  // namespace est::decimal
