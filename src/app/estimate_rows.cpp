@@ -7,6 +7,7 @@
 #include <limits>
 #include <utility>
 
+#include "app/float_text.h"
 #include "estimate/estimate.h"
 
 namespace est {
@@ -178,7 +179,7 @@ inline char* PutInt(char* p, int32_t v) {
 
 // The shortest decimal that reads back as the same binary32.
 inline char* PutRate(char* p, float v) {
-  p = std::to_chars(p, p + 24, v).ptr;
+  p = PutShortest(p, v);
   *p++ = ',';
   return p;
 }
@@ -201,8 +202,7 @@ class RateTexts {
         next_ = (next_ + 1) % cache_.size();
       }
       Entry& e = cache_[k];
-      e.length =
-          static_cast<uint8_t>(std::to_chars(e.text, e.text + sizeof e.text, v).ptr - e.text);
+      e.length = static_cast<uint8_t>(PutShortest(e.text, v) - e.text);
       e.bits = bits;
     }
     const Entry& e = cache_[k];
