@@ -1,5 +1,6 @@
 #include "app/float_text.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <charconv>
@@ -15,12 +16,12 @@
 // that multiple of 10 when there is one, and otherwise the nearer of
 // floor(v) and floor(v) + 1 that lies inside (ties to even).
 //
-// The scaled ends and value are worked out as 4x their value in 64.64 fixed
-// point, from a 64-bit power of ten rounded up. That product is a little
-// above the true one, but by less than 2^-33, while a scaled end that is not
-// a whole number is more than 2^-32 from one: so the integer part of the
-// product is exact and its top 32 fraction bits say whether the true value is
-// a whole number. Every float has been checked against the library.
+// The scaled ends and value are worked out as 4x their value in 32.32 fixed
+// point, from a 64-bit power of ten rounded up. That is a little above the
+// true value, but by less than half a unit of the last place, while a scaled
+// end that is not a whole number has a fraction of at least one unit: so
+// comparing them with whole numbers is exact. Every float has been checked
+// against the library (bench/float_text_check).
 
 namespace est {
 namespace {
@@ -139,12 +140,13 @@ static_assert(kPowers[0 - kMinK] == uint64_t{1} << 63);
 static_assert(kPowers[-1 - kMinK] == uint64_t{10} << 60);
 static_assert(kPowers[1 - kMinK] == 0xCCCCCCCCCCCCCCCDu);  // 2^67 / 10, rounded up
 
-// For each biased exponent and whether the fraction is zero: k, the shift h
-// of the scaled significand, and the distance down to the lower midpoint in
-// quarters of the spacing (1 where the float below is nearer, at a power of
-// two).
+// For each biased exponent and whether the fraction is zero: the power of
+// ten g(k), k, the shift h of the scaled significand, and the distance down
+// to the lower midpoint in quarters of the spacing (1 where the float below
+// is nearer, at a power of two).
 struct Scale {
-  int8_t k;
+  uint64_t g;
+  int32_t k;
   uint8_t h;
   uint8_t gap;
 };
@@ -158,7 +160,7 @@ constexpr bool PowerAtMost(int k, uint32_t t, int e) {
 
 constexpr std::array<Scale, 512> MakeScales() {
   std::array<Scale, 512> scales{};
-  for (int biased = 0; biased < 256; ++biased) {
+  for (int biased = 0; biased < 255; ++biased) {
     for (int zero = 0; zero < 2; ++zero) {
       const int q = (biased > 0 ? biased : 1) - 150;
       const bool nearerBelow = zero && biased > 1;
@@ -168,11 +170,11 @@ constexpr std::array<Scale, 512> MakeScales() {
       int k = (q * 78913) >> 18;  // about floor(q log10 2); made exact below
       while (!PowerAtMost(k, t, e)) --k;
       while (PowerAtMost(k + 1, t, e)) ++k;
-      const int h = q + Log2Floor10(-k) + 1;
-      if (biased < 255) {
-        if (k < kMinK || k > kMaxK || h < 0 || h > 5) throw "scale out of range";
-      }
-      scales[biased * 2 + zero] = {static_cast<int8_t>(k), static_cast<uint8_t>(h),
+      // 4x the scaled value in 32.32 fixed point is the high half of
+      // (c << h) * g; (4c + 2) << h stays below 2^64.
+      const int h = q + Log2Floor10(-k) + 33;
+      if (k < kMinK || k > kMaxK || h < 32 || h > 37) throw "scale out of range";
+      scales[biased * 2 + zero] = {kPowers[k - kMinK], k, static_cast<uint8_t>(h),
                                    static_cast<uint8_t>(nearerBelow ? 1 : 2)};
     }
   }
@@ -181,25 +183,24 @@ constexpr std::array<Scale, 512> MakeScales() {
 
 constexpr auto kScales = MakeScales();
 
-// 4x a scaled value as a whole number, with bit 0 set when 4x is not whole
-// (the significand cp is already shifted by h).
-inline uint32_t Scaled(uint64_t g, uint64_t cp) {
-  const unsigned __int128 z = static_cast<unsigned __int128>(g) * cp;
-  const uint64_t whole = static_cast<uint64_t>(z >> 64);
-  const uint64_t fraction = static_cast<uint64_t>(z);
-  return static_cast<uint32_t>(whole) | ((fraction >> 32) != 0);
+// 4x a scaled value in 32.32 fixed point (cp is the significand shifted by
+// h + 32): the high half of the product.
+inline uint64_t Scaled(uint64_t g, uint64_t cp) {
+  return static_cast<uint64_t>((static_cast<unsigned __int128>(g) * cp) >> 64);
 }
 
-// The eight decimal digits of x < 10^8, the first in the lowest byte: the
-// halves, quarters and eighths are split in the lanes of one word.
-inline uint64_t EightDigits(uint32_t x) {
-  const uint64_t high = x / 10000, low = x % 10000;
-  uint64_t z = high | (low << 32);
+// The eight decimal digits of x < 10^8 as byte values 0 to 9, the first in
+// the lowest byte: the halves, quarters and eighths are split in the lanes
+// of one word (a lane's quotient q and remainder z - d q, placed one lane up,
+// make z * lane + q * (1 - d * lane)).
+inline uint64_t DigitBytes(uint32_t x) {
+  uint64_t z = x;
+  const uint64_t high = z * 109951163 >> 40;  // x / 10000
+  z = (z << 32) + high * (1 - (uint64_t{10000} << 32));
   const uint64_t hundreds = ((z * 10486) >> 20) & 0x0000007F0000007Fu;  // lanes / 100
-  z = hundreds | ((z - hundreds * 100) << 16);
+  z = (z << 16) + hundreds * (1 - (uint64_t{100} << 16));
   const uint64_t tens = ((z * 103) >> 10) & 0x000F000F000F000Fu;  // lanes / 10
-  z = tens | ((z - tens * 10) << 8);
-  return z + 0x3030303030303030u;
+  return (z << 8) + tens * (1 - (uint64_t{10} << 8));
 }
 
 constexpr uint32_t kTens[] = {1,      10,      100,      1000,      10000,
@@ -210,7 +211,16 @@ inline int DigitCount(uint32_t x) {
   return guess + 1 - (x < kTens[guess]);
 }
 
+// The digit words put their first digit in the lowest byte.
+static_assert(std::endian::native == std::endian::little);
+
 inline void Store8(char* p, uint64_t v) { std::memcpy(p, &v, 8); }
+
+// Fixed form is no longer than scientific for these first-digit exponents.
+inline bool FixedForm(int n, int e) {
+  const int many = n > 1;  // scientific has a point
+  return static_cast<unsigned>(e + 3 + many) <= static_cast<unsigned>(n + 6 + 2 * many);
+}
 
 // Zero, inf and nan, kept out of the way of the common path.
 [[gnu::noinline, gnu::cold]] char* PutRare(char* p, float v) {
@@ -223,10 +233,40 @@ inline void Store8(char* p, uint64_t v) { std::memcpy(p, &v, 8); }
   return std::to_chars(p, p + 24, v).ptr;
 }
 
-// A whole number from 2^24 up in fixed form is written in full, not as its
-// shortest digits and zeros.
-[[gnu::noinline, gnu::cold]] char* PutWhole(char* p, uint64_t v) {
-  return std::to_chars(p, p + 24, v).ptr;
+// The forms that rates seldom take: scientific, nine digits, and whole
+// numbers from 10^7 up, which fixed form writes in full rather than as their
+// shortest digits and zeros. The n digits are worth 10^e for the first.
+[[gnu::noinline]] char* PutOtherForm(char* p, uint32_t bits, uint32_t digits, int exp10) {
+  for (; digits % 10 == 0; digits /= 10) ++exp10;
+  const int n = DigitCount(digits);
+  const int e = exp10 + n - 1;
+  char d[16];
+  for (int i = n; i-- > 0; digits /= 10) d[i] = static_cast<char>('0' + digits % 10);
+  if (!FixedForm(n, e)) {
+    *p++ = d[0];
+    if (n > 1) {
+      *p++ = '.';
+      p = std::copy(d + 1, d + n, p);
+    }
+    const unsigned magnitude = e < 0 ? -e : e;
+    const char exponent[4] = {'e', e < 0 ? '-' : '+', static_cast<char>('0' + magnitude / 10),
+                              static_cast<char>('0' + magnitude % 10)};
+    return std::copy(exponent, exponent + 4, p);
+  }
+  if (e < 0) {
+    *p++ = '0';
+    *p++ = '.';
+    p = std::fill_n(p, -e - 1, '0');
+    return std::copy(d, d + n, p);
+  }
+  if (e >= n - 1) {
+    // Every float whose shortest decimal is whole is itself whole.
+    const float magnitude = std::bit_cast<float>(bits & 0x7FFFFFFF);
+    return std::to_chars(p, p + 24, static_cast<uint64_t>(magnitude)).ptr;
+  }
+  p = std::copy(d, d + e + 1, p);
+  *p++ = '.';
+  return std::copy(d + e + 1, d + n, p);
 }
 
 }  // namespace
@@ -248,83 +288,58 @@ char* PutShortest(char* p, float v) {
   *p = '-';
   p += bits >> 31;
 
+  // Each end and the value, scaled and times 4, in 32.32 fixed point: a
+  // whole number has no fraction bits, any other has at least one, so
+  // comparing them with whole numbers is exact.
   const Scale scale = kScales[index];
-  const uint64_t g = kPowers[scale.k - kMinK];
   const uint32_t cb = c << 2;
-  const uint32_t vb = Scaled(g, uint64_t{cb} << scale.h);
-  const uint32_t vbl = Scaled(g, uint64_t{cb - scale.gap} << scale.h);
-  const uint32_t vbr = Scaled(g, uint64_t{cb + 2} << scale.h);
+  const uint64_t vb = Scaled(scale.g, uint64_t{cb} << scale.h);
+  const uint64_t vbl = Scaled(scale.g, uint64_t{cb - scale.gap} << scale.h);
+  const uint64_t vbr = Scaled(scale.g, uint64_t{cb + 2} << scale.h);
   const uint32_t open = c & 1;  // the interval's ends read back as v for even c only
+  constexpr int kUnit = 34;     // 1 in the scaled value
 
   uint32_t digits;
   int exp10 = scale.k;
-  const uint32_t s = vb >> 2;
-  const uint32_t s10 = s / 10;
-  const bool downIn = vbl + open <= s10 * 40;
-  const bool upIn = s10 * 40 + 40 + open <= vbr;
+  const uint32_t s = static_cast<uint32_t>(vb >> kUnit);
+  const uint64_t s10 = s / 10;
+  const bool downIn = vbl + open <= (s10 * 10) << kUnit;
+  const bool upIn = ((s10 * 10 + 10) << kUnit) + open <= vbr;
   if (downIn != upIn) {
-    digits = s10 + upIn;
+    digits = static_cast<uint32_t>(s10) + upIn;  // zeros at the end go below
     ++exp10;
-    while (digits % 10 == 0) {
-      digits /= 10;
-      ++exp10;
-    }
   } else {
-    const bool sIn = vbl + open <= s * 4;
-    const bool tIn = s * 4 + 4 + open <= vbr;
+    const bool sIn = vbl + open <= uint64_t{s} << kUnit;
+    const bool tIn = (uint64_t{s + 1} << kUnit) + open <= vbr;
     if (sIn != tIn) {
       digits = s + tIn;
     } else {
-      const uint32_t middle = s * 4 + 2;  // between s and s + 1
+      const uint64_t middle = uint64_t{2 * s + 1} << (kUnit - 1);  // between s and s + 1
       digits = s + (vb > middle || (vb == middle && (s & 1)));
     }
   }
 
-  const int n = DigitCount(digits);
-  const int e = exp10 + n - 1;  // of the first digit
-  uint64_t word;                // the first eight digits, the first in the lowest byte
-  uint64_t ninth = 0;
-  if (n <= 8) {
-    word = EightDigits(digits) >> (64 - 8 * n);
-  } else {
-    const uint64_t rest = EightDigits(digits % 100000000);
-    word = ('0' + digits / 100000000) | (rest << 8);
-    ninth = rest >> 56;
+  if (digits >= 100000000) return PutOtherForm(p, bits, digits, exp10);
+  // The places of the first and last digits other than 0 tell how many
+  // digits there are, without dividing.
+  const uint64_t bytes = DigitBytes(digits);
+  const int lead = __builtin_ctzll(bytes) >> 3, trail = __builtin_clzll(bytes) >> 3;
+  const int e = exp10 + 7 - lead;  // of the first digit
+  const int n = 8 - lead - trail;
+  // Fixed form, the point at most four places from the first digit.
+  if (static_cast<unsigned>(e + 3) > 7) return PutOtherForm(p, bits, digits, exp10);
+  // The digits and zeros after them, the first in the lowest byte.
+  const uint64_t word = (bytes >> (8 * lead)) + 0x3030303030303030u;
+  if (e < 0) {
+    Store8(p, 0x3030303030302E30u);  // "0.000000"
+    Store8(p + 1 - e, word);
+    return p + n + 1 - e;
   }
-
-  const int many = n > 1;
-  if (static_cast<unsigned>(e + 3 + many) <= static_cast<unsigned>(n + 6 + 2 * many)) {
-    // Fixed is no longer than scientific.
-    if (e < 0) {
-      Store8(p, 0x3030303030302E30u);  // "0.000000"
-      Store8(p + 1 - e, word);
-      p[9 - e] = static_cast<char>(ninth);
-      return p + n + 1 - e;
-    }
-    if (e < n - 1) {
-      Store8(p, word);
-      p[e + 1] = '.';
-      Store8(p + e + 2, ((word >> (8 * e)) >> 8) | (ninth << (56 - 8 * e)));
-      return p + n + 1;
-    }
-    if (biased > 150) return PutWhole(p, uint64_t{c} << (biased - 150));
-    Store8(p, word);
-    Store8(p + n, 0x3030303030303030u);
-    return p + e + 1;
-  }
-  *p = static_cast<char>(word);
-  if (many) {
-    p[1] = '.';
-    Store8(p + 2, (word >> 8) | (ninth << 56));
-    p += n + 1;
-  } else {
-    ++p;
-  }
-  const unsigned magnitude = e < 0 ? -e : e;
-  const char exponent[4] = {'e', e < 0 ? '-' : '+', static_cast<char>('0' + magnitude / 10),
-                            static_cast<char>('0' + magnitude % 10)};
-  std::memcpy(p, exponent, 4);
-  return p + 4;
+  Store8(p, word);
+  if (e >= n - 1) return p + e + 1;
+  p[e + 1] = '.';
+  Store8(p + e + 2, word >> (8 * e + 8));
+  return p + n + 1;
 }
 
 }  // namespace est
