@@ -12,6 +12,7 @@
 #endif
 
 #include "app/decimal_text.h"
+#include "app/float_text.h"
 #include "estimate/estimate.h"
 #include "estimate/schedule_a_rules.h"
 
@@ -189,7 +190,7 @@ constexpr size_t kLongestRow = 1024;
 
 // The shortest decimal that reads back as the same binary32.
 inline char* PutRate(char* p, float v) {
-  p = std::to_chars(p, p + 24, v).ptr;
+  p = PutShortest(p, v);
   *p++ = ',';
   return p;
 }
@@ -212,8 +213,7 @@ class RateTexts {
         next_ = (next_ + 1) % cache_.size();
       }
       Entry& e = cache_[k];
-      e.length =
-          static_cast<uint8_t>(std::to_chars(e.text, e.text + sizeof e.text, v).ptr - e.text);
+      e.length = static_cast<uint8_t>(PutShortest(e.text, v) - e.text);
       e.bits = bits;
     }
     const Entry& e = cache_[k];
