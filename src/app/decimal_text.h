@@ -42,13 +42,18 @@ inline uint32_t DigitsNumber(uint64_t values, unsigned count) {
   return static_cast<uint32_t>((x * 10000 + (x >> 32)));  // eight
 }
 
-// The eight digits of x < 10^8, the first in the low byte, each 0 to 9.
+// The eight digits of x < 10^8 as byte values 0 to 9, the first in the
+// lowest byte: the halves, quarters and eighths are split in the lanes of
+// one word (a lane's quotient q and remainder z - d q, placed one lane up,
+// make z * lane + q * (1 - d * lane)).
 inline uint64_t EightDigits(uint32_t x) {
-  const uint64_t fours = uint64_t{x / 10000} | (uint64_t{x % 10000} << 32);
-  const uint64_t high = ((fours * 10486) >> 20) & 0x0000007F0000007Full;  // each / 100
-  const uint64_t pairs = ((fours - 100 * high) << 16) | high;
-  const uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000Full;  // each / 10
-  return ((pairs - 10 * tens) << 8) | tens;
+  uint64_t z = x;
+  const uint64_t high = z * 109951163 >> 40;  // x / 10000
+  z = (z << 32) + high * (1 - (uint64_t{10000} << 32));
+  const uint64_t hundreds = ((z * 10486) >> 20) & 0x0000007F0000007Full;  // lanes / 100
+  z = (z << 16) + hundreds * (1 - (uint64_t{100} << 16));
+  const uint64_t tens = ((z * 103) >> 10) & 0x000F000F000F000Full;  // lanes / 10
+  return (z << 8) + tens * (1 - (uint64_t{10} << 8));
 }
 
 // Writes v in decimal as std::to_chars does; needs 16 bytes of room (eight

@@ -14,7 +14,6 @@
 #include "app/decimal_text.h"
 #include "app/float_text.h"
 #include "estimate/estimate.h"
-#include "estimate/schedule_a_rules.h"
 
 namespace est {
 
@@ -610,6 +609,7 @@ struct RowEstimator::State {
         case InputKind::kNumber:
           numberRules[n] = {col.field, col.lo, col.hi};
           numberMask |= uint64_t{1} << n;
+          if (col.lo < 0) signedMask |= uint64_t{1} << n;
           break;
         case InputKind::kStatus:
         case InputKind::kOwner:
@@ -845,23 +845,31 @@ struct RowEstimator::State {
       filled |= static_cast<uint64_t>(bounds[n + 1] - bounds[n] > 1) << n;
 #endif
     // The numbers: an empty one keeps its start value, 0, from the reset.
+    // Those that may be negative have a loop of their own.
     rec.fieldValue = blankValues;
     uint64_t bad = 0;
-    for (uint64_t todo = filled & numberMask; todo != 0; todo &= todo - 1) {
-      const size_t n = static_cast<size_t>(std::countr_zero(todo));
-      const NumberRule& col = numberRules[n];
-      uint32_t start = bounds[n] + 1;
-      uint32_t length = bounds[n + 1] - start;
-      const uint32_t minus = col.lo < 0 && row[start] == '-';
-      start += minus;
-      length -= minus;
+    const auto digitsAt = [&bad, row](uint32_t start, uint32_t length) {
       const uint64_t values = decimal::DigitValues(decimal::Load8(row + start));
       const uint32_t held = length & 7;  // 8 or more are refused
       const uint64_t others = (values | (values + 0x76 * decimal::kOnes)) & (0x80 * decimal::kOnes);
-      const int32_t magnitude = static_cast<int32_t>(decimal::DigitsNumber(values, held));
+      bad |= (others & ((uint64_t{1} << (8 * held)) - 1)) | (length >> 3);
+      return decimal::DigitsNumber(values, held);
+    };
+    for (uint64_t todo = filled & numberMask & ~signedMask; todo != 0; todo &= todo - 1) {
+      const size_t n = static_cast<size_t>(std::countr_zero(todo));
+      const NumberRule& col = numberRules[n];
+      const uint32_t v = digitsAt(bounds[n] + 1, bounds[n + 1] - bounds[n] - 1);
+      bad |= v > static_cast<uint32_t>(col.hi);
+      rec.fieldValue[col.field] = static_cast<int32_t>(v);
+    }
+    for (uint64_t todo = filled & signedMask; todo != 0; todo &= todo - 1) {
+      const size_t n = static_cast<size_t>(std::countr_zero(todo));
+      const NumberRule& col = numberRules[n];
+      const uint32_t minus = row[bounds[n] + 1] == '-';
+      const uint32_t length = bounds[n + 1] - bounds[n] - 1 - minus;
+      const auto magnitude = static_cast<int32_t>(digitsAt(bounds[n] + 1 + minus, length));
       const int32_t v = minus ? -magnitude : magnitude;
-      bad |= (others & ((uint64_t{1} << (8 * held)) - 1)) | (length >> 3) |
-             (minus & (length == 0)) | (v < col.lo) | (v > col.hi);
+      bad |= (minus & (length == 0)) | (v < col.lo) | (v > col.hi);
       rec.fieldValue[col.field] = v;
     }
     // The codes, one letter (lower case taken) or none for the start code.
@@ -979,10 +987,12 @@ struct RowEstimator::State {
     // Each claimed line through the line rule, as the Schedule A page takes
     // it (a line without a column is never taken and stays 0); the pass then
     // recomputes the floored lines and the totals. With the results cleared
-    // the total income is 0, which the rule is given as a constant.
+    // the total income is 0, at which the rule allows each claim as it stands.
     rec.results = EstimateResults{};
-    for (int claimed : layout.claimedLines)
-      schedule_a::LineRule(rec, kFirstScheduleA - 1 + claimed, 0, rec.results.FloorLeft);
+    for (int claimed : layout.claimedLines) {
+      const int k = kFirstScheduleA - 1 + claimed;
+      rec.allowable[k] = rec.fieldValue[k];
+    }
     ComputeEstimate(rec);
     char* p = r.out.Reserve(kLongestRow + caseId.size() + 3);
     if (layout.hasCaseId) p = PutCaseId(p);
@@ -1026,6 +1036,7 @@ struct RowEstimator::State {
   };
   std::array<NumberRule, kMostColumns> numberRules{};
   uint64_t numberMask = 0;  // bit n for a number column
+  uint64_t signedMask = 0;  // and for one whose values may be negative
   std::vector<CodeRule> codeRules;
   std::array<int32_t, ClientRecord::kSize> blankValues{};  // the numbers of a new record
   std::vector<const InputColumn*> textColumns;

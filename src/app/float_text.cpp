@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "app/decimal_text.h"
+
 // The method: a float is c * 2^q. Every decimal that reads back as it lies in
 // the rounding interval between the midpoints to its two neighbours (its ends
 // included when c is even). Scaled by 10^-k, with k chosen so that the
@@ -189,20 +191,6 @@ inline uint64_t Scaled(uint64_t g, uint64_t cp) {
   return static_cast<uint64_t>((static_cast<unsigned __int128>(g) * cp) >> 64);
 }
 
-// The eight decimal digits of x < 10^8 as byte values 0 to 9, the first in
-// the lowest byte: the halves, quarters and eighths are split in the lanes
-// of one word (a lane's quotient q and remainder z - d q, placed one lane up,
-// make z * lane + q * (1 - d * lane)).
-inline uint64_t DigitBytes(uint32_t x) {
-  uint64_t z = x;
-  const uint64_t high = z * 109951163 >> 40;  // x / 10000
-  z = (z << 32) + high * (1 - (uint64_t{10000} << 32));
-  const uint64_t hundreds = ((z * 10486) >> 20) & 0x0000007F0000007Fu;  // lanes / 100
-  z = (z << 16) + hundreds * (1 - (uint64_t{100} << 16));
-  const uint64_t tens = ((z * 103) >> 10) & 0x000F000F000F000Fu;  // lanes / 10
-  return (z << 8) + tens * (1 - (uint64_t{10} << 8));
-}
-
 constexpr uint32_t kTens[] = {1,      10,      100,      1000,      10000,
                               100000, 1000000, 10000000, 100000000, 1000000000};
 
@@ -322,7 +310,7 @@ char* PutShortest(char* p, float v) {
   if (digits >= 100000000) return PutOtherForm(p, bits, digits, exp10);
   // The places of the first and last digits other than 0 tell how many
   // digits there are, without dividing.
-  const uint64_t bytes = DigitBytes(digits);
+  const uint64_t bytes = decimal::EightDigits(digits);
   const int lead = __builtin_ctzll(bytes) >> 3, trail = __builtin_clzll(bytes) >> 3;
   const int e = exp10 + 7 - lead;  // of the first digit
   const int n = 8 - lead - trail;

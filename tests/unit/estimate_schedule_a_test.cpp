@@ -25,6 +25,20 @@ void Claim(ClientRecord& rec, std::initializer_list<std::pair<int, int32_t>> cla
   ComputeScheduleA(rec);
 }
 
+// The batch estimate takes each claim as the rule allows it before the pass
+// (with no income yet): the claim as it stands, and no floor left over.
+TEST(ScheduleA, WithoutIncomeEveryClaimIsAllowedAsItStands) {
+  for (int k = kFirstScheduleA; k <= kLastScheduleA; ++k) {
+    SCOPED_TRACE(Name(k));
+    ClientRecord rec = WithIncome(0);
+    rec.results.FloorLeft = 7;
+    rec.fieldValue[k] = 1234;
+    ApplyScheduleALine(rec, k - 40);
+    EXPECT_EQ(rec.allowable[k], 1234);
+    EXPECT_EQ(rec.results.FloorLeft, k == UnreimbursedEmployee ? 0 : 7);
+  }
+}
+
 TEST(ScheduleA, FlooredLinesAtIncome20000) {
   struct Case {
     int field;
