@@ -10,6 +10,7 @@
 
 #include "app/cli_tools.h"
 #include "cli_test_support.h"
+#include "record/client_record.h"
 
 namespace est {
 namespace {
@@ -360,6 +361,114 @@ TEST(EstimateCommand, MessagesShowNoRawControlBytes) {
   EXPECT_EQ(r.err,
             "est1040: -:1: column W2\\x1b[31mWages\\x0d\\\\: unknown column name\n"
             "est1040: -:1: column Caf\xc3\xa9\\xff\\xc2\\x9b: unknown column name\n");
+}
+
+// A row is read one way when the input goes on well past it and another
+// when it ends near the end of what is held: both must give the same
+// results and messages, for good values and for every kind of bad one.
+TEST(EstimateCommand, RowsReadTheSameWhereverTheyLie) {
+  std::string header = "CaseId";
+  for (int k = 1; k <= field::kLastScheduleA; ++k) header += "," + std::string(field::Name(k));
+  header += "\n";
+  // CaseId and the five identity texts, then the other columns.
+  std::vector<std::string> base = {"C00000000",      "\"GARCIA, MARY\"",
+                                   "77 MAIN ST",     "\"AUSTIN, TX 78701\"",
+                                   "(238) 555-7839", "839-45-3623"};
+  for (const std::string& cell :
+       Split("S,0,6250,1250,T,21240,1062,T,,,,,,,,,S,120006,,T,,,T,12201,80549,23051,,,,N,,,3,1,1,"
+             "2000,,4400,,,,,,,,7"))
+    base.push_back(cell);
+  ASSERT_EQ(base.size(), field::kLastScheduleA + 1u);
+  const auto join = [](const std::vector<std::string>& cells) {
+    std::string row;
+    for (const std::string& cell : cells) row += (row.empty() ? "" : ",") + cell;
+    return row;
+  };
+  struct Change {
+    int field;  // 0 for CaseId
+    std::string value;
+  };
+  const std::string longText = "\"" + std::string(600, 'x') + "\"";
+  const Change changes[] = {
+      {field::ClientName, "\"SMITH, \"\"JR\"\"\""},
+      {field::ClientName, "AB\"C"},
+      {field::ClientName, "\"AB\"C"},
+      {field::ClientName, "\""},
+      {field::ClientName, "\"\""},
+      {field::ClientName, "\"A\nB\""},
+      {field::ClientName, "\"A\rB\""},
+      {field::ClientName, "A\tB"},
+      {field::ClientName, longText},
+      {field::ClientName, "O'BRIEN"},
+      {0, "\"C1,2\""},
+      {0, "\"C\"\"1\""},
+      {0, ""},
+      {0, "\"C1\""},
+      {field::FilingStatus, "m"},
+      {field::FilingStatus, "X"},
+      {field::FilingStatus, ""},
+      {field::FilingStatus, "MM"},
+      {field::FilingStatus, "\"M\""},
+      {field::FilingStatus, "1"},
+      {field::FilingStatus, "\xC3\xA9"},
+      {field::FilingStatus, "{"},
+      {field::W2Owner1, "s"},
+      {field::W2Owner1, "Q"},
+      {field::W2Owner1, ""},
+      {field::ChildBorn1993, "y"},
+      {field::ChildBorn1993, "x"},
+      {field::W2Wages1, "0"},
+      {field::W2Wages1, "00000000005"},
+      {field::W2Wages1, "99999"},
+      {field::W2Wages1, "100000"},
+      {field::W2Wages1, "1234567"},
+      {field::W2Wages1, "12345678"},
+      {field::W2Wages1, "-5"},
+      {field::W2Wages1, "-0"},
+      {field::W2Wages1, "+5"},
+      {field::W2Wages1, " 5"},
+      {field::W2Wages1, "5 "},
+      {field::W2Wages1, "\"5\""},
+      {field::W2Wages1, "5\""},
+      {field::W2Wages1, "1e3"},
+      {field::W2Wages1, "4294967296"},
+      {field::W2Wages1, "99999999999999999999"},
+      {field::BusinessIncome, "-99999"},
+      {field::BusinessIncome, "-100000"},
+      {field::BusinessIncome, "999999"},
+      {field::BusinessIncome, "1000000"},
+      {field::BusinessIncome, "-"},
+      {field::BusinessIncome, "--5"},
+      {field::BusinessIncome, "-0"},
+      {field::BusinessIncome, "-0000001"},
+      {field::Blind65Count, "5"},
+      {field::TotalDependents, "10"},
+      {field::EicChildren, "3"},
+      {field::MiscDeductions, ""},
+      {field::MiscDeductions, "-1"},
+      {field::MiscDeductions, "\"5\""},
+      {field::MiscDeductions, "5,"},
+      {field::MiscDeductions, "5,6"},
+  };
+  std::vector<std::pair<std::string, std::string>> rows;  // what, row with its line end
+  rows.push_back({"as it is", join(base) + "\n"});
+  rows.push_back({"CR LF", join(base) + "\r\n"});
+  rows.push_back({"lone CR", join(base) + "\r"});
+  rows.push_back({"short", join(std::vector<std::string>(base.begin(), base.end() - 1)) + "\n"});
+  for (const Change& c : changes) {
+    std::vector<std::string> cells = base;
+    cells[static_cast<size_t>(c.field)] = c.value;
+    rows.push_back({std::string(field::Name(c.field)) + " " + c.value, join(cells) + "\n"});
+  }
+  for (const auto& [what, row] : rows) {
+    SCOPED_TRACE(what);
+    const Outcome nearEnd = Estimate(header + row);
+    const Outcome wellInside = Estimate(header + row + std::string(600, '\n'));
+    EXPECT_EQ(wellInside.status, nearEnd.status);
+    EXPECT_EQ(wellInside.out, nearEnd.out);
+    EXPECT_EQ(wellInside.err, nearEnd.err);
+  }
+  EXPECT_EQ(Estimate(header + rows[0].second).status, 0);
 }
 
 }  // namespace

@@ -323,7 +323,9 @@ TEST(NamesReader, NumbersReadAsFromCharsReadsThem) {
         expected = ec == std::errc() && end == last;
       }
       ASSERT_EQ(read, expected);
-      if (read) EXPECT_EQ(r.totalIncome, v);
+      if (read) {
+        EXPECT_EQ(r.totalIncome, v);
+      }
     }
   }
 }
