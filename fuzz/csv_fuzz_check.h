@@ -26,11 +26,14 @@ inline void PrintTo(const Outcome& o, std::ostream* os) {
   *os << "status " << o.status << "\nout:\n" << o.out << "err:\n" << o.err;
 }
 
+// `positioned`: the input is read as a file is (each worker reading its own
+// piece), else as a pipe is (one thread reading for all).
 inline Outcome Run(std::string_view bytes, size_t chunk, unsigned jobs = 1,
-                   size_t blockBytes = EstimateOptions{}.blockBytes) {
+                   size_t blockBytes = EstimateOptions{}.blockBytes, bool positioned = true) {
   cli_test::ToolRun io;
   io.mem.input() = std::string(bytes);
   io.mem.SetReadChunk(chunk);
+  io.mem.SetPositioned(positioned);
   EstimateOptions options;
   options.jobs = jobs;
   options.blockBytes = blockBytes;
@@ -49,10 +52,13 @@ inline std::string Check(std::string_view bytes) {
   struct Cut {
     size_t chunk, block;
     unsigned jobs;
+    bool positioned;
   };
-  for (const Cut& c : {Cut{1, 1 << 18, 1}, Cut{7, 1 << 18, 1}, Cut{size_t(-1), 3, 1}, Cut{5, 16, 2},
-                       Cut{size_t(-1), 61, 3}}) {
-    const Outcome cut = Run(bytes, c.chunk, c.jobs, c.block);
+  for (const Cut& c :
+       {Cut{1, 1 << 18, 1, true}, Cut{7, 1 << 18, 1, true}, Cut{size_t(-1), 3, 1, true},
+        Cut{5, 16, 2, true}, Cut{size_t(-1), 61, 3, true}, Cut{5, 16, 2, false},
+        Cut{size_t(-1), 61, 3, false}}) {
+    const Outcome cut = Run(bytes, c.chunk, c.jobs, c.block, c.positioned);
     if (cut.status != whole.status || cut.out != whole.out || cut.err != whole.err)
       return "reads of " + std::to_string(c.chunk) + " bytes, pieces of " +
              std::to_string(c.block) + " and " + std::to_string(c.jobs) + " jobs change the run";

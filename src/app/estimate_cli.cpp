@@ -18,6 +18,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -39,6 +40,8 @@ struct Piece {
   std::unique_ptr<char[]> bytes;
   size_t size = 0, capacity = 0;
   bool inputEnded = false;  // the input ends with this piece
+  uint64_t block = 0;       // read by a worker: which block of the input
+  int readError = 0;        // read by a worker: the read failed after `size` bytes
   SpanResult result;        // read as if the piece began at a record
   bool done = false;        // guarded by the pool's lock
 
@@ -54,10 +57,12 @@ struct Piece {
   }
 };
 
-// Threads that estimate pieces, each with its own record.
+// Threads that estimate pieces, each with its own record; with `fill`,
+// each reads its piece first.
 class WorkerPool {
  public:
-  WorkerPool(const RowLayout& layout, unsigned threads) {
+  using Fill = std::function<void(Piece&)>;
+  WorkerPool(const RowLayout& layout, unsigned threads, Fill fill = {}) : fill_(std::move(fill)) {
     try {
       for (unsigned i = 0; i < threads; ++i)
         threads_.emplace_back([this, &layout] { Work(layout); });
@@ -102,6 +107,7 @@ class WorkerPool {
         piece = queue_.front();
         queue_.pop_front();
       }
+      if (fill_) fill_(*piece);
       estimator.Run(piece->view(), piece->inputEnded, SpanEnd{}, piece->result);
       {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -115,6 +121,7 @@ class WorkerPool {
   std::condition_variable ready_, done_;
   std::deque<Piece*> queue_;
   bool quit_ = false;
+  const Fill fill_;
   std::vector<std::thread> threads_;
 };
 
@@ -158,8 +165,23 @@ class EstimateRun {
     // The pieces outlive the pool, whose threads may be at work on them.
     std::vector<Piece> ring(parallel ? 2 * size_t{jobs} + 2 : 1);
     std::unique_ptr<WorkerPool> pool;
-    if (parallel) pool = std::make_unique<WorkerPool>(layout_, jobs);
+    // A file is read by the workers themselves, each its own piece, from
+    // the first record after the header on: one thread reading it all is
+    // what limits the run on many cores.
+    uint64_t at = 0;
+    const bool positioned = parallel && in_.Positioned(at);
+    if (positioned) start_ = at - carry_.size();
+    if (parallel) {
+      WorkerPool::Fill fill;
+      if (positioned) fill = [this](Piece& piece) { ReadPieceAt(piece); };
+      pool = std::make_unique<WorkerPool>(layout_, jobs, std::move(fill));
+    }
     if (pool && pool->empty()) pool.reset();
+    if (pool && positioned) {
+      RunPositioned(ring, *pool);
+      pool.reset();
+      return Finish();
+    }
     const size_t inFlight = pool ? ring.size() : 1;
     size_t read = 0, written = 0;
     bool more = !ended_ || !carry_.empty();
@@ -180,6 +202,82 @@ class EstimateRun {
   }
 
  private:
+  // Pieces read by the workers. Piece k holds the records that begin
+  // after the last line end before block k of the input (block k itself
+  // when block k - 1 has none) up to the same point of block k + 1, so that
+  // each worker finds where its piece starts and ends with nothing from
+  // the others. The pieces are written in order until the one that holds
+  // the end of the input or a failed read.
+  void RunPositioned(std::vector<Piece>& ring, WorkerPool& pool) {
+    const size_t inFlight = ring.size();
+    size_t handed = 0, written = 0;
+    while (writeError_ == 0) {
+      for (; handed - written < inFlight; ++handed) {
+        Piece& piece = ring[handed % inFlight];
+        piece.block = handed;
+        pool.Submit(&piece);
+      }
+      Piece& piece = ring[written++ % inFlight];
+      pool.Wait(&piece);
+      Accept(piece, true);
+      if (piece.readError != 0) {
+        readError_ = piece.readError;
+        break;
+      }
+      if (piece.inputEnded) break;
+    }
+    if (writeError_ == 0 && readError_ != 0) ReadFailed();
+  }
+
+  // Fills piece from its block (on a worker thread: it touches only the
+  // piece and the input's positioned reads).
+  void ReadPieceAt(Piece& piece) {
+    const size_t block = options_.blockBytes;
+    const uint64_t from = start_ + piece.block * block;
+    piece.size = 0;
+    piece.inputEnded = false;
+    piece.readError = 0;
+    uint64_t begin = from;
+    if (piece.block > 0) {
+      // Back from the block's start to the last line end before it, in
+      // steps, but never into the block before the one before.
+      for (size_t look = std::min<size_t>(block, 512);; look = std::min(block, look * 8)) {
+        char* const room = piece.Room(look);
+        const size_t got = ReadFully(room, look, from - look, piece.readError);
+        if (piece.readError != 0) return;
+        if (const void* lf = memrchr(room, '\n', got)) {
+          begin = from - look + static_cast<size_t>(static_cast<const char*>(lf) - room) + 1;
+          break;
+        }
+        if (look == block) break;  // none in the block before: this one starts at its block
+      }
+    }
+    const size_t want = static_cast<size_t>(from + block - begin);
+    char* room = piece.Room(want);
+    piece.size = ReadFully(room, want, begin, piece.readError);
+    if (piece.readError != 0) return;
+    if (piece.size < want) {
+      piece.inputEnded = true;
+      return;
+    }
+    // The piece ends after the last line end of its own block, if it has one.
+    const size_t own = static_cast<size_t>(from - begin);
+    if (const void* lf = memrchr(room + own, '\n', piece.size - own))
+      piece.size = static_cast<size_t>(static_cast<const char*>(lf) - room) + 1;
+  }
+
+  // Reads until `n` bytes at `offset` have come, the input ends or a read
+  // fails; how many came.
+  size_t ReadFully(char* buf, size_t n, uint64_t offset, int& err) {
+    size_t got = 0;
+    while (got < n) {
+      const size_t k = in_.ReadAt(buf + got, n - got, offset + got, err);
+      if (k == 0) break;
+      got += k;
+    }
+    return got;
+  }
+
   // The next piece: what was left after the last line end, then up to a
   // block of input. With `cut`, the piece ends after its last line end and
   // the rest is kept for the next one. False when no piece follows.
@@ -266,7 +364,8 @@ class EstimateRun {
   const ClientRowHandler* onRow_;
   RowLayout layout_;
   std::unique_ptr<RowEstimator> estimator_;
-  std::string carry_;  // read after the last line end of the last piece
+  std::string carry_;   // read after the last line end of the last piece
+  uint64_t start_ = 0;  // with positioned reads: where the first record after the header lies
   bool ended_ = false;
   int readError_ = 0;
   int writeError_ = 0;

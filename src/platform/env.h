@@ -3,7 +3,9 @@
 // run; the in-memory Env (scripted/) runs the program inside a test, and
 // FaultEnv puts faults into either.
 #pragma once
+#include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -29,6 +31,24 @@ class InputStream {
   // Up to `n` bytes into `buf`; 0 at the end of the input, or 0 with `err`
   // set to the errno of a failure. Waits while nothing has come yet.
   virtual size_t Read(char* buf, size_t n, int& err) = 0;
+
+  // An input that is a file can also be read at any offset, from several
+  // threads at once. True, with the offset that the next Read reads from,
+  // when it can.
+  virtual bool Positioned(uint64_t& offset) {
+    (void)offset;
+    return false;
+  }
+  // Up to `n` bytes at `offset`, as Read brings them (0 at the end, or 0
+  // with `err` set); the offset Read uses does not move. Only for an input
+  // that is Positioned.
+  virtual size_t ReadAt(char* buf, size_t n, uint64_t offset, int& err) {
+    (void)buf;
+    (void)n;
+    (void)offset;
+    err = ESPIPE;
+    return 0;
+  }
 };
 
 // Bytes out: standard output or standard error of a tool.

@@ -77,11 +77,27 @@ class FaultyInput : public InputStream {
     at_ += got;
     return got;
   }
+  // The failure lies at the same byte of the input, however it is read.
+  bool Positioned(uint64_t& offset) override {
+    if (!base_->Positioned(offset)) return false;
+    start_ = offset - at_;
+    return true;
+  }
+  size_t ReadAt(char* buf, size_t n, uint64_t offset, int& err) override {
+    const uint64_t at = offset - start_;
+    if (at >= failAt_) {
+      err = EIO;
+      return 0;
+    }
+    return base_->ReadAt(buf, static_cast<size_t>(std::min<uint64_t>(n, failAt_ - at)), offset,
+                         err);
+  }
 
  private:
   std::unique_ptr<InputStream> base_;
   size_t failAt_;
   size_t at_ = 0;
+  uint64_t start_ = 0;  // the base's offset of the first byte
 };
 
 }  // namespace

@@ -320,15 +320,22 @@ TEST(EstimateCommand, EveryFailureIsToldAndEndsTheRun) {
   std::string rows = "CaseId,W2Wages1\n";
   for (int i = 0; i < 100000; ++i) rows += "c" + std::to_string(i) + ",1000\n";
   {
-    // A read that fails half way: the rows before it are written, then why.
-    cli_test::ToolRun io;
-    io.mem.files()["clients.csv"] = rows;
-    io.env.FailInputAt(rows.size() / 2);
-    io.mem.SetReadChunk(4096);
-    EXPECT_EQ(RunEstimateCommand({"clients.csv"}, io.env), 1);
-    EXPECT_EQ(io.mem.errors(), "est1040: clients.csv: read error: Input/output error\n");
-    EXPECT_GT(Lines(io.mem.output()).size(), 1000u);
-    EXPECT_EQ(io.mem.output().back(), '\n');
+    // A read that fails half way: the rows before it are written, then why;
+    // the same rows with several jobs, which read the file in pieces of
+    // their own.
+    std::string firstOutput;
+    for (const char* jobs : {"1", "3"}) {
+      cli_test::ToolRun io;
+      io.mem.files()["clients.csv"] = rows;
+      io.env.FailInputAt(rows.size() / 2);
+      io.mem.SetReadChunk(4096);
+      EXPECT_EQ(RunEstimateCommand({"--jobs", jobs, "clients.csv"}, io.env), 1);
+      EXPECT_EQ(io.mem.errors(), "est1040: clients.csv: read error: Input/output error\n");
+      EXPECT_GT(Lines(io.mem.output()).size(), 1000u);
+      EXPECT_EQ(io.mem.output().back(), '\n');
+      if (firstOutput.empty()) firstOutput = io.mem.output();
+      EXPECT_EQ(io.mem.output(), firstOutput) << jobs << " jobs";
+    }
   }
   {
     // A full standard output stops the reading at once, with any jobs.

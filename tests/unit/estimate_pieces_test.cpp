@@ -16,9 +16,10 @@ namespace {
 
 using csv_fuzz::Outcome;
 
+// `positioned`: read as a file (each worker its own piece), else as a pipe.
 Outcome Estimate(const std::string& input, unsigned jobs, size_t blockBytes,
-                 size_t chunk = size_t(-1)) {
-  return csv_fuzz::Run(input, chunk, jobs, blockBytes);
+                 size_t chunk = size_t(-1), bool positioned = true) {
+  return csv_fuzz::Run(input, chunk, jobs, blockBytes, positioned);
 }
 
 const char* const kHeader = "CaseId,W2Wages1,FilingStatus\n";
@@ -57,6 +58,8 @@ TEST(EstimatePieces, SameOutputWhateverThePiecesAndJobs) {
       for (unsigned jobs : {1u, 3u}) {
         EXPECT_EQ(Estimate(input, jobs, block), whole) << "block " << block << ", jobs " << jobs;
       }
+      EXPECT_EQ(Estimate(input, 3, block, size_t(-1), false), whole)
+          << "block " << block << ", a pipe";
     }
     // Reads that bring a byte or two at a time, as a pipe may.
     if (input.size() < 1000) {
@@ -109,9 +112,11 @@ TEST(EstimatePieces, GeneratedClientsWithDamagedRowsGiveTheKeptOutput) {
   EXPECT_EQ(whole.status, 1);
   EXPECT_EQ(whole.out, FileBytes("estimate_mixed.out"));
   EXPECT_EQ(whole.err, FileBytes("estimate_mixed.err"));
-  for (size_t block : {61, 4096})
+  for (size_t block : {61, 4096}) {
     for (unsigned jobs : {1u, 3u})
       EXPECT_EQ(Estimate(input, jobs, block, 7), whole) << "block " << block << ", jobs " << jobs;
+    EXPECT_EQ(Estimate(input, 3, block, 7, false), whole) << "block " << block << ", a pipe";
+  }
 }
 
 // Rows carry their CaseId, so a file split by lines (as a job engine splits

@@ -126,6 +126,39 @@ TEST_F(PosixEnvTest, FileThatShrinksWhileItIsReadEndsSooner) {
   EXPECT_LT(lines, 40000u);  // what was read before the cut, and no more
 }
 
+// A file can be read at any offset, from where Read has got to on; a pipe
+// cannot.
+TEST_F(PosixEnvTest, FilesCanBeReadAtAnOffsetPipesCannot) {
+  Spit(Path("in.csv"), "0123456789");
+  int err = 0;
+  std::unique_ptr<InputStream> in = files_.OpenInput(Path("in.csv"), err);
+  ASSERT_TRUE(in) << err;
+  char buf[16];
+  ASSERT_EQ(in->Read(buf, 4, err), 4u);
+  uint64_t at = 0;
+  ASSERT_TRUE(in->Positioned(at));
+  EXPECT_EQ(at, 4u);
+  ASSERT_EQ(in->ReadAt(buf, 16, 7, err), 3u);
+  EXPECT_EQ(std::string(buf, 3), "789");
+  EXPECT_EQ(in->ReadAt(buf, 16, 10, err), 0u);
+  EXPECT_EQ(err, 0);
+  ASSERT_EQ(in->Read(buf, 16, err), 6u);  // Read goes on where it was
+  EXPECT_EQ(std::string(buf, 6), "456789");
+
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ASSERT_EQ(::write(fds[1], "x", 1), 1);
+  const int saved = ::dup(0);
+  ASSERT_EQ(::dup2(fds[0], 0), 0);
+  std::unique_ptr<InputStream> pipe = files_.OpenInput("-", err);
+  EXPECT_FALSE(pipe->Positioned(at));
+  pipe.reset();
+  ::dup2(saved, 0);
+  ::close(saved);
+  ::close(fds[0]);
+  ::close(fds[1]);
+}
+
 // A names file of one line far longer than any record (128 MB of zero
 // bytes, a sparse file) and a record after it: the record is read, the long line
 // passed over, and memory stays that of the reader's buffer.

@@ -115,7 +115,10 @@ void WaitFor(int fd, short events) {
 
 class FdInput : public InputStream {
  public:
-  FdInput(int fd, bool owned) : fd_(fd), owned_(owned) {}
+  FdInput(int fd, bool owned) : fd_(fd), owned_(owned) {
+    struct stat st;
+    regular_ = ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
+  }
   ~FdInput() override {
     if (owned_) ::close(fd_);
   }
@@ -133,10 +136,28 @@ class FdInput : public InputStream {
       return 0;
     }
   }
+  bool Positioned(uint64_t& offset) override {
+    if (!regular_) return false;
+    const off_t at = ::lseek(fd_, 0, SEEK_CUR);
+    if (at < 0) return false;
+    offset = static_cast<uint64_t>(at);
+    return true;
+  }
+  size_t ReadAt(char* buf, size_t n, uint64_t offset, int& err) override {
+    err = 0;
+    for (;;) {
+      const ssize_t got = ::pread(fd_, buf, n, static_cast<off_t>(offset));
+      if (got >= 0) return static_cast<size_t>(got);
+      if (errno == EINTR) continue;
+      err = errno;
+      return 0;
+    }
+  }
 
  private:
   int fd_;
   bool owned_;
+  bool regular_ = false;
 };
 
 class FdOutput : public OutputStream {

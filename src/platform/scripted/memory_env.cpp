@@ -71,6 +71,18 @@ class HeldInput : public InputStream {
     env_.bytesRead_ += n;
     return n;
   }
+  bool Positioned(uint64_t& offset) override {
+    offset = at_;
+    return env_.positioned_;
+  }
+  size_t ReadAt(char* buf, size_t n, uint64_t offset, int& err) override {
+    err = 0;
+    if (offset >= text_.size()) return 0;
+    n = std::min({n, env_.chunk_, text_.size() - static_cast<size_t>(offset)});
+    std::memcpy(buf, text_.data() + offset, n);
+    env_.bytesRead_ += n;
+    return n;
+  }
 
  private:
   const std::string& text_;

@@ -2,6 +2,7 @@
 // output and error as strings, and a date and time that the test sets.
 // Faults come from FaultEnv wrapped around it.
 #pragma once
+#include <atomic>
 #include <functional>
 #include <map>
 #include <string>
@@ -33,6 +34,9 @@ class MemoryEnv : public Env {
   void SetReadChunk(size_t bytes) { chunk_ = bytes; }
   // Read from every input, in all.
   size_t bytesRead() const { return bytesRead_; }
+  // Whether the inputs can be read at any offset, as files can (they are
+  // unless set; a pipe cannot).
+  void SetPositioned(bool positioned) { positioned_ = positioned; }
 
   // --- clock ---
   void SetDate(Date d) { now_.date = d; }
@@ -76,7 +80,8 @@ class MemoryEnv : public Env {
   Captured output_;
   Captured errors_;
   size_t chunk_ = size_t(-1);
-  size_t bytesRead_ = 0;
+  std::atomic<size_t> bytesRead_ = 0;  // positioned reads come from several threads
+  bool positioned_ = true;
 };
 
 }  // namespace est
