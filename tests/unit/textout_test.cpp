@@ -116,6 +116,47 @@ TEST(PictureFormat, FittingWholeNumbersAreThePicturesText) {
   EXPECT_EQ(ParsedPicture("## ##").FormatFittingWholeAt(out, 1), nullptr);
 }
 
+// Whole numbers of every length through pictures with and without commas
+// and decimals, held to the text written out by hand: blanks, sign, digits
+// with a comma before each group of three, then the point and zeros; "%"
+// and the digits where the field is a little too narrow.
+TEST(PictureFormat, WholeNumbersOfEveryLength) {
+  const auto byHand = [](int64_t v, int positions, bool thousands, int decimals) {
+    std::string digits = std::to_string(v < 0 ? -v : v);
+    if (thousands)
+      for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3)
+        digits.insert(static_cast<size_t>(i), ",");
+    std::string text = (v < 0 ? "-" : "") + digits;
+    const std::string tail =
+        decimals > 0 ? "." + std::string(static_cast<size_t>(decimals), '0') : "";
+    if (static_cast<int>(text.size()) <= positions)
+      return std::string(static_cast<size_t>(positions) - text.size(), ' ') + text + tail;
+    return "%" + text + tail;
+  };
+  const struct {
+    const char* picture;
+    int positions;
+    bool thousands;
+    int decimals;
+  } pictures[] = {{"###,###.##", 7, true, 2},
+                  {"##,###,###,###", 14, true, 0},
+                  {"###########", 11, false, 0},
+                  {"#####.#", 5, false, 1}};
+  for (const auto& pic : pictures) {
+    for (int64_t magnitude = 1; magnitude <= 10000000000; magnitude *= 10) {
+      for (int64_t v : {magnitude - 1, magnitude, magnitude + 7, 3 * magnitude + 1}) {
+        for (int64_t s : {v, -v}) {
+          if (s > INT32_MAX || s < INT32_MIN) continue;
+          const std::string expected = byHand(s, pic.positions, pic.thousands, pic.decimals);
+          if (expected.size() > static_cast<size_t>(pic.positions + 1 + pic.decimals + 4)) continue;
+          EXPECT_EQ(PictureFormat(pic.picture, {static_cast<int32_t>(s)}), expected)
+              << pic.picture << " " << s;
+        }
+      }
+    }
+  }
+}
+
 TEST(PictureFormat, NoValuesGiveNoText) { EXPECT_EQ(PictureFormat("###", {}), ""); }
 
 TEST(PlainNumber, SignPositionDigitsAndTrailingBlank) {
