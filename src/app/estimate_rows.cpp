@@ -277,43 +277,6 @@ constexpr auto kSpecial = [] {
 inline bool Special(char c) { return kSpecial[static_cast<unsigned char>(c)]; }
 inline bool EndsValue(char c) { return c == ',' || c == '\n' || c == '\r'; }
 
-// The first separator, line end or quote in [p, end), or end: the end of
-// an unquoted text. Sixteen bytes at a time where the machine has them, as
-// the identity texts are 11 to 25 bytes long.
-inline const char* FindSpecial(const char* p, const char* end) {
-#if defined(__SSE2__)
-  for (; end - p >= 16; p += 16) {
-    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i hit = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(w, _mm_set1_epi8(',')), _mm_cmpeq_epi8(w, _mm_set1_epi8('"'))),
-        _mm_or_si128(_mm_cmpeq_epi8(w, _mm_set1_epi8('\n')),
-                     _mm_cmpeq_epi8(w, _mm_set1_epi8('\r'))));
-    if (const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(hit)))
-      return p + std::countr_zero(m);
-  }
-#endif
-  while (p < end && !Special(*p)) ++p;
-  return p;
-}
-
-// The first quote in [p, end), or end, adding the LFs before it to
-// `lineEnds`: the end of a quoted text.
-inline const char* FindQuote(const char* p, const char* end, long& lineEnds) {
-#if defined(__SSE2__)
-  for (; end - p >= 16; p += 16) {
-    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const auto quotes =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(w, _mm_set1_epi8('"'))));
-    auto lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(w, _mm_set1_epi8('\n'))));
-    if (quotes) lfs &= (quotes & (0u - quotes)) - 1;  // those before the quote
-    if (lfs) lineEnds += std::popcount(lfs);
-    if (quotes) return p + std::countr_zero(quotes);
-  }
-#endif
-  for (; p < end && *p != '"'; ++p) lineEnds += *p == '\n';
-  return p;
-}
-
 // The shape of a record that starts at `p`: bit i of each word for its
 // byte 64 * word + i. Found sixteen bytes at a time with no test that
 // depends on the bytes, so that the values' ends are known before any
@@ -714,98 +677,6 @@ struct RowEstimator::State {
     if (!why.empty()) Note(r, line, why);
   }
 
-  // The value of column n at p when it needs no general reader: plain
-  // digits, a one-letter code, a text the estimate does not read, or an
-  // empty value, each ended by a separator (or, after the last column, by a
-  // line end). Stores it and returns its end, or nullptr. Needs 8 bytes.
-  template <bool kLast>
-  [[gnu::always_inline]] const char* TakePlainValue(const ValueRule& col, size_t n, const char* p,
-                                                    uint64_t bytes, const char* view, bool& ok,
-                                                    long& lines) {
-    auto ends = [](char ch) { return ch == ',' || (kLast && (ch == '\n' || ch == '\r')); };
-    switch (col.kind) {
-      case InputKind::kNumber: {
-        // Up to seven digits alone (a sign goes the general way), or none:
-        // an empty value is the start value, 0.
-        const uint64_t values = decimal::DigitValues(bytes);
-        const unsigned count = decimal::DigitCount(values);
-        if (count == 8 || !ends(p[count])) return nullptr;
-        const uint32_t v = decimal::DigitsNumber(values, count);
-        if (v <= static_cast<uint32_t>(col.hi))
-          rec.fieldValue[col.field] = static_cast<int32_t>(v);
-        else
-          Refuse(errors[n], col.rangeText, ok);
-        return p + count;
-      }
-      case InputKind::kStatus:
-      case InputKind::kOwner:
-      case InputKind::kYesNo: {
-        const size_t length = ends(p[0]) ? 0 : 1;
-        if (length == 1 && (!ends(p[1]) || Special(p[0]))) return nullptr;
-        if (const char* why = StoreCode(col, std::string_view(p, length), rec))
-          Refuse(errors[n], why, ok);
-        return p + length;
-      }
-      case InputKind::kText:
-      case InputKind::kCaseId: {
-        if (onRow) return nullptr;  // the handler takes the texts as written
-        // CaseId is only copied; the identity texts are not read.
-        const char* end;
-        long lineEnds = 0;
-        if (*p != '"') {
-          end = FindSpecial(p, view);
-        } else {
-          end = FindQuote(p + 1, view, lineEnds);
-          if (end == view) return nullptr;
-          ++end;  // no doubled quote, if a separator follows
-        }
-        if (end == view || !ends(*end)) return nullptr;
-        lines += lineEnds;
-        if (col.kind == InputKind::kCaseId) {
-          caseIdQuoted = *p == '"';
-          caseId = caseIdQuoted ? std::string_view(p + 1, static_cast<size_t>(end - p - 2))
-                                : std::string_view(p, static_cast<size_t>(end - p));
-        }
-        return end;
-      }
-    }
-    return nullptr;
-  }
-
-  // From column `n` on, the values that TakePlainValue takes. Moves `at`
-  // past them and their separators and returns the column of the first
-  // other value, or the number of columns; `atLineEnd` when the last value
-  // was taken and `at` is at its line end. A loop of its own with few live
-  // values, and an empty number read as plain digits (no test of its own,
-  // which would follow no pattern), for the one-core rate of the tool.
-  size_t PassPlainValues(const char*& at, const char* view, size_t n, bool& ok, long& lines,
-                         bool& atLineEnd) {
-    const InputColumn* const cols = layout.columns.data();
-    const size_t inner = layout.columns.size() - 1;  // the columns a separator ends
-    const char* p = at;
-    while (n < inner && view - p >= 8) {
-      const uint64_t bytes = decimal::Load8(p);
-      const char* stop = TakePlainValue<false>(cols[n], n, p, bytes, view, ok, lines);
-      if (!stop) break;
-      ++n;
-      p = stop + 1;
-    }
-    if (n == inner && view - p >= 8) {
-      if (const char* stop =
-              TakePlainValue<true>(cols[n], n, p, decimal::Load8(p), view, ok, lines)) {
-        ++n;
-        if (*stop == ',') {
-          p = stop + 1;  // more values than columns follow
-        } else {
-          p = stop;
-          atLineEnd = true;
-        }
-      }
-    }
-    at = p;
-    return n;
-  }
-
   // A record whose every value is plain and good, read from its shape:
   // the values stored and `at` moved to its line end. False, with nothing
   // that the general reader would not store again, for any other record
@@ -923,11 +794,7 @@ struct RowEstimator::State {
       return complete;
     }
     for (;;) {
-      bool atLineEnd = false;
-      n = PassPlainValues(c.p, c.view, n, ok, c.lines, atLineEnd);
-      if (atLineEnd) {
-        // Taken by the plain loop; the line end follows.
-      } else if (n < columns) {
+      if (n < columns) {
         ValueErrors& e = errors[n];
         const bool ended = TakeValue(layout.columns[n], c, e);
         if (e.read || e.value) {  // also when the value has not ended yet
@@ -950,12 +817,6 @@ struct RowEstimator::State {
     count = n;
     clean = ok;
     return false;
-  }
-
-  void Refuse(ValueErrors& e, const char* why, bool& clean) {
-    e.value = why;
-    clean = false;
-    errorsSet = true;
   }
 
   void Note(SpanResult& r, long line, std::string text) {
