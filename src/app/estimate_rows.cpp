@@ -541,8 +541,8 @@ inline const char* StoreCode(const ValueRule& col, std::string_view text, Client
   return nullptr;
 }
 
-// The number reader of the general path (the record loop reads plain
-// digits itself, with std::from_chars as well): an optional "-" and digits
+// The number reader of the general path (plain records read their digits
+// eight at a time): an optional "-" and digits
 // at `p`, read by value (leading zeros allowed); a value past 32 bits is
 // held at the nearest limit, out of every range. Where the digits stop, or
 // nullptr when there are none.

@@ -1,6 +1,7 @@
 // The rows of `est1040 estimate`: the header read into the input columns,
-// then each client row read in one pass (each value converted as its end is
-// found), estimated from a fresh record and written as one result row into
+// then each client row read (from its shape when it is plain: the ends of
+// its values found first, then each value converted once; else value by
+// value), estimated from a fresh record and written as one result row into
 // a buffer. No I/O: the tool hands in spans of its input and writes out what
 // comes back, in order, so that pieces can be estimated on several threads.
 #pragma once
