@@ -3,6 +3,7 @@
 // would otherwise take a loop whose length (and so whose branches) varies
 // from value to value, which is most of what a row costs.
 #pragma once
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cstdint>
@@ -42,18 +43,20 @@ inline uint32_t DigitsNumber(uint64_t values, unsigned count) {
   return static_cast<uint32_t>((x * 10000 + (x >> 32)));  // eight
 }
 
+// The four digits of each number below 10^4 as byte values 0 to 9, the
+// first in the lowest byte.
+inline constexpr auto kFourDigits = [] {
+  std::array<uint32_t, 10000> digits{};
+  for (uint32_t i = 0; i < digits.size(); ++i)
+    digits[i] = (i / 1000) | (i / 100 % 10) << 8 | (i / 10 % 10) << 16 | (i % 10) << 24;
+  return digits;
+}();
+
 // The eight digits of x < 10^8 as byte values 0 to 9, the first in the
-// lowest byte: the halves, quarters and eighths are split in the lanes of
-// one word (a lane's quotient q and remainder z - d q, placed one lane up,
-// make z * lane + q * (1 - d * lane)).
+// lowest byte: two lookups of four.
 inline uint64_t EightDigits(uint32_t x) {
-  uint64_t z = x;
-  const uint64_t high = z * 109951163 >> 40;  // x / 10000
-  z = (z << 32) + high * (1 - (uint64_t{10000} << 32));
-  const uint64_t hundreds = ((z * 10486) >> 20) & 0x0000007F0000007Full;  // lanes / 100
-  z = (z << 16) + hundreds * (1 - (uint64_t{100} << 16));
-  const uint64_t tens = ((z * 103) >> 10) & 0x000F000F000F000Full;  // lanes / 10
-  return (z << 8) + tens * (1 - (uint64_t{10} << 8));
+  const uint32_t high = x / 10000;
+  return kFourDigits[high] | uint64_t{kFourDigits[x - high * 10000]} << 32;
 }
 
 // Writes v in decimal as std::to_chars does; needs 16 bytes of room (eight
