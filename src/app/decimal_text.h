@@ -38,9 +38,9 @@ inline uint32_t DigitsNumber(uint64_t values, unsigned count) {
   // The digits moved to the top bytes, the unused ones to zeros above them;
   // in two shifts so that a count of 0 shifts by no more than 56.
   uint64_t x = (values << 8) << (56 - 8 * count);
-  x = (x * 10 + (x >> 8)) & 0x00FF00FF00FF00FFull;        // pairs
-  x = (x * 100 + (x >> 16)) & 0x0000FFFF0000FFFFull;      // fours
-  return static_cast<uint32_t>((x * 10000 + (x >> 32)));  // eight
+  x = ((x * (10 * 256 + 1)) >> 8) & 0x00FF00FF00FF00FFull;                  // pairs
+  x = ((x * (100 * 65536 + 1)) >> 16) & 0x0000FFFF0000FFFFull;              // fours
+  return static_cast<uint32_t>((x * ((uint64_t{10000} << 32) + 1)) >> 32);  // eight
 }
 
 // The four digits of each number below 10^4 as byte values 0 to 9, the

@@ -14,6 +14,7 @@
 #include "app/decimal_text.h"
 #include "app/float_text.h"
 #include "estimate/estimate.h"
+#include "textout/copy_text.h"
 
 namespace est {
 
@@ -868,7 +869,12 @@ struct RowEstimator::State {
     if (caseIdQuoted)  // an unquoted one is plain, or its row was refused
       for (char ch : caseId) plain = plain && !Special(ch);
     if (!plain) *p++ = '"';
-    p = std::copy(caseId.begin(), caseId.end(), p);
+    // A case id is mostly a date and time, or a code: short.
+    if (caseId.size() <= 16)
+      CopyShort(p, caseId.data(), caseId.size());
+    else
+      std::memcpy(p, caseId.data(), caseId.size());
+    p += caseId.size();
     if (!plain) *p++ = '"';
     *p++ = ',';
     return p;

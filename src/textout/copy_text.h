@@ -62,4 +62,25 @@ inline uint64_t ControlBytes(uint64_t w) {
   return (found | ControlBytes(w)) != 0;
 }
 
+// Copies up to 16 bytes with two overlapping fixed-size copies, reading and
+// writing only the n bytes: the pieces of a picture are a few bytes each,
+// too short for a library copy to pay for its call.
+[[gnu::always_inline]] inline void CopyShort(char* to, const char* from, size_t n) {
+  if (n >= 8) {
+    uint64_t a, b;
+    std::memcpy(&a, from, 8);
+    std::memcpy(&b, from + n - 8, 8);
+    std::memcpy(to, &a, 8);
+    std::memcpy(to + n - 8, &b, 8);
+  } else if (n >= 4) {
+    uint32_t a, b;
+    std::memcpy(&a, from, 4);
+    std::memcpy(&b, from + n - 4, 4);
+    std::memcpy(to, &a, 4);
+    std::memcpy(to + n - 4, &b, 4);
+  } else {
+    for (size_t i = 0; i < n; ++i) to[i] = from[i];
+  }
+}
+
 }  // namespace est

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "textout/copy_text.h"
 #include "textout/textout.h"
 
 namespace est {
@@ -128,27 +129,6 @@ bool NextField(std::string_view pic, size_t from, Field& f) {
 // The most bytes one formatted value takes; no value's text comes near it
 // (a binary32 in full is under 80).
 constexpr size_t kValueTextMax = 128;
-
-// Copies up to 16 bytes with two overlapping fixed-size copies, reading and
-// writing only the n bytes: the pieces of a picture are a few bytes each,
-// too short for a library copy to pay for its call.
-[[gnu::always_inline]] inline void CopyShort(char* to, const char* from, size_t n) {
-  if (n >= 8) {
-    uint64_t a, b;
-    std::memcpy(&a, from, 8);
-    std::memcpy(&b, from + n - 8, 8);
-    std::memcpy(to, &a, 8);
-    std::memcpy(to + n - 8, &b, 8);
-  } else if (n >= 4) {
-    uint32_t a, b;
-    std::memcpy(&a, from, 4);
-    std::memcpy(&b, from + n - 4, 4);
-    std::memcpy(to, &a, 4);
-    std::memcpy(to + n - 4, &b, 4);
-  } else {
-    for (size_t i = 0; i < n; ++i) to[i] = from[i];
-  }
-}
 
 // Where one formatted value is written: straight into the caller's text, a
 // report formats two amounts per record, a million records at a time. The
