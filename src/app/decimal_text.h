@@ -24,12 +24,19 @@ inline uint64_t Load8(const char* p) {
 // The bytes of w less '0': a digit becomes 0 to 9, any other byte more.
 inline uint64_t DigitValues(uint64_t w) { return w ^ (0x30 * kOnes); }
 
+// The top bit of each of the eight bytes that is not a digit, given their
+// DigitValues, up to and with the first such byte. A byte is a digit when
+// neither it nor it plus 0x76 has its top bit set; a carry runs on only out
+// of a byte that is not a digit, so the bytes before the first one marked
+// are right.
+inline uint64_t NotDigits(uint64_t values) {
+  return (values | (values + 0x76 * kOnes)) & (0x80 * kOnes);
+}
+
 // How many of the eight bytes, from the first, are digits (0 to 8), given
-// their DigitValues. A byte is a digit when neither it nor it plus 0x76 has
-// its top bit set; a carry runs on only out of a byte that is not a digit,
-// so the first byte found is always right.
+// their DigitValues.
 inline unsigned DigitCount(uint64_t values) {
-  const uint64_t other = (values | (values + 0x76 * kOnes)) & (0x80 * kOnes);
+  const uint64_t other = NotDigits(values);
   return other == 0 ? 8 : static_cast<unsigned>(std::countr_zero(other)) >> 3;
 }
 

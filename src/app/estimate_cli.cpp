@@ -177,25 +177,10 @@ class EstimateRun {
       pool = std::make_unique<WorkerPool>(layout_, jobs, std::move(fill));
     }
     if (pool && pool->empty()) pool.reset();
-    if (pool && positioned) {
+    if (pool && positioned)
       RunPositioned(ring, *pool);
-      pool.reset();
-      return Finish();
-    }
-    const size_t inFlight = pool ? ring.size() : 1;
-    size_t read = 0, written = 0;
-    bool more = !ended_ || !carry_.empty();
-    while (writeError_ == 0) {
-      while (more && read - written < inFlight) {
-        Piece& piece = ring[read++ % inFlight];
-        more = ReadPiece(piece, true);
-        if (pool) pool->Submit(&piece);
-      }
-      if (written == read) break;
-      Piece& piece = ring[written++ % inFlight];
-      if (pool) pool->Wait(&piece);
-      Accept(piece, pool != nullptr);
-    }
+    else
+      RunInOrder(ring, pool.get());
     pool.reset();  // after a failed write, waits only for the pieces in work
     if (writeError_ == 0 && readError_ != 0) ReadFailed();
     return Finish();
@@ -226,7 +211,24 @@ class EstimateRun {
       }
       if (piece.inputEnded) break;
     }
-    if (writeError_ == 0 && readError_ != 0) ReadFailed();
+  }
+
+  // Pieces read here, one after another, and estimated here or by `pool`.
+  void RunInOrder(std::vector<Piece>& ring, WorkerPool* pool) {
+    const size_t inFlight = pool ? ring.size() : 1;
+    size_t read = 0, written = 0;
+    bool more = !ended_ || !carry_.empty();
+    while (writeError_ == 0) {
+      while (more && read - written < inFlight) {
+        Piece& piece = ring[read++ % inFlight];
+        more = ReadPiece(piece, true);
+        if (pool) pool->Submit(&piece);
+      }
+      if (written == read) break;
+      Piece& piece = ring[written++ % inFlight];
+      if (pool) pool->Wait(&piece);
+      Accept(piece, pool != nullptr);
+    }
   }
 
   // Fills piece from its block (on a worker thread: it touches only the

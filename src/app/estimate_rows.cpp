@@ -579,7 +579,7 @@ struct RowEstimator::State {
         case InputKind::kOwner:
         case InputKind::kYesNo:
           StoreCode(col, {}, rec);  // one character from now on, written in place
-          codeRules.push_back({n, col.field, col.startCode, col.codes});
+          codeColumns.push_back(&col);
           break;
         case InputKind::kText:
         case InputKind::kCaseId:
@@ -723,8 +723,7 @@ struct RowEstimator::State {
     const auto digitsAt = [&bad, row](uint32_t start, uint32_t length) {
       const uint64_t values = decimal::DigitValues(decimal::Load8(row + start));
       const uint32_t held = length & 7;  // 8 or more are refused
-      const uint64_t others = (values | (values + 0x76 * decimal::kOnes)) & (0x80 * decimal::kOnes);
-      bad |= (others & ((uint64_t{1} << (8 * held)) - 1)) | (length >> 3);
+      bad |= (decimal::NotDigits(values) & ((uint64_t{1} << (8 * held)) - 1)) | (length >> 3);
       return decimal::DigitsNumber(values, held);
     };
     for (uint64_t todo = filled & numberMask & ~signedMask; todo != 0; todo &= todo - 1) {
@@ -744,15 +743,11 @@ struct RowEstimator::State {
       bad |= (minus & (length == 0)) | (v < col.lo) | (v > col.hi);
       rec.fieldValue[col.field] = v;
     }
-    // The codes, one letter (lower case taken) or none for the start code.
-    for (const CodeRule& col : codeRules) {
-      const uint32_t start = bounds[col.index] + 1;
-      const uint32_t length = bounds[col.index + 1] - start;
-      const auto given = static_cast<unsigned char>(row[start]);
-      const unsigned letter = (length == 0 ? col.startCode : given) & ~0x20u;  // upper case
-      const unsigned bit = letter - 'A';
-      bad |= (length > 1) | (bit > 25) | !((col.codes >> (bit & 31)) & 1);
-      rec.fieldText[col.field][0] = static_cast<char>(letter);
+    // The codes, by the one rule of the general reader.
+    for (const InputColumn* col : codeColumns) {
+      const size_t n = static_cast<size_t>(col - layout.columns.data());
+      const std::string_view value(row + bounds[n] + 1, bounds[n + 1] - bounds[n] - 1);
+      bad |= StoreCode(*col, value, rec) != nullptr;
     }
     // A quoted text has its two quotes and no other; the identity texts are
     // not read, CaseId is only copied.
@@ -895,18 +890,11 @@ struct RowEstimator::State {
     int field;
     int32_t lo, hi;
   };
-  struct CodeRule {
-    uint32_t index;
-    int field;
-    char startCode;
-    uint32_t codes;
-  };
   std::array<NumberRule, kMostColumns> numberRules{};
   uint64_t numberMask = 0;  // bit n for a number column
   uint64_t signedMask = 0;  // and for one whose values may be negative
-  std::vector<CodeRule> codeRules;
   std::array<int32_t, ClientRecord::kSize> blankValues{};  // the numbers of a new record
-  std::vector<const InputColumn*> textColumns;
+  std::vector<const InputColumn*> codeColumns, textColumns;
 };
 
 RowEstimator::RowEstimator(const RowLayout& layout, const ClientRowHandler* onRow)
