@@ -523,16 +523,23 @@ Cursor CursorAt(const char* p, const char* end, bool inputEnded) {
   return Cursor{p, view, end, inputEnded && view == end, inputEnded};
 }
 
-// One upper-case letter of the column's codes (lower case accepted); an
-// empty value stores the start code.
+// Whether a value of `size` bytes that starts with `first` is one of the
+// column's codes: one letter, in either case; an empty value stands for the
+// start code. `code` receives the letter in upper case. Without branches:
+// it runs for every code of every row.
+inline bool IsCode(const ValueRule& col, char first, size_t size, char& code) {
+  const char c = size == 0 ? col.startCode : first;
+  // Only a letter lands in A to Z with its lower-case bit cleared.
+  const auto upper = static_cast<unsigned char>(static_cast<unsigned char>(c) & ~0x20u);
+  const unsigned index = upper - unsigned{'A'};
+  code = static_cast<char>(upper);
+  return (size <= 1) & (index < 26) & static_cast<bool>(col.codes >> (index % 32) & 1u);
+}
+
+// A code stored, or why it is refused.
 inline const char* StoreCode(const ValueRule& col, std::string_view text, ClientRecord& rec) {
-  char c = col.startCode;
-  if (!text.empty()) {
-    c = text[0];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (text.size() != 1 || c < 'A' || c > 'Z' || !(col.codes >> (c - 'A') & 1u))
-      return col.rangeText;
-  }
+  char c;
+  if (!IsCode(col, text.empty() ? '\0' : text[0], text.size(), c)) return col.rangeText;
   // Written in place: the common case needs no library call.
   std::string& code = rec.fieldText[col.field];
   if (code.size() == 1)
@@ -579,11 +586,13 @@ struct RowEstimator::State {
         case InputKind::kOwner:
         case InputKind::kYesNo:
           StoreCode(col, {}, rec);  // one character from now on, written in place
-          codeColumns.push_back(&col);
+          codeColumns.push_back({&col, n});
           break;
         case InputKind::kText:
+          textColumns.push_back(n);
+          break;
         case InputKind::kCaseId:
-          textColumns.push_back(&col);
+          caseIdColumn = n;
           break;
       }
     }
@@ -679,10 +688,11 @@ struct RowEstimator::State {
   }
 
   // A record whose every value is plain and good, read from its shape:
-  // the values stored and `at` moved to its line end. False, with nothing
-  // that the general reader would not store again, for any other record
-  // (a value to be read the general way, a refused value, a record that is
-  // short or long, or not yet wholly in the view). Each kind of column has
+  // the values stored and `at` moved to its line end. False for any other
+  // record (a value to be read the general way, a refused value, a record
+  // that is short or long, or not yet wholly in the view), which the
+  // general reader then reads whole: a row it estimates has stored every
+  // value again, whatever was stored here. Each kind of column has
   // a loop of its own with no test that depends on the values, for the
   // one-core rate of the tool.
   bool ReadPlainRecord(const char*& at, const char* view) {
@@ -743,28 +753,31 @@ struct RowEstimator::State {
       bad |= (minus & (length == 0)) | (v < col.lo) | (v > col.hi);
       rec.fieldValue[col.field] = v;
     }
-    // The codes, by the one rule of the general reader.
-    for (const InputColumn* col : codeColumns) {
-      const size_t n = static_cast<size_t>(col - layout.columns.data());
-      const std::string_view value(row + bounds[n] + 1, bounds[n + 1] - bounds[n] - 1);
-      bad |= StoreCode(*col, value, rec) != nullptr;
+    // The codes, by the one rule of the general reader. A refused one is
+    // stored too: its row is then read again the general way and refused.
+    for (const CodeColumn& col : codeColumns) {
+      const uint32_t start = bounds[col.n] + 1;
+      char code;
+      bad |= !IsCode(*col.rule, row[start], bounds[col.n + 1] - start, code);
+      rec.fieldText[col.rule->field][0] = code;  // one character, as the constructor left it
     }
     // A quoted text has its two quotes and no other; the identity texts are
     // not read, CaseId is only copied.
     uint64_t quotes[RecordShape::kWords] = {};  // where the quoted texts put their quotes
-    for (const InputColumn* col : textColumns) {
-      const size_t n = static_cast<size_t>(col - layout.columns.data());
+    const auto quotedText = [&quotes, row, &bounds](uint32_t n) {
       const uint32_t start = bounds[n] + 1, end = bounds[n + 1];
-      const bool quoted = end - start >= 2 && row[start] == '"';
-      if (quoted) {
-        quotes[start >> 6] |= uint64_t{1} << (start & 63);
-        quotes[(end - 1) >> 6] |= uint64_t{1} << ((end - 1) & 63);
-      }
-      if (col->kind == InputKind::kCaseId) {
-        caseIdQuoted = quoted;
-        caseId = quoted ? std::string_view(row + start + 1, end - start - 2)
-                        : std::string_view(row + start, end - start);
-      }
+      const bool quoted = (end - start >= 2) & (row[start] == '"');
+      const uint32_t last = quoted ? end - 1 : start;  // in the record whatever its length
+      quotes[start >> 6] |= uint64_t{quoted} << (start & 63);
+      quotes[last >> 6] |= uint64_t{quoted} << (last & 63);
+      return quoted;
+    };
+    for (const uint32_t n : textColumns) quotedText(n);
+    if (layout.hasCaseId) {
+      const uint32_t start = bounds[caseIdColumn] + 1, end = bounds[caseIdColumn + 1];
+      caseIdQuoted = quotedText(caseIdColumn);
+      caseId = caseIdQuoted ? std::string_view(row + start + 1, end - start - 2)
+                            : std::string_view(row + start, end - start);
     }
     for (size_t i = 0; i < shape.words; ++i) bad |= quotes[i] ^ shape.quotes[i];
     if (bad) return false;
@@ -842,14 +855,12 @@ struct RowEstimator::State {
     }
     if (onRow) return HandRow(line, firstLine, r);
     // Each claimed line through the line rule, as the Schedule A page takes
-    // it (a line without a column is never taken and stays 0); the pass then
-    // recomputes the floored lines and the totals. With the results cleared
-    // the total income is 0, at which the rule allows each claim as it stands.
+    // it; the pass then recomputes the floored lines and the totals. With the
+    // results cleared the total income is 0, at which the rule allows each
+    // claim as it stands; a line without a column claims 0, and so allows 0.
     rec.results = EstimateResults{};
-    for (int claimed : layout.claimedLines) {
-      const int k = kFirstScheduleA - 1 + claimed;
-      rec.allowable[k] = rec.fieldValue[k];
-    }
+    std::copy(rec.fieldValue.begin() + kFirstScheduleA, rec.fieldValue.begin() + kLastScheduleA + 1,
+              rec.allowable.begin() + kFirstScheduleA);
     ComputeEstimate(rec);
     char* p = r.out.Reserve(kLongestRow + caseId.size() + 3);
     if (layout.hasCaseId) p = PutCaseId(p);
@@ -894,7 +905,13 @@ struct RowEstimator::State {
   uint64_t numberMask = 0;  // bit n for a number column
   uint64_t signedMask = 0;  // and for one whose values may be negative
   std::array<int32_t, ClientRecord::kSize> blankValues{};  // the numbers of a new record
-  std::vector<const InputColumn*> codeColumns, textColumns;
+  struct CodeColumn {
+    const ValueRule* rule;
+    uint32_t n;  // its place in the row
+  };
+  std::vector<CodeColumn> codeColumns;
+  std::vector<uint32_t> textColumns;  // the identity texts' places
+  uint32_t caseIdColumn = 0;          // when the layout has one
 };
 
 RowEstimator::RowEstimator(const RowLayout& layout, const ClientRowHandler* onRow)
@@ -996,8 +1013,6 @@ HeaderResult ReadHeader(std::string_view data, bool inputEnded, RowLayout& layou
       continue;
     }
     seen[col.field] = true;
-    if (col.field >= kFirstScheduleA)
-      layout.claimedLines.push_back(col.field - kFirstScheduleA + 1);
     if (col.kind == InputKind::kCaseId) layout.hasCaseId = true;
     layout.columns.push_back(col);
   }

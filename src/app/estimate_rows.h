@@ -41,7 +41,6 @@ struct InputColumn : ValueRule {
 // What the header says.
 struct RowLayout {
   std::vector<InputColumn> columns;
-  std::vector<int> claimedLines;  // Schedule A lines that have a column
   bool hasCaseId = false;
 };
 
