@@ -24,28 +24,22 @@ inline uint64_t Load8(const char* p) {
 // The bytes of w less '0': a digit becomes 0 to 9, any other byte more.
 inline uint64_t DigitValues(uint64_t w) { return w ^ (0x30 * kOnes); }
 
-// The top bit of each of the eight bytes that is not a digit, given their
-// DigitValues, up to and with the first such byte. A byte is a digit when
+// The first `count` (0 to 7) of eight digit values moved to the top bytes,
+// the bytes below them 0: the form that the two functions below read.
+inline uint64_t Leading(uint64_t values, unsigned count) {
+  return (values << 8) << (56 - 8 * count);  // two shifts: a count of 0 shifts by no more than 56
+}
+
+// Not 0 when a byte of `leading` is not a digit. A byte is a digit when
 // neither it nor it plus 0x76 has its top bit set; a carry runs on only out
-// of a byte that is not a digit, so the bytes before the first one marked
-// are right.
-inline uint64_t NotDigits(uint64_t values) {
-  return (values | (values + 0x76 * kOnes)) & (0x80 * kOnes);
+// of a byte that is not a digit, which is marked itself.
+inline uint64_t NotDigits(uint64_t leading) {
+  return (leading | (leading + 0x76 * kOnes)) & (0x80 * kOnes);
 }
 
-// How many of the eight bytes, from the first, are digits (0 to 8), given
-// their DigitValues.
-inline unsigned DigitCount(uint64_t values) {
-  const uint64_t other = NotDigits(values);
-  return other == 0 ? 8 : static_cast<unsigned>(std::countr_zero(other)) >> 3;
-}
-
-// The number that the first `count` (0 to 7) digit values spell.
-inline uint32_t DigitsNumber(uint64_t values, unsigned count) {
-  // The digits moved to the top bytes, the unused ones to zeros above them;
-  // in two shifts so that a count of 0 shifts by no more than 56.
-  uint64_t x = (values << 8) << (56 - 8 * count);
-  x = ((x * (10 * 256 + 1)) >> 8) & 0x00FF00FF00FF00FFull;                  // pairs
+// The number that the digits of `leading` spell.
+inline uint32_t DigitsNumber(uint64_t leading) {
+  uint64_t x = ((leading * (10 * 256 + 1)) >> 8) & 0x00FF00FF00FF00FFull;   // pairs
   x = ((x * (100 * 65536 + 1)) >> 16) & 0x0000FFFF0000FFFFull;              // fours
   return static_cast<uint32_t>((x * ((uint64_t{10000} << 32) + 1)) >> 32);  // eight
 }

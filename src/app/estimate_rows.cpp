@@ -291,26 +291,28 @@ struct RecordShape {
   size_t lineEnd = 0;     // where the first line end outside quotes lies
 };
 
-// The separators, quotes and line ends among the 64 bytes at p.
-inline void ByteClasses(const char* p, uint64_t& commas, uint64_t& quotes, uint64_t& lineEnds) {
-  commas = quotes = lineEnds = 0;
+// The value ends (separators and line ends), quotes and line ends among
+// the 64 bytes at p.
+inline void ByteClasses(const char* p, uint64_t& ends, uint64_t& quotes, uint64_t& lineEnds) {
+  ends = quotes = lineEnds = 0;
 #if defined(__SSE2__)
   for (int i = 0; i < 4; ++i) {
     const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-    const auto bits = [&w](char c) {
-      return static_cast<uint64_t>(
-          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(w, _mm_set1_epi8(c)))));
+    const auto is = [&w](char c) { return _mm_cmpeq_epi8(w, _mm_set1_epi8(c)); };
+    const auto bits = [](__m128i m) {
+      return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(m)));
     };
-    commas |= bits(',') << (16 * i);
-    quotes |= bits('"') << (16 * i);
-    lineEnds |= (bits('\n') | bits('\r')) << (16 * i);
+    const __m128i line = _mm_or_si128(is('\n'), is('\r'));
+    ends |= bits(_mm_or_si128(line, is(','))) << (16 * i);
+    quotes |= bits(is('"')) << (16 * i);
+    lineEnds |= bits(line) << (16 * i);
   }
 #else
   for (int i = 0; i < 64; ++i) {
     const uint64_t bit = uint64_t{1} << i;
-    commas |= p[i] == ',' ? bit : 0;
-    quotes |= p[i] == '"' ? bit : 0;
     lineEnds |= p[i] == '\n' || p[i] == '\r' ? bit : 0;
+    ends |= p[i] == ',' || p[i] == '\n' || p[i] == '\r' ? bit : 0;
+    quotes |= p[i] == '"' ? bit : 0;
   }
 #endif
 }
@@ -323,8 +325,8 @@ inline bool FindShape(const char* p, const char* view, RecordShape& shape) {
   for (size_t w = 0; w < RecordShape::kWords; ++w) {
     const char* const at = p + 64 * w;
     if (view - at < 64 + 8) return false;
-    uint64_t commas, quotes, lineEnds;
-    ByteClasses(at, commas, quotes, lineEnds);
+    uint64_t ends, quotes, lineEnds;
+    ByteClasses(at, ends, quotes, lineEnds);
     // Bit i of `inside`: an odd number of quotes up to byte i, so byte i
     // is inside quotes (or is the one that opens them).
     uint64_t inside = quotes;
@@ -332,7 +334,7 @@ inline bool FindShape(const char* p, const char* view, RecordShape& shape) {
     inside ^= open;
     open = static_cast<uint64_t>(static_cast<int64_t>(inside) >> 63);
     shape.quotes[w] = quotes;
-    shape.ends[w] = (commas | lineEnds) & ~inside;
+    shape.ends[w] = ends & ~inside;
     const uint64_t outside = lineEnds & ~inside;
     if (outside == 0) {
       if (lineEnds) return false;  // a line end inside quotes: the general reader counts it
@@ -732,9 +734,9 @@ struct RowEstimator::State {
     uint64_t bad = 0;
     const auto digitsAt = [&bad, row](uint32_t start, uint32_t length) {
       const uint64_t values = decimal::DigitValues(decimal::Load8(row + start));
-      const uint32_t held = length & 7;  // 8 or more are refused
-      bad |= (decimal::NotDigits(values) & ((uint64_t{1} << (8 * held)) - 1)) | (length >> 3);
-      return decimal::DigitsNumber(values, held);
+      const uint64_t digits = decimal::Leading(values, length & 7);
+      bad |= decimal::NotDigits(digits) | (length >> 3);  // 8 or more are refused
+      return decimal::DigitsNumber(digits);
     };
     for (uint64_t todo = filled & numberMask & ~signedMask; todo != 0; todo &= todo - 1) {
       const size_t n = static_cast<size_t>(std::countr_zero(todo));

@@ -228,7 +228,7 @@ inline bool FixedForm(int n, int e) {
   for (; digits % 10 == 0; digits /= 10) ++exp10;
   const int n = DigitCount(digits);
   const int e = exp10 + n - 1;
-  char d[16];
+  char d[16] = {};  // n is at least 1, which the compiler cannot see
   for (int i = n; i-- > 0; digits /= 10) d[i] = static_cast<char>('0' + digits % 10);
   if (!FixedForm(n, e)) {
     *p++ = d[0];

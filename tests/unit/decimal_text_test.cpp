@@ -37,7 +37,7 @@ TEST(DecimalText, WholeNumbersAreWrittenAsToCharsWritesThem) {
     check(static_cast<int32_t>(v));
 }
 
-TEST(DecimalText, DigitsAreCountedAndReadUpToWhateverFollows) {
+TEST(DecimalText, DigitsAreReadAndWhatFollowsThemIsNot) {
   // Each number of up to seven digits, then each kind of byte that is not a
   // digit (and those just past the digits in the code table).
   for (const char after : {',', '\n', '\r', '"', ' ', '-', '/', ':', '\0', '\xFF', 'x'}) {
@@ -46,14 +46,21 @@ TEST(DecimalText, DigitsAreCountedAndReadUpToWhateverFollows) {
       char* end = std::to_chars(text, text + sizeof text, v).ptr;
       for (char* p = end; p < text + sizeof text; ++p) *p = after;
       const uint64_t values = DigitValues(Load8(text));
-      const unsigned count = DigitCount(values);
-      ASSERT_EQ(count, static_cast<unsigned>(end - text)) << v << " then " << int{after};
-      ASSERT_EQ(DigitsNumber(values, count), v);
+      const auto length = static_cast<unsigned>(end - text);
+      const uint64_t digits = Leading(values, length);
+      ASSERT_EQ(NotDigits(digits), 0u) << v << " then " << int{after};
+      ASSERT_EQ(DigitsNumber(digits), v);
+      if (length < 7) {
+        ASSERT_NE(NotDigits(Leading(values, length + 1)), 0u) << v;
+      }
     }
   }
-  EXPECT_EQ(DigitCount(DigitValues(Load8("12345678"))), 8u);
-  EXPECT_EQ(DigitCount(DigitValues(Load8(",1234567"))), 0u);
-  EXPECT_EQ(DigitsNumber(DigitValues(Load8("0000012,")), 7), 12u);
+  // A byte that is not a digit is found wherever it lies among the rest.
+  EXPECT_NE(NotDigits(Leading(DigitValues(Load8("1234,67x")), 7)), 0u);
+  EXPECT_NE(NotDigits(Leading(DigitValues(Load8("/234567x")), 7)), 0u);
+  EXPECT_NE(NotDigits(Leading(DigitValues(Load8("123456:x")), 7)), 0u);
+  EXPECT_EQ(DigitsNumber(Leading(DigitValues(Load8("0000012,")), 7)), 12u);
+  EXPECT_EQ(DigitsNumber(Leading(DigitValues(Load8(",,,,,,,,")), 0)), 0u);
 }
 
 }  // namespace
