@@ -63,9 +63,13 @@ inline uint64_t EightDigits(uint32_t x) {
 // Writes v in decimal as std::to_chars does; needs 16 bytes of room (eight
 // are stored whatever the length).
 inline char* PutWhole(char* p, int32_t v) {
-  const uint32_t u = v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
-  *p = '-';
-  p += v < 0;
+  // A branch rather than a select: a column's sign follows its habit, or
+  // the results written before it.
+  uint32_t u = static_cast<uint32_t>(v);
+  if (v < 0) {
+    *p++ = '-';
+    u = 0u - u;
+  }
   if (u >= 100000000) [[unlikely]]
     return std::to_chars(p, p + 10, u).ptr;
   const uint64_t digits = EightDigits(u);
