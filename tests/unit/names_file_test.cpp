@@ -213,6 +213,41 @@ bool ModelParse(const std::string& line, std::vector<std::string>& items) {
   return false;
 }
 
+// Reads `line` and checks the record against the model; whether it read.
+bool ReadsAsTheModelSays(const std::string& line) {
+  std::vector<std::string> items;
+  NameRecord r;
+  const bool read = ParseNameLine(line, r);
+  bool expected = ModelParse(line, items);
+  int32_t income = 0, balance = 0;
+  // Whole numbers as the reader takes them: blanks around, an optional
+  // minus, digits, 32 bits.
+  auto whole = [](std::string t, int32_t& v) {
+    const size_t b = t.find_first_not_of(' '), e = t.find_last_not_of(' ');
+    if (b == std::string::npos) return false;
+    t = t.substr(b, e - b + 1);
+    const size_t digits = t[0] == '-' ? 1 : 0;
+    if (t.size() == digits || t.find_first_not_of("0123456789", digits) != std::string::npos)
+      return false;
+    const long long x = std::stoll(t.size() - digits > 12 ? "99999999999" : t);
+    if (x < INT32_MIN || x > INT32_MAX) return false;
+    v = static_cast<int32_t>(x);
+    return true;
+  };
+  if (expected) expected = whole(items[5], income) && whole(items[6], balance);
+  EXPECT_EQ(read, expected);
+  if (!read || !expected) return false;
+  EXPECT_EQ(r.name, items[0]);
+  EXPECT_EQ(r.address, items[1]);
+  EXPECT_EQ(r.cityStateZip, items[2]);
+  EXPECT_EQ(r.phone, items[3]);
+  EXPECT_EQ(r.ssn, items[4]);
+  EXPECT_EQ(r.totalIncome, income);
+  EXPECT_EQ(r.netBalance, balance);
+  EXPECT_EQ(r.date, items[7]);
+  return true;
+}
+
 // Lines laid out as the save writes them, and every line one step away from
 // them (a byte changed to a quote, a comma, a letter or a blank, taken out,
 // or swapped with the next), read as the model reads them: the saved layout is read from its
@@ -242,40 +277,31 @@ TEST(NamesReader, LinesNearTheSavedLayoutReadAsThePlainRulesSay) {
     }
     for (const std::string& line : lines) {
       SCOPED_TRACE(line);
-      std::vector<std::string> items;
-      NameRecord r;
-      const bool read = ParseNameLine(line, r);
-      bool expected = ModelParse(line, items);
-      int32_t income = 0, balance = 0;
-      // Whole numbers as the reader takes them: blanks around, an optional
-      // minus, digits, 32 bits.
-      auto whole = [](std::string t, int32_t& v) {
-        const size_t b = t.find_first_not_of(' '), e = t.find_last_not_of(' ');
-        if (b == std::string::npos) return false;
-        t = t.substr(b, e - b + 1);
-        const size_t digits = t[0] == '-' ? 1 : 0;
-        if (t.size() == digits || t.find_first_not_of("0123456789", digits) != std::string::npos)
-          return false;
-        const long long x = std::stoll(t.size() - digits > 12 ? "99999999999" : t);
-        if (x < INT32_MIN || x > INT32_MAX) return false;
-        v = static_cast<int32_t>(x);
-        return true;
-      };
-      if (expected) expected = whole(items[5], income) && whole(items[6], balance);
-      ASSERT_EQ(read, expected);
-      if (!read) continue;
-      ++records;
-      EXPECT_EQ(r.name, items[0]);
-      EXPECT_EQ(r.address, items[1]);
-      EXPECT_EQ(r.cityStateZip, items[2]);
-      EXPECT_EQ(r.phone, items[3]);
-      EXPECT_EQ(r.ssn, items[4]);
-      EXPECT_EQ(r.totalIncome, income);
-      EXPECT_EQ(r.netBalance, balance);
-      EXPECT_EQ(r.date, items[7]);
+      records += ReadsAsTheModelSays(line);
+      if (HasFatalFailure()) return;
     }
   }
   EXPECT_GT(records, 100);  // most changes inside a text still read
+}
+
+// The reader looks at a line sixteen bytes at a time, its last ones
+// together: lines of every length up to 200 bytes, with the end of an item
+// (a closing quote, a comma, a quote that does not close) on every byte.
+TEST(NamesReader, LinesOfEveryLengthReadAsThePlainRulesSay) {
+  int records = 0;
+  for (size_t length = 0; length <= 200; ++length) {
+    for (const char* tail : {"", "\"", "\",", ",", "\"x", ",\""}) {
+      const std::string name = std::string(length, 'N') + tail;
+      for (const std::string& line :
+           {"\"" + name + "\",\"A\",\"B\",\"C\",\"D\",1,-2,\"E\"", name + ",,,,, 3 ,4,",
+            "\"\",,,,," + name + ",5,", "\"\",,,,,6,7,\"" + name + "\""}) {
+        SCOPED_TRACE(line);
+        records += ReadsAsTheModelSays(line);
+        if (HasFatalFailure()) return;
+      }
+    }
+  }
+  EXPECT_GT(records, 600);
 }
 
 // The two numbers are read by hand for speed: they must take and refuse
