@@ -11,10 +11,10 @@
 #include <emmintrin.h>
 #endif
 
-#include "app/decimal_text.h"
 #include "app/float_text.h"
 #include "estimate/estimate.h"
 #include "textout/copy_text.h"
+#include "textout/decimal_text.h"
 
 namespace est {
 

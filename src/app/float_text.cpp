@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "app/decimal_text.h"
+#include "textout/decimal_text.h"
 
 // The method: a float is c * 2^q. Every decimal that reads back as it lies in
 // the rounding interval between the midpoints to its two neighbours (its ends

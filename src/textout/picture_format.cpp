@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "textout/copy_text.h"
+#include "textout/decimal_text.h"
 #include "textout/textout.h"
 
 namespace est {
@@ -369,7 +370,8 @@ char* ParsedPicture::FormatFittingWholeAt(char* out, int32_t v) const {
 size_t PutPlainNumber(int32_t v, char* out) {
   const uint32_t m = v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
   out[0] = v < 0 ? '-' : ' ';
-  char* const end = std::to_chars(out + 1, out + kPlainNumberMax - 1, m).ptr;
+  static_assert(kPlainNumberMax >= 1 + 10 + 1);  // sign, the digits' room, blank
+  char* const end = decimal::PutUnsigned(out + 1, m);
   *end = ' ';
   return static_cast<size_t>(end + 1 - out);
 }

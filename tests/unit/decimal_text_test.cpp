@@ -1,6 +1,6 @@
 // Whole numbers to and from text eight digits at a time, held to
 // std::to_chars and std::from_chars.
-#include "app/decimal_text.h"
+#include "textout/decimal_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,8 @@
 // Whole numbers to and from decimal text eight digits at a time, for the
-// rows of `est1040 estimate`: each of its fifty values and forty results
-// would otherwise take a loop whose length (and so whose branches) varies
-// from value to value, which is most of what a row costs.
+// rows of `est1040 estimate` and the plain numbers of the names exports:
+// each of a row's fifty values and forty results would otherwise take a
+// loop whose length (and so whose branches) varies from value to value,
+// which is most of what a row costs.
 #pragma once
 #include <array>
 #include <bit>
@@ -60,16 +61,9 @@ inline uint64_t EightDigits(uint32_t x) {
   return kFourDigits[high] | uint64_t{kFourDigits[x - high * 10000]} << 32;
 }
 
-// Writes v in decimal as std::to_chars does; needs 16 bytes of room (eight
+// Writes u in decimal as std::to_chars does; needs 10 bytes of room (eight
 // are stored whatever the length).
-inline char* PutWhole(char* p, int32_t v) {
-  // A branch rather than a select: a column's sign follows its habit, or
-  // the results written before it.
-  uint32_t u = static_cast<uint32_t>(v);
-  if (v < 0) {
-    *p++ = '-';
-    u = 0u - u;
-  }
+inline char* PutUnsigned(char* p, uint32_t u) {
   if (u >= 100000000) [[unlikely]]
     return std::to_chars(p, p + 10, u).ptr;
   const uint64_t digits = EightDigits(u);
@@ -79,6 +73,18 @@ inline char* PutWhole(char* p, int32_t v) {
   if constexpr (std::endian::native == std::endian::big) text = __builtin_bswap64(text);
   std::memcpy(p, &text, sizeof text);
   return p + (8 - zeros);
+}
+
+// Writes v in decimal as std::to_chars does; needs 11 bytes of room.
+inline char* PutWhole(char* p, int32_t v) {
+  // A branch rather than a select: a column's sign follows its habit, or
+  // the results written before it.
+  uint32_t u = static_cast<uint32_t>(v);
+  if (v < 0) {
+    *p++ = '-';
+    u = 0u - u;
+  }
+  return PutUnsigned(p, u);
 }
 
 }  // namespace est::decimal
