@@ -591,7 +591,6 @@ struct RowEstimator::State {
           codeColumns.push_back({&col, n});
           break;
         case InputKind::kText:
-          textColumns.push_back(n);
           break;
         case InputKind::kCaseId:
           caseIdColumn = n;
@@ -763,25 +762,24 @@ struct RowEstimator::State {
       bad |= !IsCode(*col.rule, row[start], bounds[col.n + 1] - start, code);
       rec.fieldText[col.rule->field][0] = code;  // one character, as the constructor left it
     }
-    // A quoted text has its two quotes and no other; the identity texts are
-    // not read, CaseId is only copied.
-    uint64_t quotes[RecordShape::kWords] = {};  // where the quoted texts put their quotes
-    const auto quotedText = [&quotes, row, &bounds](uint32_t n) {
-      const uint32_t start = bounds[n] + 1, end = bounds[n + 1];
-      const bool quoted = (end - start >= 2) & (row[start] == '"');
-      const uint32_t last = quoted ? end - 1 : start;  // in the record whatever its length
-      quotes[start >> 6] |= uint64_t{quoted} << (start & 63);
-      quotes[last >> 6] |= uint64_t{quoted} << (last & 63);
-      return quoted;
-    };
-    for (const uint32_t n : textColumns) quotedText(n);
+    // Quotes only as the first and last byte of a value. The quotes inside
+    // a value are even in number, as its end lies outside them, so a value
+    // then has none, or is quoted whole: a text, as a number's digits and a
+    // code's letter let no quote pass. The identity texts are not read;
+    // CaseId is only copied.
+    for (size_t w = 0; w < shape.words; ++w) {
+      const uint64_t before = w > 0 ? shape.ends[w - 1] >> 63 : 1;  // the record starts a value
+      const uint64_t after = w + 1 < shape.words ? shape.ends[w + 1] << 63 : 0;
+      const uint64_t firsts = shape.ends[w] << 1 | before;
+      const uint64_t lasts = shape.ends[w] >> 1 | after;
+      bad |= shape.quotes[w] & ~(firsts | lasts);
+    }
     if (layout.hasCaseId) {
       const uint32_t start = bounds[caseIdColumn] + 1, end = bounds[caseIdColumn + 1];
-      caseIdQuoted = quotedText(caseIdColumn);
+      caseIdQuoted = row[start] == '"';
       caseId = caseIdQuoted ? std::string_view(row + start + 1, end - start - 2)
                             : std::string_view(row + start, end - start);
     }
-    for (size_t i = 0; i < shape.words; ++i) bad |= quotes[i] ^ shape.quotes[i];
     if (bad) return false;
     at = row + shape.lineEnd;
     return true;
@@ -912,8 +910,7 @@ struct RowEstimator::State {
     uint32_t n;  // its place in the row
   };
   std::vector<CodeColumn> codeColumns;
-  std::vector<uint32_t> textColumns;  // the identity texts' places
-  uint32_t caseIdColumn = 0;          // when the layout has one
+  uint32_t caseIdColumn = 0;  // when the layout has one
 };
 
 RowEstimator::RowEstimator(const RowLayout& layout, const ClientRowHandler* onRow)

@@ -462,10 +462,18 @@ TEST(EstimateCommand, RowsReadTheSameWhereverTheyLie) {
   rows.push_back({"CR LF", join(base) + "\r\n"});
   rows.push_back({"lone CR", join(base) + "\r"});
   rows.push_back({"short", join(std::vector<std::string>(base.begin(), base.end() - 1)) + "\n"});
+  // Each change with the values after CaseId moved by every offset within
+  // the 64 bytes that the reader takes at a time.
   for (const Change& c : changes) {
-    std::vector<std::string> cells = base;
-    cells[static_cast<size_t>(c.field)] = c.value;
-    rows.push_back({std::string(field::Name(c.field)) + " " + c.value, join(cells) + "\n"});
+    for (size_t shift = 0; shift < 64; ++shift) {
+      std::vector<std::string> cells = base;
+      if (c.field != 0) cells[0] += std::string(shift, '0');
+      cells[static_cast<size_t>(c.field)] = c.value;
+      rows.push_back(
+          {std::string(field::Name(c.field)) + " " + c.value + " moved " + std::to_string(shift),
+           join(cells) + "\n"});
+      if (c.field == 0) break;
+    }
   }
   for (const auto& [what, row] : rows) {
     SCOPED_TRACE(what);
