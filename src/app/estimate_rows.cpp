@@ -588,7 +588,7 @@ struct RowEstimator::State {
         case InputKind::kOwner:
         case InputKind::kYesNo:
           StoreCode(col, {}, rec);  // one character from now on, written in place
-          codeColumns.push_back({&col, n});
+          codeColumns.push_back(CodeColumn::For(col, n));
           break;
         case InputKind::kText:
           break;
@@ -754,13 +754,12 @@ struct RowEstimator::State {
       bad |= (minus & (length == 0)) | (v < col.lo) | (v > col.hi);
       rec.fieldValue[col.field] = v;
     }
-    // The codes, by the one rule of the general reader. A refused one is
-    // stored too: its row is then read again the general way and refused.
+    // The codes, by their columns' tables of the one rule. A refused one
+    // is stored too: its row is then read again the general way.
     for (const CodeColumn& col : codeColumns) {
-      const uint32_t start = bounds[col.n] + 1;
-      char code;
-      bad |= !IsCode(*col.rule, row[start], bounds[col.n + 1] - start, code);
-      rec.fieldText[col.rule->field][0] = code;  // one character, as the constructor left it
+      const char code = col.codeOf[static_cast<unsigned char>(row[bounds[col.n] + 1])];
+      bad |= (code == 0) | (bounds[col.n + 1] - bounds[col.n] > 2);  // one letter at most
+      rec.fieldText[col.field][0] = code;  // one character, as the constructor left it
     }
     // Quotes only as the first and last byte of a value. The quotes inside
     // a value are even in number, as its end lies outside them, so a value
@@ -906,8 +905,23 @@ struct RowEstimator::State {
   uint64_t signedMask = 0;  // and for one whose values may be negative
   std::array<int32_t, ClientRecord::kSize> blankValues{};  // the numbers of a new record
   struct CodeColumn {
-    const ValueRule* rule;
     uint32_t n;  // its place in the row
+    int field;
+    // The code that a value of one byte stands for, by that byte, or 0 when
+    // it is none. An empty value's byte is its end (a separator or line
+    // end, which no value holds): that gives the start code.
+    std::array<char, 256> codeOf{};
+
+    static CodeColumn For(const ValueRule& rule, uint32_t n) {
+      CodeColumn col{n, rule.field};
+      for (int b = 0; b < 256; ++b) {
+        char code;
+        if (IsCode(rule, static_cast<char>(b), 1, code)) col.codeOf[static_cast<size_t>(b)] = code;
+      }
+      for (const char end : {',', '\n', '\r'})
+        IsCode(rule, end, 0, col.codeOf[static_cast<unsigned char>(end)]);
+      return col;
+    }
   };
   std::vector<CodeColumn> codeColumns;
   uint32_t caseIdColumn = 0;  // when the layout has one
