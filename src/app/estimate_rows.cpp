@@ -278,6 +278,22 @@ constexpr auto kSpecial = [] {
 inline bool Special(char c) { return kSpecial[static_cast<unsigned char>(c)]; }
 inline bool EndsValue(char c) { return c == ',' || c == '\n' || c == '\r'; }
 
+// For each byte value, the places of its set bits from the lowest (then
+// 0s), and how many there are: a record's value ends, eight bytes of its
+// mask at a time.
+constexpr auto kBitPlaces = [] {
+  std::array<std::array<uint8_t, 8>, 256> places{};
+  for (unsigned b = 0; b < 256; ++b)
+    for (unsigned i = 0, n = 0; i < 8; ++i)
+      if (b >> i & 1) places[b][n++] = static_cast<uint8_t>(i);
+  return places;
+}();
+constexpr auto kBitCount = [] {
+  std::array<uint8_t, 256> count{};
+  for (unsigned b = 0; b < 256; ++b) count[b] = static_cast<uint8_t>(std::popcount(b));
+  return count;
+}();
+
 // The shape of a record that starts at `p`: bit i of each word for its
 // byte 64 * word + i. Found sixteen bytes at a time with no test that
 // depends on the bytes, so that the values' ends are known before any
@@ -702,30 +718,45 @@ struct RowEstimator::State {
     if (!FindShape(at, view, shape)) return false;
     const char* const row = at;
     const size_t columns = layout.columns.size();
-    // bounds[n] + 1 is where value n starts, bounds[n + 1] where it ends;
-    // the ends are separators but the last, the line end. Bit n of `filled`
-    // for a value that is not empty, four at a time.
-    uint32_t bounds[64 * RecordShape::kWords + 8];
+    // starts[n] is where value n starts, starts[n + 1] one past its end
+    // (a separator, or the line end for the last). Found a byte of the
+    // ends' mask at a time from a table, with no loop whose length depends
+    // on the record. Bit n of `filled` for a value that is not empty.
+    uint16_t starts[64 * RecordShape::kWords + 16];
     size_t found = 0;
-    bounds[0] = ~uint32_t{0};
+    starts[0] = 0;
+#if defined(__SSE2__)
+    __m128i place = _mm_set1_epi16(1);  // one past the byte that a mask byte begins at
     for (size_t w = 0; w < shape.words; ++w) {
-      const auto base = static_cast<uint32_t>(64 * w);
-      for (uint64_t bits = shape.ends[w]; bits != 0; bits &= bits - 1)
-        bounds[++found] = base + static_cast<uint32_t>(std::countr_zero(bits));
+      for (unsigned k = 0; k < 64; k += 8) {
+        const auto byte = static_cast<uint8_t>(shape.ends[w] >> k);
+        const __m128i bits =
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kBitPlaces[byte].data()));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(starts + 1 + found),
+                         _mm_add_epi16(_mm_unpacklo_epi8(bits, _mm_setzero_si128()), place));
+        found += kBitCount[byte];
+        place = _mm_add_epi16(place, _mm_set1_epi16(8));
+      }
     }
+#else
+    for (size_t w = 0; w < shape.words; ++w)
+      for (uint64_t bits = shape.ends[w]; bits != 0; bits &= bits - 1)
+        starts[++found] = static_cast<uint16_t>(64 * w + std::countr_zero(bits) + 1);
+#endif
     if (found != columns) return false;  // a short or long record
     uint64_t filled = 0;
-    for (size_t n = 1; n <= 4; ++n) bounds[found + n] = bounds[found];  // read, not used
+    for (size_t n = 1; n <= 8; ++n) starts[found + n] = starts[found];  // read, not used
 #if defined(__SSE2__)
-    for (size_t n = 0; n < columns; n += 4) {
-      const __m128i from = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bounds + n));
-      const __m128i to = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bounds + n + 1));
-      const __m128i full = _mm_cmpgt_epi32(_mm_sub_epi32(to, from), _mm_set1_epi32(1));
-      filled |= static_cast<uint64_t>(_mm_movemask_ps(_mm_castsi128_ps(full))) << n;
+    for (size_t n = 0; n < columns; n += 8) {
+      const __m128i from = _mm_loadu_si128(reinterpret_cast<const __m128i*>(starts + n));
+      const __m128i to = _mm_loadu_si128(reinterpret_cast<const __m128i*>(starts + n + 1));
+      const __m128i full = _mm_cmpgt_epi16(_mm_sub_epi16(to, from), _mm_set1_epi16(1));
+      const auto bits = _mm_movemask_epi8(_mm_packs_epi16(full, _mm_setzero_si128()));
+      filled |= static_cast<uint64_t>(static_cast<unsigned>(bits)) << n;
     }
 #else
     for (size_t n = 0; n < columns; ++n)
-      filled |= static_cast<uint64_t>(bounds[n + 1] - bounds[n] > 1) << n;
+      filled |= static_cast<uint64_t>(starts[n + 1] - starts[n] > 1) << n;
 #endif
     // The numbers: an empty one keeps its start value, 0, from the reset.
     // Those that may be negative have a loop of their own.
@@ -740,16 +771,16 @@ struct RowEstimator::State {
     for (uint64_t todo = filled & numberMask & ~signedMask; todo != 0; todo &= todo - 1) {
       const size_t n = static_cast<size_t>(std::countr_zero(todo));
       const NumberRule& col = numberRules[n];
-      const uint32_t v = digitsAt(bounds[n] + 1, bounds[n + 1] - bounds[n] - 1);
+      const uint32_t v = digitsAt(starts[n], starts[n + 1] - starts[n] - 1u);
       bad |= v > static_cast<uint32_t>(col.hi);
       rec.fieldValue[col.field] = static_cast<int32_t>(v);
     }
     for (uint64_t todo = filled & signedMask; todo != 0; todo &= todo - 1) {
       const size_t n = static_cast<size_t>(std::countr_zero(todo));
       const NumberRule& col = numberRules[n];
-      const uint32_t minus = row[bounds[n] + 1] == '-';
-      const uint32_t length = bounds[n + 1] - bounds[n] - 1 - minus;
-      const auto magnitude = static_cast<int32_t>(digitsAt(bounds[n] + 1 + minus, length));
+      const uint32_t minus = row[starts[n]] == '-';
+      const uint32_t length = starts[n + 1] - starts[n] - 1u - minus;
+      const auto magnitude = static_cast<int32_t>(digitsAt(starts[n] + minus, length));
       const int32_t v = minus ? -magnitude : magnitude;
       bad |= (minus & (length == 0)) | (v < col.lo) | (v > col.hi);
       rec.fieldValue[col.field] = v;
@@ -757,8 +788,8 @@ struct RowEstimator::State {
     // The codes, by their columns' tables of the one rule. A refused one
     // is stored too: its row is then read again the general way.
     for (const CodeColumn& col : codeColumns) {
-      const char code = col.codeOf[static_cast<unsigned char>(row[bounds[col.n] + 1])];
-      bad |= (code == 0) | (bounds[col.n + 1] - bounds[col.n] > 2);  // one letter at most
+      const char code = col.codeOf[static_cast<unsigned char>(row[starts[col.n]])];
+      bad |= (code == 0) | (starts[col.n + 1] - starts[col.n] > 2);  // one letter at most
       rec.fieldText[col.field][0] = code;  // one character, as the constructor left it
     }
     // Quotes only as the first and last byte of a value. The quotes inside
@@ -774,7 +805,7 @@ struct RowEstimator::State {
       bad |= shape.quotes[w] & ~(firsts | lasts);
     }
     if (layout.hasCaseId) {
-      const uint32_t start = bounds[caseIdColumn] + 1, end = bounds[caseIdColumn + 1];
+      const uint32_t start = starts[caseIdColumn], end = starts[caseIdColumn + 1] - 1u;
       caseIdQuoted = row[start] == '"';
       caseId = caseIdQuoted ? std::string_view(row + start + 1, end - start - 2)
                             : std::string_view(row + start, end - start);
