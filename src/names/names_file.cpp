@@ -6,6 +6,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "textout/decimal_text.h"
+
 namespace est {
 
 namespace {
@@ -22,6 +24,19 @@ namespace {
   const bool negative = p < end && *p == '-';
   if (negative) ++p;
   const char* const digits = p;
+  // Up to seven digits at once where eight bytes can be read (every amount
+  // that the program saves): no loop whose length follows the number.
+  if (end - p >= 8) {
+    const uint64_t values = decimal::DigitValues(decimal::Load8(p));
+    const unsigned count = decimal::DigitCount(values);
+    if (count - 1 < 7) {
+      const uint32_t v = decimal::DigitsNumber(decimal::Leading(values, count));
+      p += count;
+      while (p < end && *p == ' ') ++p;
+      out = negative ? -static_cast<int32_t>(v) : static_cast<int32_t>(v);
+      return true;
+    }
+  }
   // The magnitude stops growing past the largest one allowed, so leading
   // zeros are taken and no digit count can overflow it.
   const uint64_t limit = negative ? uint64_t{1} << 31 : (uint64_t{1} << 31) - 1;

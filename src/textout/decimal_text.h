@@ -38,6 +38,14 @@ inline uint64_t NotDigits(uint64_t leading) {
   return (leading | (leading + 0x76 * kOnes)) & (0x80 * kOnes);
 }
 
+// How many of eight digit values, from the first, are digits (0 to 8): the
+// bytes before the first that is not are marked by NotDigits as none, as
+// no carry reaches them.
+inline unsigned DigitCount(uint64_t values) {
+  const uint64_t other = NotDigits(values);
+  return other == 0 ? 8 : static_cast<unsigned>(std::countr_zero(other)) >> 3;
+}
+
 // The number that the digits of `leading` spell.
 inline uint32_t DigitsNumber(uint64_t leading) {
   uint64_t x = ((leading * (10 * 256 + 1)) >> 8) & 0x00FF00FF00FF00FFull;   // pairs

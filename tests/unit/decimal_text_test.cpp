@@ -53,6 +53,7 @@ TEST(DecimalText, DigitsAreReadAndWhatFollowsThemIsNot) {
       if (length < 7) {
         ASSERT_NE(NotDigits(Leading(values, length + 1)), 0u) << v;
       }
+      ASSERT_EQ(DigitCount(values), length) << v << " then " << int{after};
     }
   }
   // A byte that is not a digit is found wherever it lies among the rest.
@@ -60,6 +61,8 @@ TEST(DecimalText, DigitsAreReadAndWhatFollowsThemIsNot) {
   EXPECT_NE(NotDigits(Leading(DigitValues(Load8("/234567x")), 7)), 0u);
   EXPECT_NE(NotDigits(Leading(DigitValues(Load8("123456:x")), 7)), 0u);
   EXPECT_EQ(DigitsNumber(Leading(DigitValues(Load8("0000012,")), 7)), 12u);
+  EXPECT_EQ(DigitCount(DigitValues(Load8("12345678"))), 8u);
+  EXPECT_EQ(DigitCount(DigitValues(Load8(",1234567"))), 0u);
   EXPECT_EQ(DigitsNumber(Leading(DigitValues(Load8(",,,,,,,,")), 0)), 0u);
 }
 
