@@ -61,18 +61,26 @@ namespace {
   // Sixteen bytes at a time: a quoted item is some 10 to 25 bytes long, too
   // short for a library search to pay for its call.
   const __m128i quote = _mm_set1_epi8('"');
+  const auto quotes = [&quote](const char* at) {
+    return static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), quote)));
+  };
+  // Thirty-two bytes at once first: a saved item ends in them, so its
+  // search takes no loop whose length follows the item.
+  if (end - q >= 32) {
+    const unsigned m = quotes(q) | quotes(q + 16) << 16;
+    if (m != 0) return q + __builtin_ctz(m);
+    q += 32;
+  }
   while (end - q >= 16) {
-    const int m = _mm_movemask_epi8(
-        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), quote));
-    if (m != 0) return q + __builtin_ctz(static_cast<unsigned>(m));
+    const unsigned m = quotes(q);
+    if (m != 0) return q + __builtin_ctz(m);
     q += 16;
   }
   if (q < end && end - begin >= 16) {
     // The sixteen bytes that end the line, those before q left out.
     const char* const from = end - 16;
-    unsigned m = static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from)), quote)));
-    m &= ~0u << (q - from);
+    const unsigned m = quotes(from) & ~0u << (q - from);
     return m != 0 ? from + __builtin_ctz(m) : nullptr;
   }
 #else
