@@ -3,7 +3,9 @@
 # column, amounts at the thresholds, quoted identity texts with commas),
 # each run paired with the read-and-write floor (the same input read, as
 # many bytes written) in the same round. Verdicts take medians:
-#   one core (pinned with taskset): at least 3,000,000 rows a second;
+#   one core (pinned with taskset to the CPU that runs a small estimate
+#   quickest at the start, unless EST_BENCH_CPU names one): at least
+#   3,000,000 rows a second;
 #   memory flat: the peak at 1,000,000 rows within 2 MiB of that at 100,000;
 #   every core (--jobs 0) on a large file: at least 8 times the one-core
 #   rate, where the machine has 9 cores or more (fewer: reported only), and
@@ -24,11 +26,10 @@ for f in "$bin" "$floor"; do [ -x "$f" ] || { echo "estimate_cli: $f not built";
 command -v taskset > /dev/null || { echo "estimate_cli: taskset is needed to pin runs"; exit 1; }
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/est1040-estimate-bench-XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
-cpu=$(bp_cpu)
-pin="taskset -c $cpu"
-
 python3 bench/make_clients.py 100000 > "$tmp/small.csv"
 python3 bench/make_clients.py "$rows" > "$tmp/main.csv"
+cpu=$(bp_cpu "$bin" estimate "$tmp/small.csv")
+pin="taskset -c $cpu"
 out_bytes=$("$bin" estimate "$tmp/main.csv" | wc -c)
 status=0
 

@@ -20,8 +20,6 @@ command -v taskset > /dev/null || { echo "names export: taskset is needed to pin
 
 dir=$(mktemp -d "${TMPDIR:-/tmp}/est1040-names-bench-XXXXXX")
 trap 'rm -rf "$dir"' EXIT
-cpu=$(bp_cpu)
-pin="taskset -c $cpu"
 
 # Records as the save writes them: texts at their form widths, CR LF.
 python3 - "$dir/names.dat" "$records" <<'PY'
@@ -40,6 +38,8 @@ with open(path, "w", newline="") as f:
     f.write("".join(chunk))
 PY
 cat "$dir/names.dat" > /dev/null  # every run starts from a warm cache
+cpu=$(bp_cpu)
+pin="taskset -c $cpu"
 
 status=0
 printf 'names commands: %d records, %s bytes in, pinned to CPU %s, load %s\n' "$records" \

@@ -3,7 +3,8 @@
 #   bp_ms CMD...          runs CMD (its output to /dev/null), prints its wall time in ms
 #   bp_ms_to FILE CMD...  the same with the output written to FILE (made anew)
 #   bp_median N...        the median of the numbers given
-#   bp_cpu                the CPU to pin single-core runs to (EST_BENCH_CPU, or the last one)
+#   bp_cpu [CMD...]       the CPU to pin single-core runs to: EST_BENCH_CPU, or the one
+#                         that runs CMD (or a fixed loop) quickest just now
 set -u
 
 bp_ms() {
@@ -30,5 +31,21 @@ bp_median() {
 }
 
 bp_cpu() {
-  if [ -n "${EST_BENCH_CPU:-}" ]; then echo "$EST_BENCH_CPU"; else echo $(( $(nproc) - 1 )); fi
+  if [ -n "${EST_BENCH_CPU:-}" ]; then
+    echo "$EST_BENCH_CPU"
+    return
+  fi
+  # The CPU that runs the given command (or a fixed loop) fastest just now,
+  # the best of two tries: on a shared machine a CPU whose core another
+  # guest keeps busy runs at half speed or less, and pinned there a run
+  # would time that guest, not the program.
+  local cpu best=0 best_ms="" ms try
+  [ $# -gt 0 ] || set -- awk 'BEGIN { for (i = 0; i < 3000000; i++) s += i }'
+  for cpu in $(seq 0 $(( $(nproc) - 1 ))); do
+    for try in 1 2; do
+      ms=$(bp_ms taskset -c "$cpu" "$@") || continue
+      if [ -z "$best_ms" ] || [ "$ms" -lt "$best_ms" ]; then best=$cpu best_ms=$ms; fi
+    done
+  done
+  echo "$best"
 }
