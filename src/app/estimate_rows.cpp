@@ -543,8 +543,9 @@ Cursor CursorAt(const char* p, const char* end, bool inputEnded) {
 
 // Whether a value of `size` bytes that starts with `first` is one of the
 // column's codes: one letter, in either case; an empty value stands for the
-// start code. `code` receives the letter in upper case. Without branches:
-// it runs for every code of every row.
+// start code. `code` receives the letter in upper case. The one rule of
+// codes: the general reader takes it value by value, and the plain rows
+// through each column's table of it.
 inline bool IsCode(const ValueRule& col, char first, size_t size, char& code) {
   const char c = size == 0 ? col.startCode : first;
   // Only a letter lands in A to Z with its lower-case bit cleared.

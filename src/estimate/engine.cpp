@@ -181,8 +181,8 @@ void ComputeEstimate(ClientRecord& rec) {
   for (int i = 0; i < 7; ++i) {
     const int32_t amount = v[kEarnings[i]];
     earned += amount;
-    // Without branches (masks, which the compiler keeps as they are): the
-    // flags vary from client to client.
+    // Without branches, through masks (the compiler makes selects of these
+    // into branches): the flags vary from client to client.
     const std::string& owner = rec.fieldText[kOwnerFlags[i]];
     const char flag = owner.size() == 1 ? owner[0] : '\0';
     taxpayer += amount & -static_cast<int32_t>(flag == 'T');
