@@ -2,6 +2,7 @@
 // stack buffers of decimal digits so that formatting a value costs one
 // string and no stream: the batch tools format amounts by the million.
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -230,13 +231,35 @@ constexpr auto kDigitPairs = [] {
 // the sign, the digits with their commas, then the point and zeros. False,
 // with nothing written, when it does not fit. The names report formats two
 // a record.
-bool FormatFittingWhole(ValueText& out, int32_t v, const Field& f) {
+[[gnu::always_inline]] inline bool FormatFittingWhole(ValueText& out, int32_t v, const Field& f) {
   const bool negative = v < 0;
   uint32_t m = negative ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
   const int W = f.intPositions;
   char text[16];  // the sign and the integer digits with commas, from the right
   char* p = text + sizeof text;
-  if (m != 0) {
+  if (m != 0 && m < 100000000) {
+    // Eight digits at once, the commas set between their groups of three.
+    const uint64_t values = decimal::EightDigits(m);
+    const auto count = 8 - (static_cast<unsigned>(std::countr_zero(values)) >> 3);
+    static_assert(std::endian::native == std::endian::little);  // for the word stores below
+    const uint64_t digits = values + 0x30 * decimal::kOnes;     // the first in the lowest byte
+    if (f.thousands) {
+      // d0 d1 , d2 d3 d4 , d5 | d6 d7
+      constexpr uint64_t kCommas = uint64_t{','} << 16 | uint64_t{','} << 48;
+      const uint64_t low = (digits & 0xFFFF) | (digits & 0xFFFFFF0000) << 8 |
+                           (digits & 0xFF0000000000) << 16 | kCommas;
+      const auto high = static_cast<uint16_t>(digits >> 48);
+      std::memcpy(text + 6, &low, 8);
+      std::memcpy(text + 14, &high, 2);
+      static constexpr uint8_t kWidth[9] = {0, 1, 2, 3, 5,
+                                            6, 7, 9, 10};  // of `count` digits with commas
+      p -= kWidth[count];
+    } else {
+      std::memcpy(text + 8, &digits, 8);
+      p -= count;
+    }
+    if (negative) *--p = '-';
+  } else if (m != 0) {
     // Three digits at a time, each group after the first with its comma.
     while (m >= 1000) {
       const uint32_t group = m % 1000;
@@ -329,6 +352,7 @@ void PictureFormatTo(std::string& out, std::string_view picture,
 ParsedPicture::ParsedPicture(std::string_view picture) : text_(picture) {
   Field f;
   for (size_t pos = 0; NextField(text_, pos, f); pos = f.end) fields_.push_back(f);
+  lone_ = fields_.size() == 1 && fields_[0].begin == 0 && fields_[0].end == text_.size();
 }
 
 // Each value takes at most the whole picture and its own text.
@@ -361,8 +385,7 @@ char* ParsedPicture::FormatAt(char* out, std::initializer_list<PictureValue> val
 }
 
 char* ParsedPicture::FormatFittingWholeAt(char* out, int32_t v) const {
-  if (fields_.size() != 1 || fields_[0].begin != 0 || fields_[0].end != text_.size())
-    return nullptr;
+  if (!lone_) return nullptr;
   ValueText text{out};
   return FormatFittingWhole(text, v, fields_[0]) ? text.d : nullptr;
 }

@@ -60,6 +60,7 @@ class ParsedPicture {
  private:
   std::string text_;
   std::vector<Field> fields_;
+  bool lone_ = false;  // one field, the whole picture
 };
 
 // Sign position, digits, one trailing blank: " 2 ", "-15 ", " 0 ".
