@@ -3,11 +3,17 @@
 set -u
 build=${1:-build-bench}
 cd "$(dirname "$0")/.."
+source bench/pairs.bash
 status=0
 for b in "$build"/bench/*_bench; do
   [ -x "$b" ] || continue
   echo "== $(basename "$b")"
-  "$b" || status=1
+  # One thread: pinned, as the scripts pin their single-core runs.
+  if command -v taskset > /dev/null; then
+    taskset -c "$(bp_cpu)" "$b" || status=1
+  else
+    "$b" || status=1
+  fi
 done
 for s in bench/*.sh; do
   [ "$(basename "$s")" = run-all.sh ] && continue
