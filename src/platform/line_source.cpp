@@ -42,12 +42,7 @@ bool LineSource::ReadLine(std::string& line, bool& cut) {
   return true;
 }
 
-bool LineSource::ReadLineView(std::string_view& line, bool& cut) {
-  auto take = [&](size_t end) {
-    if (end > pos_ && buf_[end - 1] == '\r') --end;
-    cut = end - pos_ > kMaxLine;
-    line = std::string_view(buf_.get() + pos_, std::min(end - pos_, kMaxLine));
-  };
+bool LineSource::ReadLineViewOnwards(std::string_view& line, bool& cut) {
   if (skipping_ && !SkipCutTail()) return false;
   size_t scanned = 0;  // bytes after pos_ known to hold no LF
   for (;;) {
@@ -55,7 +50,7 @@ bool LineSource::ReadLineView(std::string_view& line, bool& cut) {
     const void* lf = std::memchr(buf_.get() + from, '\n', len_ - from);
     if (lf != nullptr) {
       const size_t end = static_cast<size_t>(static_cast<const char*>(lf) - buf_.get());
-      take(end);
+      Take(end, line, cut);
       pos_ = end + 1;
       return true;
     }
@@ -70,7 +65,7 @@ bool LineSource::ReadLineView(std::string_view& line, bool& cut) {
     }
     if (!More()) {
       if (pos_ == len_) return false;
-      take(len_);
+      Take(len_, line, cut);
       pos_ = len_;
       return true;
     }

@@ -2,7 +2,9 @@
 // read(2), or bytes held in memory. One way of cutting lines for both, into
 // one fixed buffer, so that memory stays the same whatever the input.
 #pragma once
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -33,7 +35,20 @@ class LineSource {
   // (or the source's end): no copy of the line. It exists for speed alone,
   // for the names export, report and labels, which read a million records
   // within their time only without a copy of each line.
-  bool ReadLineView(std::string_view& line, bool& cut);
+  bool ReadLineView(std::string_view& line, bool& cut) {
+    // Inline where the line's end is among the bytes held, as it is for
+    // all but a line a block: the records are read by the million.
+    if (!skipping_) {
+      const char* const from = buf_.get() + pos_;
+      if (const void* lf = std::memchr(from, '\n', len_ - pos_)) {
+        const auto end = static_cast<size_t>(static_cast<const char*>(lf) - buf_.get());
+        Take(end, line, cut);
+        pos_ = end + 1;
+        return true;
+      }
+    }
+    return ReadLineViewOnwards(line, cut);
+  }
   bool AtEnd();
 
  protected:
@@ -50,6 +65,15 @@ class LineSource {
   bool More();
   // Passes over the rest of a cut line; false at the end of the bytes.
   bool SkipCutTail();
+  // ReadLineView where the line's end is not yet held.
+  bool ReadLineViewOnwards(std::string_view& line, bool& cut);
+  // The line from pos_ to `end` (its LF, or the end of the bytes), a CR
+  // before that dropped.
+  void Take(size_t end, std::string_view& line, bool& cut) const {
+    if (end > pos_ && buf_[end - 1] == '\r') --end;
+    cut = end - pos_ > kMaxLine;
+    line = std::string_view(buf_.get() + pos_, std::min(end - pos_, kMaxLine));
+  }
 
   std::unique_ptr<char[]> buf_;
   size_t pos_ = 0;  // the first byte not handed out
