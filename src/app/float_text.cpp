@@ -194,7 +194,7 @@ inline uint64_t Scaled(uint64_t g, uint64_t cp) {
 constexpr uint32_t kTens[] = {1,      10,      100,      1000,      10000,
                               100000, 1000000, 10000000, 100000000, 1000000000};
 
-inline int DigitCount(uint32_t x) {
+inline int DecimalLength(uint32_t x) {
   const int guess = (std::bit_width(x | 1) * 1233) >> 12;
   return guess + 1 - (x < kTens[guess]);
 }
@@ -226,7 +226,7 @@ inline bool FixedForm(int n, int e) {
 // shortest digits and zeros. The n digits are worth 10^e for the first.
 [[gnu::noinline]] char* PutOtherForm(char* p, uint32_t bits, uint32_t digits, int exp10) {
   for (; digits % 10 == 0; digits /= 10) ++exp10;
-  const int n = DigitCount(digits);
+  const int n = DecimalLength(digits);
   const int e = exp10 + n - 1;
   char d[16] = {};  // n is at least 1, which the compiler cannot see
   for (int i = n; i-- > 0; digits /= 10) d[i] = static_cast<char>('0' + digits % 10);

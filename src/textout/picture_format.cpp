@@ -1,7 +1,6 @@
 // The picture formatter and the plain number form. Both are built on small
 // stack buffers of decimal digits so that formatting a value costs one
 // string and no stream: the batch tools format amounts by the million.
-#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -198,32 +197,39 @@ void AppendExponential(ValueText& out, Digits x, bool negative, const Field& f) 
   out += std::string_view(digits, static_cast<size_t>(end - digits));
 }
 
-// "00" to "99": two digits a step.
-constexpr auto kDigitPairs = [] {
-  std::array<char, 200> pairs{};
-  for (int i = 0; i < 100; ++i) {
-    pairs[2 * i] = static_cast<char>('0' + i / 10);
-    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
-  }
-  return pairs;
-}();
-
-// The decimal digits of m, at least `least` of them (leading zeros), written
-// leftward to end at `end`; gives their start.
-[[gnu::always_inline]] inline char* DigitsBefore(char* end, uint32_t m, int least) {
+// The digits of m > 0, with a comma between each group of three when
+// `thousands`, written leftward to end at `end` (13 bytes of room before
+// it); gives their start. The low eight digits come at once, the commas set
+// between their groups with shifts: the names report writes two amounts a
+// record.
+[[gnu::always_inline]] inline char* GroupedDigitsBefore(char* end, uint32_t m, bool thousands) {
+  const uint32_t high = m / 100000000;  // the ninth and tenth digits
+  const uint64_t values = decimal::EightDigits(m - high * 100000000);
+  const unsigned count = high != 0 ? 8 : 8 - (static_cast<unsigned>(std::countr_zero(values)) >> 3);
+  static_assert(std::endian::native == std::endian::little);  // for the word stores below
+  const uint64_t digits = values + 0x30 * decimal::kOnes;     // the first in the lowest byte
   char* p = end;
-  while (m >= 100) {
-    p -= 2;
-    std::memcpy(p, kDigitPairs.data() + 2 * (m % 100), 2);
-    m /= 100;
-  }
-  if (m >= 10) {
-    p -= 2;
-    std::memcpy(p, kDigitPairs.data() + 2 * m, 2);
+  if (thousands) {
+    // d0 d1 , d2 d3 d4 , d5 | d6 d7
+    constexpr uint64_t kCommas = uint64_t{','} << 16 | uint64_t{','} << 48;
+    const uint64_t low = (digits & 0xFFFF) | (digits & 0xFFFFFF0000) << 8 |
+                         (digits & 0xFF0000000000) << 16 | kCommas;
+    const auto last = static_cast<uint16_t>(digits >> 48);
+    std::memcpy(end - 10, &low, 8);
+    std::memcpy(end - 2, &last, 2);
+    static constexpr uint8_t kWidth[9] = {0, 1, 2, 3, 5, 6, 7, 9, 10};  // `count` digits, commas
+    p -= kWidth[count];
   } else {
-    *--p = static_cast<char>('0' + m);
+    std::memcpy(end - 8, &digits, 8);
+    p -= count;
   }
-  while (end - p < least) *--p = '0';
+  if (high >= 10) {
+    *--p = static_cast<char>('0' + high % 10);
+    if (thousands) *--p = ',';
+    *--p = static_cast<char>('0' + high / 10);
+  } else if (high != 0) {
+    *--p = static_cast<char>('0' + high);
+  }
   return p;
 }
 
@@ -233,41 +239,12 @@ constexpr auto kDigitPairs = [] {
 // a record.
 [[gnu::always_inline]] inline bool FormatFittingWhole(ValueText& out, int32_t v, const Field& f) {
   const bool negative = v < 0;
-  uint32_t m = negative ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
+  const uint32_t m = negative ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
   const int W = f.intPositions;
   char text[16];  // the sign and the integer digits with commas, from the right
   char* p = text + sizeof text;
-  if (m != 0 && m < 100000000) {
-    // Eight digits at once, the commas set between their groups of three.
-    const uint64_t values = decimal::EightDigits(m);
-    const auto count = 8 - (static_cast<unsigned>(std::countr_zero(values)) >> 3);
-    static_assert(std::endian::native == std::endian::little);  // for the word stores below
-    const uint64_t digits = values + 0x30 * decimal::kOnes;     // the first in the lowest byte
-    if (f.thousands) {
-      // d0 d1 , d2 d3 d4 , d5 | d6 d7
-      constexpr uint64_t kCommas = uint64_t{','} << 16 | uint64_t{','} << 48;
-      const uint64_t low = (digits & 0xFFFF) | (digits & 0xFFFFFF0000) << 8 |
-                           (digits & 0xFF0000000000) << 16 | kCommas;
-      const auto high = static_cast<uint16_t>(digits >> 48);
-      std::memcpy(text + 6, &low, 8);
-      std::memcpy(text + 14, &high, 2);
-      static constexpr uint8_t kWidth[9] = {0, 1, 2, 3, 5,
-                                            6, 7, 9, 10};  // of `count` digits with commas
-      p -= kWidth[count];
-    } else {
-      std::memcpy(text + 8, &digits, 8);
-      p -= count;
-    }
-    if (negative) *--p = '-';
-  } else if (m != 0) {
-    // Three digits at a time, each group after the first with its comma.
-    while (m >= 1000) {
-      const uint32_t group = m % 1000;
-      m /= 1000;
-      p = DigitsBefore(p, group, 3);
-      if (f.thousands) *--p = ',';
-    }
-    p = DigitsBefore(p, m, 1);
+  if (m != 0) {
+    p = GroupedDigitsBefore(p, m, f.thousands);
     if (negative) *--p = '-';
   } else if (W > 0) {
     *--p = '0';  // zero shows one digit where the field has room
@@ -275,7 +252,8 @@ constexpr auto kDigitPairs = [] {
   const int used = static_cast<int>(text + sizeof text - p);
   if (used > W) return false;
   out.append(static_cast<size_t>(W - used), ' ');
-  out += std::string_view(p, static_cast<size_t>(used));
+  CopyShort(out.d, p, static_cast<size_t>(used));  // the sign and 13 characters at most
+  out.d += used;
   if (f.hasPoint) {
     out.push_back('.');
     out.append(static_cast<size_t>(f.decimals), '0');
