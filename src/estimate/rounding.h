@@ -8,11 +8,13 @@
 
 namespace est {
 
-// Nearest whole number, halves to even: std::nearbyint under the default
-// rounding mode, which this program never changes. Unlike an add-and-subtract
-// trick, no floating-point flag (-ffast-math and its kin) can fold it away
-// and move a figure.
-inline int32_t RoundHalfEven(double x) { return static_cast<int32_t>(std::nearbyint(x)); }
+// Nearest whole number, halves to even: std::rint under the default rounding
+// mode, which this program never changes. The compiler expands it in line
+// (nearbyint would be a call into the library, as it must keep the inexact
+// flag clear, which nothing here reads). Unlike an add-and-subtract trick
+// written out here, no floating-point flag (-ffast-math and its kin) can
+// fold it away and move a figure.
+inline int32_t RoundHalfEven(double x) { return static_cast<int32_t>(std::rint(x)); }
 
 // Largest whole number not above x.
 inline int32_t Floor(double x) {
