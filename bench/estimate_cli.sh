@@ -3,8 +3,8 @@
 # column, amounts at the thresholds, quoted identity texts with commas),
 # each run paired with the read-and-write floor (the same input read, as
 # many bytes written) in the same round. Verdicts take medians:
-#   one core (pinned with taskset to the CPU that runs a small estimate
-#   quickest at the start, unless EST_BENCH_CPU names one): at least
+#   one core (each round pinned with taskset to the CPU that runs a small
+#   estimate quickest just before it, unless EST_BENCH_CPU names one): at least
 #   3,000,000 rows a second;
 #   memory flat: the peak at 1,000,000 rows within 2 MiB of that at 100,000;
 #   every core (--jobs 0) on a large file: at least 8 times the one-core
@@ -28,8 +28,6 @@ tmp=$(mktemp -d "${TMPDIR:-/tmp}/est1040-estimate-bench-XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
 python3 bench/make_clients.py 100000 > "$tmp/small.csv"
 python3 bench/make_clients.py "$rows" > "$tmp/main.csv"
-cpu=$(bp_cpu "$bin" estimate "$tmp/small.csv")
-pin="taskset -c $cpu"
 out_bytes=$("$bin" estimate "$tmp/main.csv" | wc -c)
 status=0
 
@@ -40,8 +38,11 @@ main_kib=$(peak "$tmp/main.csv")
 
 # One core: rounds of floor then estimate, both pinned to the same CPU.
 cat "$tmp/main.csv" > /dev/null
-est_ms=() ratios=()
+est_ms=() ratios=() cpus=()
 for _ in $(seq "$rounds"); do
+  cpu=$(bp_cpu "$bin" estimate "$tmp/small.csv")
+  pin="taskset -c $cpu"
+  cpus+=("$cpu")
   f=$(bp_ms $pin "$floor" "$tmp/main.csv" "$out_bytes") || { echo "estimate_cli: floor failed"; exit 1; }
   e=$(bp_ms $pin "$bin" estimate "$tmp/main.csv") || { echo "estimate_cli: run failed"; exit 1; }
   est_ms+=("$e")
@@ -50,8 +51,8 @@ done
 ms=$(bp_median "${est_ms[@]}")
 rate=$(awk -v r="$rows" -v ms="$ms" 'BEGIN { printf "%d", r * 1000 / (ms > 0 ? ms : 1) }')
 ratio=$(bp_median "${ratios[@]}")
-printf 'one core (CPU %s): %d rows (%d bytes a row), median %s ms: %d rows a second\n' \
-  "$cpu" "$rows" "$(( $(stat -c %s "$tmp/main.csv") / rows ))" "$ms" "$rate"
+printf 'one core (CPUs %s): %d rows (%d bytes a row), median %s ms: %d rows a second\n' \
+  "${cpus[*]}" "$rows" "$(( $(stat -c %s "$tmp/main.csv") / rows ))" "$ms" "$rate"
 printf '  %s times its read-and-write floor (median of %d paired rounds: %s)\n' \
   "$ratio" "$rounds" "${ratios[*]}"
 if [ "$rate" -ge 3000000 ]; then echo "  speed: PASS (goal 3000000)"; else

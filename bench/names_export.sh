@@ -3,8 +3,9 @@
 # the names report and the labels (`est1040 names ...`), each paired with
 # `cp` of the same file run just before it in the same round. Both sides
 # read the same file from a warm cache and write a new file on the same
-# filesystem, pinned to the same core. Verdicts take medians: each command
-# at most 3 times cp, peak memory under 16 MiB.
+# filesystem, pinned to the same core: the one that runs the command on a
+# tenth of the file quickest just before the round. Verdicts take medians:
+# each command at most 3 times cp, peak memory under 16 MiB.
 # Usage: bench/names_export.sh [BUILD_DIR]; NAMES_BENCH_RECORDS (1000000),
 # NAMES_BENCH_ROUNDS (7), EST_BENCH_CPU.
 set -u
@@ -38,15 +39,18 @@ with open(path, "w", newline="") as f:
     f.write("".join(chunk))
 PY
 cat "$dir/names.dat" > /dev/null  # every run starts from a warm cache
-cpu=$(bp_cpu)
-pin="taskset -c $cpu"
+head -n $(( records / 10 )) "$dir/names.dat" > "$dir/trial.dat"
 
 status=0
-printf 'names commands: %d records, %s bytes in, pinned to CPU %s, load %s\n' "$records" \
-  "$(stat -c %s "$dir/names.dat")" "$cpu" "$(cut -d ' ' -f 1-3 /proc/loadavg)"
+printf 'names commands: %d records, %s bytes in, load %s\n' "$records" \
+  "$(stat -c %s "$dir/names.dat")" "$(cut -d ' ' -f 1-3 /proc/loadavg)"
 for command in "export --plain" report labels; do
-  cp_ms=() tool_ms=() ratios=()
+  cp_ms=() tool_ms=() ratios=() cpus=()
   for _ in $(seq "$rounds"); do
+    # shellcheck disable=SC2086
+    cpu=$(bp_cpu "$bin" names $command --file "$dir/trial.dat")
+    pin="taskset -c $cpu"
+    cpus+=("$cpu")
     c=$(bp_ms $pin cp "$dir/names.dat" "$dir/copy.dat") || { echo "  cp failed"; exit 1; }
     # shellcheck disable=SC2086
     t=$(bp_ms_to "$dir/out.txt" $pin "$bin" names $command --file "$dir/names.dat") ||
@@ -62,6 +66,7 @@ for command in "export --plain" report labels; do
   printf '  %-14s cp %s ms, tool %s ms (medians): %s times cp (median of %d pairs: %s), %s bytes out, peak %d KiB\n' \
     "$command" "$(bp_median "${cp_ms[@]}")" "$(bp_median "${tool_ms[@]}")" "$ratio" "$rounds" \
     "${ratios[*]}" "$(stat -c %s "$dir/out.txt")" "$peak_kib"
+  printf '    on CPUs %s\n' "${cpus[*]}"
   if [ "$command" = "export --plain" ] && [ "$(wc -l < "$dir/out.txt")" -ne "$records" ]; then
     echo "    FAIL: $(wc -l < "$dir/out.txt") lines exported"
     status=1
