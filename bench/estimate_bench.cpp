@@ -92,19 +92,37 @@ ClientRecord RecordOf(const Client& c) {
 
 // 64 different clients in turn: varied paths through the pass, on records
 // that stay in cache as the one record of the program or the batch does.
-void BM_ComputeEstimate(benchmark::State& state) {
-  const size_t count = 64;
+constexpr size_t kTurn = 64;
+
+std::vector<ClientRecord> Turn() {
   std::vector<ClientRecord> records;
-  for (const Client& c : Clients(count)) records.push_back(RecordOf(c));
+  for (const Client& c : Clients(kTurn)) records.push_back(RecordOf(c));
+  return records;
+}
+
+void BM_ComputeEstimate(benchmark::State& state) {
+  std::vector<ClientRecord> records = Turn();
   size_t i = 0;
   for (auto _ : state) {
-    ClientRecord& rec = records[i++ & (count - 1)];
+    ClientRecord& rec = records[i++ & (kTurn - 1)];
     ComputeEstimate(rec);
     benchmark::DoNotOptimize(rec.results);
   }
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_ComputeEstimate);
+
+// A fixed number of the same estimates and nothing else, for bench/run-all.sh
+// to time on each CPU when it chooses the one to pin the benchmark to (the
+// library's runs last a fixed time, which a wall clock cannot rank CPUs by).
+void Trial() {
+  std::vector<ClientRecord> records = Turn();
+  for (size_t i = 0; i < 2000000; ++i) {
+    ClientRecord& rec = records[i & (kTurn - 1)];
+    ComputeEstimate(rec);
+    benchmark::DoNotOptimize(rec.results);
+  }
+}
 
 // Collects the rate of every repetition so that the run ends with a
 // verdict on their median (the best one would flatter a busy machine). When
@@ -138,6 +156,10 @@ class VerdictReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "--trial") {
+    Trial();
+    return 0;
+  }
   std::vector<char*> args(argv, argv + argc);
   bool repetitionsGiven = false;
   for (char* a : args) repetitionsGiven |= std::string(a).rfind("--benchmark_repetitions", 0) == 0;

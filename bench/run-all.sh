@@ -8,9 +8,11 @@ status=0
 for b in "$build"/bench/*_bench; do
   [ -x "$b" ] || continue
   echo "== $(basename "$b")"
-  # One thread: pinned, as the scripts pin their single-core runs.
+  # One thread: pinned, as the scripts pin their single-core runs, to the
+  # CPU that runs the program's own short trial quickest (a loop of another
+  # kind, timed there, ranked this host's CPUs no better than by chance).
   if command -v taskset > /dev/null; then
-    taskset -c "$(bp_cpu)" "$b" || status=1
+    taskset -c "$(bp_cpu "$b" --trial)" "$b" || status=1
   else
     "$b" || status=1
   fi
