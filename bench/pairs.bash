@@ -3,9 +3,9 @@
 #   bp_ms CMD...          runs CMD (its output to /dev/null), prints its wall time in ms
 #   bp_ms_to FILE CMD...  the same with the output written to FILE (made anew)
 #   bp_median N...        the median of the numbers given
-#   bp_cpu [CMD...]       the CPU to pin single-core runs to: EST_BENCH_CPU, or the one
-#                         that runs CMD (or a fixed loop) quickest just now; the scripts
-#                         ask again before each round
+#   bp_cpu CMD...         the CPU to pin single-core runs to: EST_BENCH_CPU, or the one
+#                         that runs CMD (a short trial of the work timed) quickest just
+#                         now; the scripts ask again before each round
 set -u
 
 bp_ms() {
@@ -36,13 +36,12 @@ bp_cpu() {
     echo "$EST_BENCH_CPU"
     return
   fi
-  # The CPU that runs the given command (or a fixed loop) fastest just now,
-  # the best of two tries: on a shared machine a CPU whose core another
-  # guest keeps busy runs at half speed or less, and pinned there a run
-  # would time that guest, not the program. Which cores are busy changes
-  # from one minute to the next, so a choice holds for one round only.
+  # The CPU that runs the given command fastest just now, the best of two
+  # tries: on a shared machine a CPU whose core another guest keeps busy
+  # runs at half speed or less, and pinned there a run would time that
+  # guest, not the program. Which cores are busy changes from one minute
+  # to the next, so a choice holds for one round only.
   local cpu best=0 best_ms="" ms try
-  [ $# -gt 0 ] || set -- awk 'BEGIN { for (i = 0; i < 3000000; i++) s += i }'
   for cpu in $(seq 0 $(( $(nproc) - 1 ))); do
     for try in 1 2; do
       ms=$(bp_ms taskset -c "$cpu" "$@") || continue
