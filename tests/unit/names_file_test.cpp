@@ -250,8 +250,7 @@ bool ReadsAsTheModelSays(const std::string& line) {
 
 // Lines laid out as the save writes them, and every line one step away from
 // them (a byte changed to a quote, a comma, a letter or a blank, taken out,
-// or swapped with the next), read as the model reads them: the saved layout is read from its
-// quotes at once, anything else item by item, by the same rules.
+// or swapped with the next), read as the model reads them.
 TEST(NamesReader, LinesNearTheSavedLayoutReadAsThePlainRulesSay) {
   ScriptedSystem p;
   SaveAll(p.env, {Typed("SMITH, JOHN", "1 MAIN ST", "AUSTIN, TX 78701", "(512) 555-0101",
