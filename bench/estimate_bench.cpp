@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "estimate/estimate.h"
 
 namespace {
@@ -129,6 +131,8 @@ void Trial() {
 // only the aggregates are reported, their median row is the figure.
 class VerdictReporter : public benchmark::ConsoleReporter {
  public:
+  // Colours only on a terminal: bench/engine.sh reads the verdict line.
+  VerdictReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {

@@ -36,17 +36,21 @@ bp_cpu() {
     echo "$EST_BENCH_CPU"
     return
   fi
-  # The CPU that runs the given command fastest just now, the best of two
-  # tries: on a shared machine a CPU whose core another guest keeps busy
-  # runs at half speed or less, and pinned there a run would time that
-  # guest, not the program. Which cores are busy changes from one minute
-  # to the next, so a choice holds for one round only.
-  local cpu best=0 best_ms="" ms try
+  # The CPU that runs the given command fastest just now: on a shared
+  # machine a CPU whose core another guest keeps busy runs at half speed or
+  # less, and pinned there a run would time that guest, not the program.
+  # Which cores are busy changes from one minute to the next, so a choice
+  # holds for one round only. Each CPU counts by the slower of two tries:
+  # one that is quick only now and then would win by a lucky try.
+  local cpu best=0 best_ms="" ms slower try
   for cpu in $(seq 0 $(( $(nproc) - 1 ))); do
+    slower=""
     for try in 1 2; do
-      ms=$(bp_ms taskset -c "$cpu" "$@") || continue
-      if [ -z "$best_ms" ] || [ "$ms" -lt "$best_ms" ]; then best=$cpu best_ms=$ms; fi
+      ms=$(bp_ms taskset -c "$cpu" "$@") || { slower=""; break; }
+      if [ -z "$slower" ] || [ "$ms" -gt "$slower" ]; then slower=$ms; fi
     done
+    [ -n "$slower" ] || continue
+    if [ -z "$best_ms" ] || [ "$slower" -lt "$best_ms" ]; then best=$cpu best_ms=$slower; fi
   done
   echo "$best"
 }

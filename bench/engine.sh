@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# The estimate pass alone (the estimate_bench program), one core: rounds of
+# one repetition each, every round pinned with taskset to the CPU that runs
+# the program's own short trial quickest just before it (unless
+# EST_BENCH_CPU names one). Verdict on the median: at least 20 million
+# estimates a second. Usage: bench/engine.sh [BUILD_DIR]; EST_BENCH_ROUNDS (5).
+set -u
+cd "$(dirname "$0")/.."
+source bench/pairs.bash
+build=${1:-build-bench}
+bin=$build/bench/estimate_bench
+rounds=${EST_BENCH_ROUNDS:-5}
+[ -x "$bin" ] || { echo "engine: $bin not built"; exit 1; }
+command -v taskset > /dev/null || { echo "engine: taskset is needed to pin runs"; exit 1; }
+rates=() cpus=()
+for _ in $(seq "$rounds"); do
+  cpu=$(bp_cpu "$bin" --trial)
+  cpus+=("$cpu")
+  # The program's own verdict on one repetition is not the one that counts.
+  rate=$(taskset -c "$cpu" "$bin" --benchmark_repetitions=1 2> /dev/null |
+    sed -n 's/^engine: \([0-9.]*\) million.*/\1/p')
+  [ -n "$rate" ] || { echo "engine: the benchmark printed no rate"; exit 1; }
+  rates+=("$rate")
+done
+median=$(bp_median "${rates[@]}")
+printf 'engine: %s million estimates a second, the median of %d rounds (%s) on CPUs %s\n' \
+  "$median" "$rounds" "${rates[*]}" "${cpus[*]}"
+if awk -v m="$median" 'BEGIN { exit !(m >= 20) }'; then
+  echo "  speed: PASS (goal 20 million)"
+else
+  echo "  speed: FAIL (goal 20 million)"
+  exit 1
+fi
