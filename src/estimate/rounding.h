@@ -5,16 +5,25 @@
 #pragma once
 #include <cmath>
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace est {
 
-// Nearest whole number, halves to even: std::rint under the default rounding
-// mode, which this program never changes. The compiler expands it in line
-// (nearbyint would be a call into the library, as it must keep the inexact
-// flag clear, which nothing here reads). Unlike an add-and-subtract trick
-// written out here, no floating-point flag (-ffast-math and its kin) can
-// fold it away and move a figure.
-inline int32_t RoundHalfEven(double x) { return static_cast<int32_t>(std::rint(x)); }
+// Nearest whole number, halves to even, as the processor converts under the
+// default rounding mode, which this program never changes: on x86-64 one
+// instruction (cvtsd2si), which std::lrint would only become with errno
+// given up for the whole program, and std::rint takes ten. Unlike an
+// add-and-subtract trick, no floating-point flag (-ffast-math and its kin)
+// can fold either away and move a figure.
+inline int32_t RoundHalfEven(double x) {
+#if defined(__SSE2__)
+  return _mm_cvtsd_si32(_mm_set_sd(x));
+#else
+  return static_cast<int32_t>(std::rint(x));
+#endif
+}
 
 // Largest whole number not above x.
 inline int32_t Floor(double x) {
