@@ -160,6 +160,20 @@ float CareRateFor(int32_t careEarned) {
   return kCareRates[1 + (careEarned - 10000) / 2000];
 }
 
+// --- Earnings by owner ------------------------------------------------------
+
+// The masks that give an amount to the taxpayer or the spouse, by the owner
+// flag's byte ("T" or "S"; any other owns nothing).
+struct OwnerShare {
+  int32_t taxpayer, spouse;
+};
+constexpr auto kShareOf = [] {
+  std::array<OwnerShare, 256> shares{};
+  shares['T'] = {-1, 0};
+  shares['S'] = {0, -1};
+  return shares;
+}();
+
 // --- Self-employment tax ----------------------------------------------------
 
 constexpr float kSeEarningsShare = 0.9235f;
@@ -181,12 +195,13 @@ void ComputeEstimate(ClientRecord& rec) {
   for (int i = 0; i < 7; ++i) {
     const int32_t amount = v[kEarnings[i]];
     earned += amount;
-    // Without branches, through masks (the compiler makes selects of these
-    // into branches): the flags vary from client to client.
+    // Without branches, through the flag's masks: the flags vary from
+    // client to client.
     const std::string& owner = rec.fieldText[kOwnerFlags[i]];
-    const char flag = owner.size() == 1 ? owner[0] : '\0';
-    taxpayer += amount & -static_cast<int32_t>(flag == 'T');
-    spouse += amount & -static_cast<int32_t>(flag == 'S');
+    const OwnerShare& share =
+        kShareOf[owner.size() == 1 ? static_cast<unsigned char>(owner[0]) : 0];
+    taxpayer += amount & share.taxpayer;
+    spouse += amount & share.spouse;
   }
   r.TotalEarnedIncome = earned >= 99999 ? 99999 : earned;
   r.TaxpayerEarned = taxpayer;
