@@ -3,6 +3,7 @@
 // balance and withholding rate, computed from the record without I/O.
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string_view>
 
@@ -135,6 +136,14 @@ std::string_view LabelOf(const FilingStatusRow& row) {
     return labels;
   }();
   return kLabels[static_cast<size_t>(&row - kStatusRows)];
+}
+
+// A label is eight characters, or none: compared as one word, not by a call
+// into the library.
+bool SameLabel(const std::string& text, std::string_view label) {
+  if (text.size() != label.size()) return false;
+  if (label.size() == 8) return std::memcmp(text.data(), label.data(), 8) == 0;
+  return text == label;
 }
 
 int32_t ScheduleTax(const Schedule& schedule, int32_t taxable) {
@@ -286,7 +295,7 @@ void ComputeEstimate(ClientRecord& rec) {
   // Eight characters fit the string's own buffer: no allocation.
   const bool known = status.size() == 1 && status[0] == row.code;
   const std::string_view label = known ? LabelOf(row) : std::string_view{};
-  if (rec.statusText != label) rec.statusText.assign(label);
+  if (!SameLabel(rec.statusText, label)) rec.statusText.assign(label);
 }
 
 }  // namespace est
