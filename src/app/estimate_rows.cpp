@@ -946,12 +946,12 @@ struct RowEstimator::State {
 
     static CodeColumn For(const ValueRule& rule, uint32_t n) {
       CodeColumn col{n, rule.field};
-      for (int b = 0; b < 256; ++b) {
+      const auto take = [&](char b, size_t size) {
         char code;
-        if (IsCode(rule, static_cast<char>(b), 1, code)) col.codeOf[static_cast<size_t>(b)] = code;
-      }
-      for (const char end : {',', '\n', '\r'})
-        IsCode(rule, end, 0, col.codeOf[static_cast<unsigned char>(end)]);
+        if (IsCode(rule, b, size, code)) col.codeOf[static_cast<unsigned char>(b)] = code;
+      };
+      for (int b = 0; b < 256; ++b) take(static_cast<char>(b), 1);
+      for (const char end : {',', '\n', '\r'}) take(end, 0);
       return col;
     }
   };

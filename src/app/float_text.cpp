@@ -6,7 +6,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 #include "textout/decimal_text.h"
 
@@ -199,11 +198,6 @@ inline int DecimalLength(uint32_t x) {
   return guess + 1 - (x < kTens[guess]);
 }
 
-// The digit words put their first digit in the lowest byte.
-static_assert(std::endian::native == std::endian::little);
-
-inline void Store8(char* p, uint64_t v) { std::memcpy(p, &v, 8); }
-
 // Fixed form is no longer than scientific for these first-digit exponents.
 inline bool FixedForm(int n, int e) {
   const int many = n > 1;  // scientific has a point
@@ -316,17 +310,18 @@ char* PutShortest(char* p, float v) {
   const int n = 8 - lead - trail;
   // Fixed form, the point at most four places from the first digit.
   if (static_cast<unsigned>(e + 3) > 7) return PutOtherForm(p, bits, digits, exp10);
-  // The digits and zeros after them, the first in the lowest byte.
+  // The digits and zeros after them, the first in the lowest byte (as the
+  // words are stored).
   const uint64_t word = (bytes >> (8 * lead)) + 0x3030303030303030u;
   if (e < 0) {
-    Store8(p, 0x3030303030302E30u);  // "0.000000"
-    Store8(p + 1 - e, word);
+    decimal::Store8(p, 0x3030303030302E30u);  // "0.000000"
+    decimal::Store8(p + 1 - e, word);
     return p + n + 1 - e;
   }
-  Store8(p, word);
+  decimal::Store8(p, word);
   if (e >= n - 1) return p + e + 1;
   p[e + 1] = '.';
-  Store8(p + e + 2, word >> (8 * e + 8));
+  decimal::Store8(p + e + 2, word >> (8 * e + 8));
   return p + n + 1;
 }
 

@@ -22,6 +22,13 @@ inline uint64_t Load8(const char* p) {
   return w;
 }
 
+// Stores w at p, its low byte first: the inverse of Load8, for words of
+// text built a byte a digit.
+inline void Store8(char* p, uint64_t w) {
+  if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+  std::memcpy(p, &w, sizeof w);
+}
+
 // The bytes of w less '0': a digit becomes 0 to 9, any other byte more.
 inline uint64_t DigitValues(uint64_t w) { return w ^ (0x30 * kOnes); }
 
@@ -77,9 +84,7 @@ inline char* PutUnsigned(char* p, uint32_t u) {
   const uint64_t digits = EightDigits(u);
   // Leading zeros are zero bytes at the low end; the last digit always stays.
   const unsigned zeros = static_cast<unsigned>(std::countr_zero(digits | (uint64_t{1} << 56))) >> 3;
-  uint64_t text = (digits >> (8 * zeros)) + 0x30 * kOnes;
-  if constexpr (std::endian::native == std::endian::big) text = __builtin_bswap64(text);
-  std::memcpy(p, &text, sizeof text);
+  Store8(p, (digits >> (8 * zeros)) + 0x30 * kOnes);
   return p + (8 - zeros);
 }
 

@@ -206,21 +206,20 @@ void AppendExponential(ValueText& out, Digits x, bool negative, const Field& f) 
   const uint32_t high = m / 100000000;  // the ninth and tenth digits
   const uint64_t values = decimal::EightDigits(m - high * 100000000);
   const unsigned count = high != 0 ? 8 : 8 - (static_cast<unsigned>(std::countr_zero(values)) >> 3);
-  static_assert(std::endian::native == std::endian::little);  // for the word stores below
-  const uint64_t digits = values + 0x30 * decimal::kOnes;     // the first in the lowest byte
+  const uint64_t digits = values + 0x30 * decimal::kOnes;  // the first in the lowest byte
   char* p = end;
   if (thousands) {
     // d0 d1 , d2 d3 d4 , d5 | d6 d7
     constexpr uint64_t kCommas = uint64_t{','} << 16 | uint64_t{','} << 48;
     const uint64_t low = (digits & 0xFFFF) | (digits & 0xFFFFFF0000) << 8 |
                          (digits & 0xFF0000000000) << 16 | kCommas;
-    const auto last = static_cast<uint16_t>(digits >> 48);
-    std::memcpy(end - 10, &low, 8);
-    std::memcpy(end - 2, &last, 2);
+    decimal::Store8(end - 10, low);
+    end[-2] = static_cast<char>(digits >> 48);
+    end[-1] = static_cast<char>(digits >> 56);
     static constexpr uint8_t kWidth[9] = {0, 1, 2, 3, 5, 6, 7, 9, 10};  // `count` digits, commas
     p -= kWidth[count];
   } else {
-    std::memcpy(end - 8, &digits, 8);
+    decimal::Store8(end - 8, digits);
     p -= count;
   }
   if (high >= 10) {

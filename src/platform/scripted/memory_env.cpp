@@ -64,11 +64,8 @@ class HeldInput : public InputStream {
  public:
   HeldInput(const std::string& text, MemoryEnv& env) : text_(text), env_(env) {}
   size_t Read(char* buf, size_t n, int& err) override {
-    err = 0;
-    n = std::min({n, env_.chunk_, text_.size() - at_});
-    std::memcpy(buf, text_.data() + at_, n);
+    n = ReadAt(buf, n, at_, err);
     at_ += n;
-    env_.bytesRead_ += n;
     return n;
   }
   bool Positioned(uint64_t& offset) override {
