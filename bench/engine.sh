@@ -5,7 +5,7 @@
 # EST_BENCH_CPU names one). Verdict on the median: at least 20 million
 # estimates a second. Usage: bench/engine.sh [BUILD_DIR]; EST_BENCH_ROUNDS (5).
 set -u
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 source bench/pairs.bash
 build=${1:-build-bench}
 bin=$build/bench/estimate_bench

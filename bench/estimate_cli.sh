@@ -13,7 +13,7 @@
 # Usage: bench/estimate_cli.sh [BUILD_DIR]; EST_BENCH_ROWS (1000000),
 # EST_BENCH_BIG_ROWS (10000000), EST_BENCH_ROUNDS (5), EST_BENCH_CPU.
 set -u
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 source bench/pairs.bash
 build=${1:-build-bench}
 bin=$build/est1040
@@ -41,10 +41,10 @@ cat "$tmp/main.csv" > /dev/null
 est_ms=() ratios=() cpus=()
 for _ in $(seq "$rounds"); do
   cpu=$(bp_cpu "$bin" estimate "$tmp/small.csv")
-  pin="taskset -c $cpu"
+  pin=(taskset -c "$cpu")
   cpus+=("$cpu")
-  f=$(bp_ms $pin "$floor" "$tmp/main.csv" "$out_bytes") || { echo "estimate_cli: floor failed"; exit 1; }
-  e=$(bp_ms $pin "$bin" estimate "$tmp/main.csv") || { echo "estimate_cli: run failed"; exit 1; }
+  f=$(bp_ms "${pin[@]}" "$floor" "$tmp/main.csv" "$out_bytes") || { echo "estimate_cli: floor failed"; exit 1; }
+  e=$(bp_ms "${pin[@]}" "$bin" estimate "$tmp/main.csv") || { echo "estimate_cli: run failed"; exit 1; }
   est_ms+=("$e")
   ratios+=("$(awk -v e="$e" -v f="$f" 'BEGIN { printf "%.2f", e / (f > 0 ? f : 1) }')")
 done

@@ -9,7 +9,7 @@
 # Usage: bench/names_export.sh [BUILD_DIR]; NAMES_BENCH_RECORDS (1000000),
 # NAMES_BENCH_ROUNDS (7), EST_BENCH_CPU.
 set -u
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 source bench/pairs.bash
 build=${1:-build-bench}
 bin="$build/est1040"
@@ -49,11 +49,11 @@ for command in "export --plain" report labels; do
   for _ in $(seq "$rounds"); do
     # shellcheck disable=SC2086
     cpu=$(bp_cpu "$bin" names $command --file "$dir/trial.dat")
-    pin="taskset -c $cpu"
+    pin=(taskset -c "$cpu")
     cpus+=("$cpu")
-    c=$(bp_ms $pin cp "$dir/names.dat" "$dir/copy.dat") || { echo "  cp failed"; exit 1; }
+    c=$(bp_ms "${pin[@]}" cp "$dir/names.dat" "$dir/copy.dat") || { echo "  cp failed"; exit 1; }
     # shellcheck disable=SC2086
-    t=$(bp_ms_to "$dir/out.txt" $pin "$bin" names $command --file "$dir/names.dat") ||
+    t=$(bp_ms_to "$dir/out.txt" "${pin[@]}" "$bin" names $command --file "$dir/names.dat") ||
       { echo "  $command: failed"; exit 1; }
     rm -f "$dir/copy.dat"
     cp_ms+=("$c") tool_ms+=("$t")

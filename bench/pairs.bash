@@ -42,10 +42,10 @@ bp_cpu() {
   # Which cores are busy changes from one minute to the next, so a choice
   # holds for one round only. Each CPU counts by the slower of two tries:
   # one that is quick only now and then would win by a lucky try.
-  local cpu best=0 best_ms="" ms slower try
+  local cpu best=0 best_ms="" ms slower
   for cpu in $(seq 0 $(( $(nproc) - 1 ))); do
     slower=""
-    for try in 1 2; do
+    for _ in 1 2; do
       ms=$(bp_ms taskset -c "$cpu" "$@") || { slower=""; break; }
       if [ -z "$slower" ] || [ "$ms" -gt "$slower" ]; then slower=$ms; fi
     done

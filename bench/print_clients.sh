@@ -5,7 +5,7 @@
 # peak at EST_BENCH_PRINT_ROWS rows (200000) within 2 MiB of that at a
 # tenth of them. Usage: bench/print_clients.sh [BUILD_DIR].
 set -u
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 source bench/pairs.bash
 build=${1:-build-bench}
 bin=$build/est1040
@@ -28,11 +28,10 @@ small_kib=$(peak "$tmp/small.csv")
 main_kib=$(peak "$tmp/main.csv")
 ms=()
 for _ in 1 2 3; do
-  pin=""
+  pin=()
   command -v taskset > /dev/null &&
-    pin="taskset -c $(bp_cpu "$bin" print --message "$tmp/custom.msg" "$tmp/trial.csv")"
-  # shellcheck disable=SC2086
-  ms+=("$(bp_ms $pin "$bin" print --message "$tmp/custom.msg" "$tmp/main.csv")")
+    pin=(taskset -c "$(bp_cpu "$bin" print --message "$tmp/custom.msg" "$tmp/trial.csv")")
+  ms+=("$(bp_ms "${pin[@]}" "$bin" print --message "$tmp/custom.msg" "$tmp/main.csv")")
 done
 median=$(bp_median "${ms[@]}")
 printf 'print: %d clients, median of 3 runs %s ms: %d pages a second\n' "$rows" "$median" \

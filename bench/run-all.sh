@@ -3,7 +3,7 @@
 # by theirs); each prints its own verdict.
 set -u
 build=${1:-build-bench}
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 source bench/pairs.bash
 status=0
 for s in bench/*.sh; do

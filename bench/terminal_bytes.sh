@@ -9,18 +9,18 @@
 set -u
 build=${1:-build-bench}
 runs=${TB_RUNS:-5}
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 . bench/terminal_lib.bash
+source bench/pairs.bash
 prog=$build/est1040
 tl_require "$prog"
 trap tl_stop EXIT
 
 # The first W-2 wages (row 2, column 24 on): Enter moves on field by field.
 at_wages() {
-  local pos
-  pos=$(tl_tmux display -p -t t '#{cursor_y} #{cursor_x}')
-  set -- $pos
-  [ "$1" -eq 1 ] && [ "$2" -ge 23 ] && [ "$2" -le 33 ]
+  local y x
+  read -r y x < <(tl_tmux display -p -t t '#{cursor_y} #{cursor_x}')
+  [ "$y" -eq 1 ] && [ "$x" -ge 23 ] && [ "$x" -le 33 ]
 }
 
 count_bytes() {
@@ -78,19 +78,17 @@ measure() {
   tl_stop
 }
 
-median() { printf '%s\n' "$@" | sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
-
 digits=() enters=() digitCellCounts=() enterCellCounts=() repaints=() perRun=()
-for r in $(seq "$runs"); do
+for _ in $(seq "$runs"); do
   measure
   digits+=("$digit") enters+=("$enter") repaints+=("$repaint")
   digitCellCounts+=("$digitCells") enterCellCounts+=("$enterCells")
   perRun+=("$digit/$enter")
 done
 
-awk -v runs="$runs" -v d="$(median "${digits[@]}")" -v dc="$(median "${digitCellCounts[@]}")" \
-  -v e="$(median "${enters[@]}")" -v ec="$(median "${enterCellCounts[@]}")" \
-  -v r="$(median "${repaints[@]}")" -v each="${perRun[*]}" 'BEGIN {
+awk -v runs="$runs" -v d="$(bp_median "${digits[@]}")" -v dc="$(bp_median "${digitCellCounts[@]}")" \
+  -v e="$(bp_median "${enters[@]}")" -v ec="$(bp_median "${enterCellCounts[@]}")" \
+  -v r="$(bp_median "${repaints[@]}")" -v each="${perRun[*]}" 'BEGIN {
   okD = d > 0 && d <= 64
   okE = e > 0 && e <= 400
   printf "median of %d runs (digit/Enter bytes of each: %s)\n", runs, each

@@ -3,7 +3,7 @@
 # core over 10 seconds (CPU time from /proc/PID/schedstat, or utime+stime).
 set -u
 build=${1:-build-bench}
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 . bench/terminal_lib.bash
 prog=$build/est1040
 tl_require "$prog"

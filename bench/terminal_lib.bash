@@ -29,8 +29,8 @@ RUN
   tl_tmux -f "$TL_DIR/tmux.conf" new-session -d -s t -x 80 -y 25 "/bin/sh '$TL_DIR/run.sh'"
   tl_tmux set -g window-size manual
   TL_PID=
-  local i shpid p
-  for i in $(seq 300); do
+  local shpid p
+  for _ in $(seq 300); do
     shpid=$(cat "$TL_DIR/shpid" 2>/dev/null || true)
     if [ -n "$shpid" ]; then
       for p in /proc/[0-9]*; do
@@ -47,8 +47,7 @@ RUN
 tl_screen() { tl_tmux capture-pane -p -t t; }
 
 tl_wait_text() {
-  local i
-  for i in $(seq 250); do
+  for _ in $(seq 250); do
     tl_screen | grep -qF -- "$1" && return 0
     sleep 0.02
   done
@@ -58,9 +57,9 @@ tl_wait_text() {
 tl_reads() { awk '/^syscr:/ {print $2}' "/proc/$TL_PID/io" 2>/dev/null || echo -1; }
 
 tl_settle() {
-  local last now quiet=0 i
+  local last now quiet=0
   last=$(tl_reads)
-  for i in $(seq 100); do
+  for _ in $(seq 100); do
     sleep 0.03
     now=$(tl_reads)
     if [ "$now" = "$last" ]; then quiet=$((quiet + 1)); else quiet=0; fi
@@ -71,10 +70,10 @@ tl_settle() {
 }
 
 tl_key() {
-  local before i
+  local before
   before=$(tl_reads)
   tl_tmux send-keys -t t "$1"
-  for i in $(seq 300); do
+  for _ in $(seq 300); do
     [ "$(tl_reads)" != "$before" ] && break
     sleep 0.01
   done
@@ -85,8 +84,7 @@ tl_key() {
 tl_main_form() {
   tl_wait_text "< Press any key to continue >"
   tl_key Space
-  local i
-  for i in $(seq 250); do
+  for _ in $(seq 250); do
     tl_screen | grep -qF "< Press any key to continue >" || break
     sleep 0.02
   done

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by the packaging tests: a temporary folder removed on exit, and the
 # skip status ctest reads as "skipped".
 set -euo pipefail
