@@ -92,6 +92,40 @@ void Say(Env& env, std::string_view message) {
 
 std::string Reason(int err) { return std::strerror(err); }
 
+namespace {
+
+// Standard output that throws on a failed write, under the blocks.
+class ThrowingOutput : public OutputStream {
+ public:
+  explicit ThrowingOutput(OutputStream& out) : out_(out) {}
+  int Write(std::string_view bytes) override {
+    if (const int err = out_.Write(bytes))
+      throw RuntimeError(errnum::kDeviceIoError, "standard output: " + Reason(err));
+    return 0;
+  }
+
+ private:
+  OutputStream& out_;
+};
+
+class ToolOutputSink : public ByteSink {
+ public:
+  explicit ToolOutputSink(OutputStream& out)
+      : out_(out), blocks_(BlockSink(out_, "standard output", size_t{1} << 18)) {}
+  void Write(std::string_view bytes) override { blocks_->Write(bytes); }
+  void Close() override { blocks_->Close(); }
+
+ private:
+  ThrowingOutput out_;  // before blocks_, which writes to it
+  std::unique_ptr<ByteSink> blocks_;
+};
+
+}  // namespace
+
+std::unique_ptr<ByteSink> ToolOutput(Env& env) {
+  return std::make_unique<ToolOutputSink>(env.Out());
+}
+
 int WriteHelp(Env& env, std::string_view text) {
   if (const int err = env.Out().Write(text)) {
     Say(env, "standard output: " + Reason(err));

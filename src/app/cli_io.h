@@ -26,6 +26,12 @@ void Say(Env& env, std::string_view message);
 // The text of an errno value, for "FILE: REASON".
 std::string Reason(int err);
 
+// Standard output for a tool's long output (an export, a report, printed
+// pages): written in blocks of 256 KiB, so that a long run costs few
+// writes. A write that fails throws RuntimeError "standard output: REASON",
+// the form of every tool's messages.
+std::unique_ptr<ByteSink> ToolOutput(Env& env);
+
 // Help or version text on standard output: 0, or 1 when it cannot be written
 // (with the reason on standard error).
 int WriteHelp(Env& env, std::string_view text);

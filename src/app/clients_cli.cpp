@@ -76,28 +76,6 @@ ClientRecord Estimated(const ClientRecord& inputs) {
   return rec;
 }
 
-// Standard output as a print destination: the pages are gathered into
-// blocks so that a long batch costs few writes. A write that fails throws.
-class OutputSink : public ByteSink {
- public:
-  explicit OutputSink(OutputStream& out) : out_(out) {}
-  void Write(std::string_view bytes) override {
-    held_.append(bytes);
-    if (held_.size() >= kBlock) Close();
-  }
-  void Close() override {
-    if (held_.empty()) return;
-    const int err = out_.Write(held_);
-    held_.clear();
-    if (err != 0) throw RuntimeError(errnum::kDeviceIoError, "standard output: " + Reason(err));
-  }
-
- private:
-  static constexpr size_t kBlock = size_t{1} << 16;
-  OutputStream& out_;
-  std::string held_;
-};
-
 enum OpenOption { kOpenHelp, kOpenList, kOpenFile };
 
 constexpr CliOption kOpenOptions[] = {
@@ -283,19 +261,19 @@ int PrintSavedClients(const PrintOptions& options, Env& env) {
   }
   std::unique_ptr<InputStream> in = OpenOrSay(env, options.file);
   if (!in) return 2;
-  OutputSink sink(env.Out());
+  std::unique_ptr<ByteSink> sink = ToolOutput(env);
   ClientRecord rec;
   try {
     const int status = ReadClientRows(*in, options.file, env, [&](const ClientRow& row) {
       std::string why = FillAsKeyed(row, rec);
       if (!why.empty()) return why;
       // F7's page, through a printer channel of its own as every job has.
-      OutputChannel out(sink, OutputChannel::Kind::kPrinter);
+      OutputChannel out(*sink, OutputChannel::Kind::kPrinter);
       WriteEstimateReport(rec, preparer, out);
       out.Flush();
       return why;
     });
-    sink.Close();
+    sink->Close();
     return status;
   } catch (const RuntimeError& e) {
     Say(env, e.detail());

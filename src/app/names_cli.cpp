@@ -104,9 +104,7 @@ int RunNames(const NamesOptions& options, Env& env) {
   }
   try {
     NamesReader names(*source);
-    // Standard output takes the long exports: a large block keeps the number
-    // of writes, and their cost, small.
-    std::unique_ptr<ByteSink> sink = BlockSink(env.Out(), "standard output", size_t{1} << 18);
+    std::unique_ptr<ByteSink> sink = ToolOutput(env);
     // The report and the labels are printer pages: they keep the printer's
     // 80-column rule, so the bytes are those the printer would receive, and
     // go out in batches as an export does.

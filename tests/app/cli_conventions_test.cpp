@@ -201,12 +201,25 @@ TEST_F(CliConventions, ExitStatusesAndMessages) {
   }
 }
 
-TEST_F(CliConventions, EstimateStopsOnAFullStandardOutput) {
+// Every tool stops on a full standard output and says so in one form.
+TEST_F(CliConventions, ToolsStopOnAFullStandardOutput) {
   std::string csv = "CaseId,W2Wages1\n";
   for (int i = 0; i < 1000; ++i) csv += "c,1000\n";
-  const Ran r = Run({"estimate"}, csv, "/dev/full");
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "est1040: standard output: No space left on device\n");
+  Write("custom.msg", "Prepared by\r\nus\r\nThanks\r\n");
+  const std::vector<std::string> cases[] = {
+      {"estimate"},
+      {"print"},
+      {"names", "export", "--plain"},
+      {"names", "export", "--lines"},
+      {"names", "report"},
+      {"names", "labels"},
+  };
+  for (const auto& args : cases) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    const Ran r = Run(args, csv, "/dev/full");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "est1040: standard output: No space left on device\n");
+  }
 }
 
 // A standard input left non-blocking by whoever started the program: "no
