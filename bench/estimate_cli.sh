@@ -68,7 +68,7 @@ cores=$(nproc)
 python3 bench/make_clients.py "$big_rows" > "$tmp/big.csv"
 big_bytes=$("$bin" estimate --jobs 0 "$tmp/big.csv" | wc -c)
 all_ms=() all_ratios=()
-for _ in $(seq 3); do
+for _ in $(seq "$rounds"); do
   f=$(bp_ms "$floor" "$tmp/big.csv" "$big_bytes") || exit 1
   e=$(bp_ms "$bin" estimate --jobs 0 "$tmp/big.csv") || exit 1
   all_ms+=("$e")
