@@ -12,10 +12,10 @@ bin=$build/bench/estimate_bench
 rounds=${EST_BENCH_ROUNDS:-5}
 [ -x "$bin" ] || { echo "engine: $bin not built"; exit 1; }
 command -v taskset > /dev/null || { echo "engine: taskset is needed to pin runs"; exit 1; }
-rates=() cpus=()
+rates=() cpus=() trials=()
 for _ in $(seq "$rounds"); do
-  cpu=$(bp_cpu "$bin" --trial)
-  cpus+=("$cpu")
+  read -r cpu trial < <(bp_cpu "$bin" --trial)
+  cpus+=("$cpu") trials+=("$trial")
   # The program's own verdict on one repetition is not the one that counts.
   rate=$(taskset -c "$cpu" "$bin" --benchmark_repetitions=1 2> /dev/null |
     sed -n 's/^engine: \([0-9.]*\) million.*/\1/p')
@@ -25,6 +25,7 @@ done
 median=$(bp_median "${rates[@]}")
 printf 'engine: %s million estimates a second, the median of %d rounds (%s) on CPUs %s\n' \
   "$median" "$rounds" "${rates[*]}" "${cpus[*]}"
+printf '  trials on those CPUs just before each round: %s ms\n' "${trials[*]}"
 if awk -v m="$median" 'BEGIN { exit !(m >= 20) }'; then
   echo "  speed: PASS (goal 20 million)"
 else

@@ -38,11 +38,11 @@ main_kib=$(peak "$tmp/main.csv")
 
 # One core: rounds of floor then estimate, both pinned to the same CPU.
 cat "$tmp/main.csv" > /dev/null
-est_ms=() ratios=() cpus=()
+est_ms=() ratios=() cpus=() trials=()
 for _ in $(seq "$rounds"); do
-  cpu=$(bp_cpu "$bin" estimate "$tmp/small.csv")
+  read -r cpu trial < <(bp_cpu "$bin" estimate "$tmp/small.csv")
   pin=(taskset -c "$cpu")
-  cpus+=("$cpu")
+  cpus+=("$cpu") trials+=("$trial")
   f=$(bp_ms "${pin[@]}" "$floor" "$tmp/main.csv" "$out_bytes") || { echo "estimate_cli: floor failed"; exit 1; }
   e=$(bp_ms "${pin[@]}" "$bin" estimate "$tmp/main.csv") || { echo "estimate_cli: run failed"; exit 1; }
   est_ms+=("$e")
@@ -55,6 +55,7 @@ printf 'one core (CPUs %s): %d rows (%d bytes a row), median %s ms: %d rows a se
   "${cpus[*]}" "$rows" "$(( $(stat -c %s "$tmp/main.csv") / rows ))" "$ms" "$rate"
 printf '  %s times its read-and-write floor (median of %d paired rounds: %s)\n' \
   "$ratio" "$rounds" "${ratios[*]}"
+printf '  trials (100000 rows) on those CPUs just before each round: %s ms\n' "${trials[*]}"
 if [ "$rate" -ge 3000000 ]; then echo "  speed: PASS (goal 3000000)"; else
   echo "  speed: FAIL (goal 3000000)"; status=1; fi
 echo "peak memory: $small_kib KiB at 100000 rows, $main_kib KiB at $rows rows"

@@ -45,12 +45,12 @@ status=0
 printf 'names commands: %d records, %s bytes in, load %s\n' "$records" \
   "$(stat -c %s "$dir/names.dat")" "$(cut -d ' ' -f 1-3 /proc/loadavg)"
 for command in "export --plain" report labels; do
-  cp_ms=() tool_ms=() ratios=() cpus=()
+  cp_ms=() tool_ms=() ratios=() cpus=() trials=()
   for _ in $(seq "$rounds"); do
     # shellcheck disable=SC2086
-    cpu=$(bp_cpu "$bin" names $command --file "$dir/trial.dat")
+    read -r cpu trial < <(bp_cpu "$bin" names $command --file "$dir/trial.dat")
     pin=(taskset -c "$cpu")
-    cpus+=("$cpu")
+    cpus+=("$cpu") trials+=("$trial")
     c=$(bp_ms "${pin[@]}" cp "$dir/names.dat" "$dir/copy.dat") || { echo "  cp failed"; exit 1; }
     # shellcheck disable=SC2086
     t=$(bp_ms_to "$dir/out.txt" "${pin[@]}" "$bin" names $command --file "$dir/names.dat") ||
@@ -66,7 +66,7 @@ for command in "export --plain" report labels; do
   printf '  %-14s cp %s ms, tool %s ms (medians): %s times cp (median of %d pairs: %s), %s bytes out, peak %d KiB\n' \
     "$command" "$(bp_median "${cp_ms[@]}")" "$(bp_median "${tool_ms[@]}")" "$ratio" "$rounds" \
     "${ratios[*]}" "$(stat -c %s "$dir/out.txt")" "$peak_kib"
-  printf '    on CPUs %s\n' "${cpus[*]}"
+  printf '    on CPUs %s (their trials on a tenth of the file: %s ms)\n' "${cpus[*]}" "${trials[*]}"
   if [ "$command" = "export --plain" ] && [ "$(wc -l < "$dir/out.txt")" -ne "$records" ]; then
     echo "    FAIL: $(wc -l < "$dir/out.txt") lines exported"
     status=1

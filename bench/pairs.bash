@@ -3,9 +3,11 @@
 #   bp_ms CMD...          runs CMD (its output to /dev/null), prints its wall time in ms
 #   bp_ms_to FILE CMD...  the same with the output written to FILE (made anew)
 #   bp_median N...        the median of the numbers given
-#   bp_cpu CMD...         the CPU to pin single-core runs to: EST_BENCH_CPU, or the one
-#                         that runs CMD (a short trial of the work timed) quickest just
-#                         now; the scripts ask again before each round
+#   bp_cpu CMD...         the CPU to pin single-core runs to and its trial's ms ("-"
+#                         without one): EST_BENCH_CPU, or the CPU that runs CMD (a short
+#                         trial of the work timed) quickest just now; the scripts ask
+#                         again before each round and print the trials, which show
+#                         how busy the host was
 set -u
 
 bp_ms() {
@@ -33,7 +35,7 @@ bp_median() {
 
 bp_cpu() {
   if [ -n "${EST_BENCH_CPU:-}" ]; then
-    echo "$EST_BENCH_CPU"
+    echo "$EST_BENCH_CPU -"
     return
   fi
   # The CPU that runs the given command fastest just now: on a shared
@@ -52,5 +54,5 @@ bp_cpu() {
     [ -n "$slower" ] || continue
     if [ -z "$best_ms" ] || [ "$slower" -lt "$best_ms" ]; then best=$cpu best_ms=$slower; fi
   done
-  echo "$best"
+  echo "$best ${best_ms:--}"
 }

@@ -29,8 +29,10 @@ main_kib=$(peak "$tmp/main.csv")
 ms=()
 for _ in 1 2 3; do
   pin=()
-  command -v taskset > /dev/null &&
-    pin=(taskset -c "$(bp_cpu "$bin" print --message "$tmp/custom.msg" "$tmp/trial.csv")")
+  if command -v taskset > /dev/null; then
+    read -r cpu _ < <(bp_cpu "$bin" print --message "$tmp/custom.msg" "$tmp/trial.csv")
+    pin=(taskset -c "$cpu")
+  fi
   ms+=("$(bp_ms "${pin[@]}" "$bin" print --message "$tmp/custom.msg" "$tmp/main.csv")")
 done
 median=$(bp_median "${ms[@]}")
