@@ -102,28 +102,27 @@ std::vector<ClientRecord> Turn() {
   return records;
 }
 
+// The estimate of client i of the turn, kept from the optimiser.
+inline void EstimateOne(std::vector<ClientRecord>& turn, size_t i) {
+  ClientRecord& rec = turn[i & (kTurn - 1)];
+  ComputeEstimate(rec);
+  benchmark::DoNotOptimize(rec.results);
+}
+
 void BM_ComputeEstimate(benchmark::State& state) {
   std::vector<ClientRecord> records = Turn();
   size_t i = 0;
-  for (auto _ : state) {
-    ClientRecord& rec = records[i++ & (kTurn - 1)];
-    ComputeEstimate(rec);
-    benchmark::DoNotOptimize(rec.results);
-  }
+  for (auto _ : state) EstimateOne(records, i++);
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_ComputeEstimate);
 
-// A fixed number of the same estimates and nothing else, for bench/run-all.sh
+// A fixed number of the same estimates and nothing else, for bench/engine.sh
 // to time on each CPU when it chooses the one to pin the benchmark to (the
 // library's runs last a fixed time, which a wall clock cannot rank CPUs by).
 void Trial() {
   std::vector<ClientRecord> records = Turn();
-  for (size_t i = 0; i < 2000000; ++i) {
-    ClientRecord& rec = records[i & (kTurn - 1)];
-    ComputeEstimate(rec);
-    benchmark::DoNotOptimize(rec.results);
-  }
+  for (size_t i = 0; i < 2000000; ++i) EstimateOne(records, i);
 }
 
 // Collects the rate of every repetition so that the run ends with a

@@ -4,7 +4,6 @@
 set -u
 build=${1:-build-bench}
 cd "$(dirname "$0")/.." || exit 1
-source bench/pairs.bash
 status=0
 for s in bench/*.sh; do
   [ "$(basename "$s")" = run-all.sh ] && continue

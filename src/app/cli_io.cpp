@@ -92,6 +92,8 @@ void Say(Env& env, std::string_view message) {
 
 std::string Reason(int err) { return std::strerror(err); }
 
+std::string OutputFailure(int err) { return "standard output: " + Reason(err); }
+
 namespace {
 
 // Standard output that throws on a failed write, under the blocks.
@@ -100,7 +102,7 @@ class ThrowingOutput : public OutputStream {
   explicit ThrowingOutput(OutputStream& out) : out_(out) {}
   int Write(std::string_view bytes) override {
     if (const int err = out_.Write(bytes))
-      throw RuntimeError(errnum::kDeviceIoError, "standard output: " + Reason(err));
+      throw RuntimeError(errnum::kDeviceIoError, OutputFailure(err));
     return 0;
   }
 
@@ -128,7 +130,7 @@ std::unique_ptr<ByteSink> ToolOutput(Env& env) {
 
 int WriteHelp(Env& env, std::string_view text) {
   if (const int err = env.Out().Write(text)) {
-    Say(env, "standard output: " + Reason(err));
+    Say(env, OutputFailure(err));
     return 1;
   }
   return 0;

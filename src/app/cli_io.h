@@ -26,6 +26,9 @@ void Say(Env& env, std::string_view message);
 // The text of an errno value, for "FILE: REASON".
 std::string Reason(int err);
 
+// "standard output: REASON": what every tool says when its output fails.
+std::string OutputFailure(int err);
+
 // Standard output for a tool's long output (an export, a report, printed
 // pages): written in blocks of 256 KiB, so that a long run costs few
 // writes. A write that fails throws RuntimeError "standard output: REASON",

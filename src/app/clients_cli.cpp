@@ -219,7 +219,7 @@ int ListSavedClients(const OpenOptions& options, Env& env) {
   std::string out;
   for (auto it = lines.rbegin(); it != lines.rend(); ++it) out += *it;
   if (const int err = env.Out().Write(out); err != 0) {
-    Say(env, "standard output: " + Reason(err));
+    Say(env, OutputFailure(err));
     return 1;
   }
   return status;

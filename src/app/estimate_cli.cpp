@@ -353,7 +353,7 @@ class EstimateRun {
   // A failure to write is the run's failure, whatever the rows were.
   int Finish() {
     if (writeError_ != 0) {
-      Say(env_, "standard output: " + Reason(writeError_));
+      Say(env_, OutputFailure(writeError_));
       return 1;
     }
     return readError_ != 0 || badRows_ ? 1 : 0;

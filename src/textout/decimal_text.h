@@ -76,14 +76,19 @@ inline uint64_t EightDigits(uint32_t x) {
   return kFourDigits[high] | uint64_t{kFourDigits[x - high * 10000]} << 32;
 }
 
+// The leading zeros (0 to 7) of EightDigits' word: zero bytes at its low
+// end; the last digit always stays, even of 0.
+inline unsigned LeadingZeros(uint64_t digits) {
+  return static_cast<unsigned>(std::countr_zero(digits | (uint64_t{1} << 56))) >> 3;
+}
+
 // Writes u in decimal as std::to_chars does; needs 10 bytes of room (eight
 // are stored whatever the length).
 inline char* PutUnsigned(char* p, uint32_t u) {
   if (u >= 100000000) [[unlikely]]
     return std::to_chars(p, p + 10, u).ptr;
   const uint64_t digits = EightDigits(u);
-  // Leading zeros are zero bytes at the low end; the last digit always stays.
-  const unsigned zeros = static_cast<unsigned>(std::countr_zero(digits | (uint64_t{1} << 56))) >> 3;
+  const unsigned zeros = LeadingZeros(digits);
   Store8(p, (digits >> (8 * zeros)) + 0x30 * kOnes);
   return p + (8 - zeros);
 }

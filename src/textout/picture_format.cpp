@@ -1,7 +1,6 @@
 // The picture formatter and the plain number form. Both are built on small
 // stack buffers of decimal digits so that formatting a value costs one
 // string and no stream: the batch tools format amounts by the million.
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -205,7 +204,7 @@ void AppendExponential(ValueText& out, Digits x, bool negative, const Field& f) 
 [[gnu::always_inline]] inline char* GroupedDigitsBefore(char* end, uint32_t m, bool thousands) {
   const uint32_t high = m / 100000000;  // the ninth and tenth digits
   const uint64_t values = decimal::EightDigits(m - high * 100000000);
-  const unsigned count = high != 0 ? 8 : 8 - (static_cast<unsigned>(std::countr_zero(values)) >> 3);
+  const unsigned count = high != 0 ? 8 : 8 - decimal::LeadingZeros(values);
   const uint64_t digits = values + 0x30 * decimal::kOnes;  // the first in the lowest byte
   char* p = end;
   if (thousands) {
