@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/float_text.h"
+#include "tools/float_text.h"
 
 int main(int argc, char** argv) {
   const unsigned threads = argc > 1 ? static_cast<unsigned>(std::atoi(argv[1])) : 6;

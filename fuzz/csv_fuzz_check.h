@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "../tests/unit/cli_test_support.h"
-#include "app/cli_tools.h"
-#include "app/estimate_cli.h"
+#include "tools/cli_tools.h"
+#include "tools/estimate_cli.h"
 
 namespace est::csv_fuzz {
 

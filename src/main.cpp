@@ -1,4 +1,4 @@
 // Program entry: hands the command line to the app.
-#include "app/main_entry.h"
+#include "main_entry.h"
 
 int main(int argc, char** argv) { return est::MainEntry(argc, argv); }

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "app/client_fill.h"
 #include "app/error_recovery.h"
 #include "platform/console.h"
 #include "platform/env.h"
 #include "record/client_record.h"
+#include "screens/opened_client.h"
 #include "textout/textout.h"
 
 namespace est {
@@ -98,5 +98,10 @@ class App {
   LoopState loop_;
   OutputChannel::StepFaultHandler onPrinterFault_;
 };
+
+// The interactive estimator on the real terminal; with `opened`, that client
+// is on the form in place of a new one. Needs a terminal on standard input
+// and output. Returns the exit status.
+int RunInteractive(Env& env, const OpenedClient* opened = nullptr);
 
 }  // namespace est

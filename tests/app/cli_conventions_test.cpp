@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/main_entry.h"
+#include "main_entry.h"
 
 namespace est {
 namespace {

@@ -10,10 +10,10 @@
 #include <sstream>
 
 #include "../unit/cli_test_support.h"
-#include "app/clients_cli.h"
-#include "app/estimate_cli.h"
 #include "known_client.h"
 #include "names/clients_file.h"
+#include "tools/clients_cli.h"
+#include "tools/estimate_cli.h"
 
 namespace est::apptest {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "../unit/names_test_support.h"
-#include "app/cli_tools.h"
 #include "platform/scripted/memory_env.h"
+#include "tools/cli_tools.h"
 
 namespace est {
 namespace {

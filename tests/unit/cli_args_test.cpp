@@ -1,5 +1,5 @@
 // The one parser of every tool's options: the GNU forms and their errors.
-#include "app/cli_args.h"
+#include "tools/cli_args.h"
 
 #include <gtest/gtest.h>
 

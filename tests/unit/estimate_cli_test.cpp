@@ -1,6 +1,6 @@
 // `est1040 estimate`: the CSV header and values, fresh records per row, the
 // Schedule A claims, the result columns, and every kind of bad input.
-#include "app/estimate_cli.h"
+#include "tools/estimate_cli.h"
 
 #include <gtest/gtest.h>
 #include <map>
@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/cli_tools.h"
 #include "cli_test_support.h"
 #include "record/client_record.h"
+#include "tools/cli_tools.h"
 
 namespace est {
 namespace {

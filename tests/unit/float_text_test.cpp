@@ -13,7 +13,7 @@
 #include <limits>
 #include <string>
 
-#include "app/float_text.h"
+#include "tools/float_text.h"
 
 namespace est {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/estimate_rows.h"
+#include "tools/estimate_rows.h"
 
 #include <algorithm>
 #include <array>
@@ -11,10 +11,10 @@
 #include <emmintrin.h>
 #endif
 
-#include "app/float_text.h"
 #include "estimate/estimate.h"
 #include "textout/copy_text.h"
 #include "textout/decimal_text.h"
+#include "tools/float_text.h"
 
 namespace est {
 

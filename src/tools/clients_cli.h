@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/cli_io.h"
-#include "app/client_fill.h"
 #include "record/client_record.h"
+#include "tools/cli_io.h"
+#include "tools/client_fill.h"
 
 namespace est {
 

@@ -4,15 +4,20 @@
 // failed, 2 a usage error or an input that cannot be opened. Files and the
 // standard streams are reached through `env` alone.
 #pragma once
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "app/cli_io.h"
+#include "screens/opened_client.h"
+#include "tools/cli_io.h"
 
 namespace est {
 int RunEstimateCommand(const std::vector<std::string>& args, Env& env);
 int RunNamesCommand(const std::vector<std::string>& args, Env& env);
-// `open KEY | --list` and `print`: the clients file (app/clients_cli.h).
-int RunOpenCommand(const std::vector<std::string>& args, Env& env);
+// `open KEY | --list` and `print`: the clients file (tools/clients_cli.h).
+// `open KEY` hands the client it found back in `found` (status 0): the
+// program's entry starts the interactive estimator with it.
+int RunOpenCommand(const std::vector<std::string>& args, Env& env,
+                   std::optional<OpenedClient>& found);
 int RunPrintCommand(const std::vector<std::string>& args, Env& env);
 }  // namespace est

@@ -1,21 +1,20 @@
 // `est1040 open KEY | --list` and `est1040 print`: saved clients read back
 // from the clients file through the estimate tool's reader and checks, put
 // on the form (or on paper) as if they had been keyed.
-#include "app/clients_cli.h"
+#include "tools/clients_cli.h"
 
 #include <algorithm>
 #include <array>
 #include <optional>
 
-#include "app/cli_args.h"
-#include "app/cli_tools.h"
-#include "app/client_fill.h"
-#include "app/estimate_cli.h"
-#include "app/main_entry.h"
 #include "estimate/estimate.h"
 #include "names/clients_file.h"
 #include "names/estimate_report.h"
 #include "textout/textout.h"
+#include "tools/cli_args.h"
+#include "tools/cli_tools.h"
+#include "tools/client_fill.h"
+#include "tools/estimate_cli.h"
 
 namespace est {
 
@@ -281,7 +280,8 @@ int PrintSavedClients(const PrintOptions& options, Env& env) {
   }
 }
 
-int RunOpenCommand(const std::vector<std::string>& args, Env& env) {
+int RunOpenCommand(const std::vector<std::string>& args, Env& env,
+                   std::optional<OpenedClient>& found) {
   OpenOptions options;
   const std::string why = ParseOpenArgs(args, options);
   if (!why.empty()) return UsageError(env, "open", why, kOpenUsage);
@@ -289,8 +289,8 @@ int RunOpenCommand(const std::vector<std::string>& args, Env& env) {
   if (options.list) return ListSavedClients(options, env);
   OpenedClient client;
   const int status = FindSavedClient(options, env, client);
-  if (status != 0) return status;
-  return RunInteractive(env, &client);
+  if (status == 0) found = std::move(client);
+  return status;
 }
 
 int RunPrintCommand(const std::vector<std::string>& args, Env& env) {

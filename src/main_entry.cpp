@@ -1,25 +1,32 @@
-#include "app/main_entry.h"
+#include "main_entry.h"
 
-#include <stdexcept>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "app/cli_args.h"
-#include "app/cli_tools.h"
 #include "app/main_loop.h"
 #include "platform/posix/posix_env.h"
-#include "platform/terminal/term_console.h"
+#include "tools/cli_args.h"
+#include "tools/cli_tools.h"
 
 namespace est {
 
 namespace {
+
+// `open KEY`: the tool finds the client, the interactive program shows it.
+int RunOpen(const std::vector<std::string>& args, Env& env) {
+  std::optional<OpenedClient> found;
+  const int status = RunOpenCommand(args, env, found);
+  return found ? RunInteractive(env, &*found) : status;
+}
 
 // The command words after the program's name; each tool reads its own
 // arguments. `summary` is its part of the program's help, lines of at most
 // 80 columns.
 struct Command {
   std::string_view name;
+  // `open` alone has a client to hand back (RunOpen below).
   int (*run)(const std::vector<std::string>& args, Env& env);
   std::string_view summary;
 };
@@ -37,7 +44,7 @@ constexpr Command kCommands[] = {
      "                       the names file (default taxnames.dat, \"-\" standard\n"
      "                       input) exported, as a names report or as mailing\n"
      "                       labels, on standard output\n"},
-    {"open", RunOpenCommand,
+    {"open", RunOpen,
      "  open KEY [--file FILE]\n"
      "                       the interactive estimator with a client saved by F10\n"
      "                       (by social security number or name) on the form\n"
@@ -89,33 +96,6 @@ constexpr CliOption kProgramOptions[] = {
 };
 
 }  // namespace
-
-int RunInteractive(Env& env, const OpenedClient* opened) {
-  if (!StandardInputIsTerminal()) {
-    env.Err().Write(
-        "est1040: standard input is not a terminal; the interactive estimator needs one\n"
-        "(see est1040 --help for the command-line tools)\n");
-    return 2;
-  }
-  if (!StandardOutputIsTerminal()) {
-    // The screen would go into the file while the keys still come from the
-    // terminal: the operator would type blind.
-    env.Err().Write(
-        "est1040: standard output is not a terminal; the interactive estimator needs one\n");
-    return 2;
-  }
-  std::unique_ptr<Console> console;
-  try {
-    console = OpenTerminalConsole();
-  } catch (const std::runtime_error& e) {
-    // An unusable TERM, say: nothing was drawn, so a plain message will do.
-    env.Err().Write(std::string("est1040: ") + e.what() + "\n");
-    return 2;
-  }
-  App app(*console, env);
-  if (opened) app.Open(*opened);
-  return app.Run();
-}
 
 int MainEntry(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);

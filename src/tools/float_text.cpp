@@ -1,4 +1,4 @@
-#include "app/float_text.h"
+#include "tools/float_text.h"
 
 #include <algorithm>
 #include <array>

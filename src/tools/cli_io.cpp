@@ -1,4 +1,4 @@
-#include "app/cli_io.h"
+#include "tools/cli_io.h"
 
 #include <cerrno>
 #include <cstring>

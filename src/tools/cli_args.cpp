@@ -1,4 +1,4 @@
-#include "app/cli_args.h"
+#include "tools/cli_args.h"
 
 namespace est {
 

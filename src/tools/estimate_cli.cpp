@@ -12,7 +12,7 @@
 // same, byte for byte, whatever the number of jobs and the size of the
 // pieces. A fixed number of pieces is in flight: memory does not grow with
 // the input.
-#include "app/estimate_cli.h"
+#include "tools/estimate_cli.h"
 
 #include <charconv>
 #include <condition_variable>
@@ -27,9 +27,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/cli_args.h"
-#include "app/cli_tools.h"
-#include "app/estimate_rows.h"
+#include "tools/cli_args.h"
+#include "tools/cli_tools.h"
+#include "tools/estimate_rows.h"
 
 namespace est {
 

@@ -1,4 +1,4 @@
-#include "app/client_fill.h"
+#include "tools/client_fill.h"
 
 #include <charconv>
 #include <deque>

@@ -5,10 +5,10 @@
 #include <optional>
 #include <string>
 
-#include "app/cli_args.h"
-#include "app/cli_tools.h"
 #include "names/names_file.h"
 #include "names/names_reports.h"
+#include "tools/cli_args.h"
+#include "tools/cli_tools.h"
 
 namespace est {
 

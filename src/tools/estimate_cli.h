@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/cli_io.h"
-#include "app/estimate_rows.h"
+#include "tools/cli_io.h"
+#include "tools/estimate_rows.h"
 
 namespace est {
 
