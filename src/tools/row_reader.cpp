@@ -275,6 +275,17 @@ Cursor CursorAt(const char* p, const char* end, bool inputEnded) {
   return Cursor{p, view, end, inputEnded && view == end, inputEnded};
 }
 
+// An optional "-" and digits at `p`, read by value (leading zeros allowed);
+// a value past 32 bits is held at the nearest limit, out of every range.
+// Where the digits stop, or nullptr when there are none.
+inline const char* ReadWhole(const char* p, const char* end, int32_t& v) {
+  const auto [stop, ec] = std::from_chars(p, end, v);
+  if (ec == std::errc::invalid_argument) return nullptr;
+  if (ec == std::errc::result_out_of_range)
+    v = *p == '-' ? std::numeric_limits<int32_t>::min() : std::numeric_limits<int32_t>::max();
+  return stop;
+}
+
 // A code stored, or why it is refused.
 inline const char* StoreCode(const ValueRule& col, std::string_view text, ClientRecord& rec) {
   char c;
@@ -315,12 +326,7 @@ const char* TextToAmount(std::string_view text, int32_t& amount) {
   amount = 0;
   if (text.empty()) return nullptr;  // the start value
   const char* const end = text.data() + text.size();
-  const auto [stop, ec] = std::from_chars(text.data(), end, amount);
-  if (ec == std::errc::invalid_argument || stop != end) return kNotNumber;
-  if (ec == std::errc::result_out_of_range)
-    amount =
-        text[0] == '-' ? std::numeric_limits<int32_t>::min() : std::numeric_limits<int32_t>::max();
-  return nullptr;
+  return ReadWhole(text.data(), end, amount) == end ? nullptr : kNotNumber;
 }
 
 struct RowReader::State {
@@ -345,13 +351,30 @@ struct RowReader::State {
 
   // Reads one value of column `col` and stores it in the record. `e` is
   // clear on entry. False when the value does not end inside the view.
+  // A plain number or code, as most rows that the fast reader leaves hold
+  // them (the last rows of a piece, long rows), is read in the pass that
+  // finds its end: an empty value, one letter, or an optional "-" and
+  // digits up to the value's end (a text that TextToAmount would hand to
+  // ReadWhole whole). Any other value is read as text first.
   bool TakeValue(const InputColumn& col, Cursor& c, ValueErrors& e) {
+    const char* p = c.p;
+    const char* end = c.view;
     switch (col.kind) {
       case InputKind::kNumber: {
+        if (p < end && EndsValue(*p)) {
+          rec.fieldValue[col.field] = 0;  // empty: the start value
+          return true;
+        }
+        int32_t v = 0;
+        const char* digitsEnd = ReadWhole(p, end, v);
+        if (digitsEnd && digitsEnd < end && EndsValue(*digitsEnd)) {
+          c.p = digitsEnd;
+          e.value = StoreNumber(col, v, rec);
+          return true;
+        }
         std::string_view text;
         if (!ScanValue(c, e.read, &text, scratch)) return false;
         if (e.read) return true;
-        int32_t v = 0;
         e.value = TextToAmount(text, v);
         if (!e.value) e.value = StoreNumber(col, v, rec);
         return true;
@@ -359,6 +382,15 @@ struct RowReader::State {
       case InputKind::kStatus:
       case InputKind::kOwner:
       case InputKind::kYesNo: {
+        if (p < end && EndsValue(*p)) {
+          e.value = StoreCode(col, {}, rec);
+          return true;
+        }
+        if (end - p >= 2 && EndsValue(p[1]) && *p != '"') {
+          c.p = p + 1;
+          e.value = StoreCode(col, std::string_view(p, 1), rec);
+          return true;
+        }
         std::string_view text;
         if (!ScanValue(c, e.read, &text, scratch)) return false;
         if (!e.read) e.value = StoreCode(col, text, rec);
@@ -458,22 +490,24 @@ struct RowReader::State {
   bool Next(std::vector<RowMessage>& messages) {
     while (!done) {
       if (skipping) {
-        if (!SkipLongRecord(p, end, inputEnded, skipQuoted, lines)) return Stop(true, skipQuoted);
+        if (!SkipLongRecord(at, spanEnd, inputEnded, skipQuoted, lines))
+          return Stop(true, skipQuoted);
         skipping = false;
       }
-      if (!SkipEmptyLines(p, end, inputEnded, lines) || p == end) return Stop(false, false);
-      Cursor c = CursorAt(p, end, inputEnded);
+      if (!SkipEmptyLines(at, spanEnd, inputEnded, lines) || at == spanEnd)
+        return Stop(false, false);
+      Cursor c = CursorAt(at, spanEnd, inputEnded);
       size_t count;
       bool clean;
       if (ReadRecord(c, count, clean)) {
         const long line = lines;
         lines += c.lines;
-        p = c.p;
+        at = c.p;
         if (!Good(count, clean, line, messages)) continue;
         row.line = line;
         return true;
       }
-      if (c.view == end) return Stop(false, false);  // more input may end it
+      if (c.view == spanEnd) return Stop(false, false);  // more input may end it
       messages.push_back({lines, "record too long"});
       skipping = true;
       skipQuoted = false;
@@ -482,7 +516,7 @@ struct RowReader::State {
   }
 
   bool Stop(bool inSkip, bool quoted) {
-    stop = SpanEnd{static_cast<size_t>(p - begin), lines, inSkip, quoted};
+    stopped = SpanEnd{static_cast<size_t>(at - spanBegin), lines, inSkip, quoted};
     done = true;
     return false;
   }
@@ -497,14 +531,14 @@ struct RowReader::State {
   std::vector<std::string> texts;  // with keepTexts: each text column's value
   std::string scratch;
   // The span being read.
-  const char* begin = nullptr;
-  const char* p = nullptr;
-  const char* end = nullptr;
+  const char* spanBegin = nullptr;
+  const char* at = nullptr;  // the next record, or empty lines before it
+  const char* spanEnd = nullptr;
   bool inputEnded = false;
   long lines = 0;
   bool skipping = false, skipQuoted = false;
   bool done = true;
-  SpanEnd stop;
+  SpanEnd stopped;
 };
 
 RowReader::RowReader(const RowLayout& layout, const RowReaderOptions& options)
@@ -513,21 +547,21 @@ RowReader::~RowReader() = default;
 
 void RowReader::Start(std::string_view data, bool inputEnded, const SpanEnd& start) {
   State& s = *state_;
-  s.begin = s.p = data.data();
-  s.end = data.data() + data.size();
+  s.spanBegin = s.at = data.data();
+  s.spanEnd = data.data() + data.size();
   s.inputEnded = inputEnded;
   s.lines = 0;
   s.skipping = start.skipping;
   s.skipQuoted = start.skipQuoted;
   s.done = false;
-  s.stop = SpanEnd{};
+  s.stopped = SpanEnd{};
 }
 
 bool RowReader::Next(std::vector<RowMessage>& messages) { return state_->Next(messages); }
 ClientRecord& RowReader::record() { return state_->rec; }
 const InputRow& RowReader::row() const { return state_->row; }
 std::string_view RowReader::text(size_t column) const { return state_->texts[column]; }
-SpanEnd RowReader::end() const { return state_->stop; }
+SpanEnd RowReader::end() const { return state_->stopped; }
 
 HeaderResult ReadHeader(std::string_view data, bool inputEnded, RowLayout& layout, SpanEnd& end,
                         std::vector<RowMessage>& messages) {
