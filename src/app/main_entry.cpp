@@ -108,8 +108,9 @@ int RunInteractive(Env& env, const OpenedClient* opened) {
   try {
     console = OpenTerminalConsole();
   } catch (const std::runtime_error& e) {
-    // An unusable TERM, say: nothing was drawn, so a plain message will do.
-    env.Err().Write(std::string("est1040: ") + e.what() + "\n");
+    // An unusable TERM, say: nothing was drawn, so a plain message will do,
+    // with any control byte of TERM escaped (it would act on the terminal).
+    Say(env, e.what());
     return 2;
   }
   App app(*console, env);

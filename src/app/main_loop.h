@@ -29,6 +29,9 @@ struct LoopState {
 class App {
  public:
   App(Console& console, Env& env);
+  ~App();
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
 
   // Start-up through the title screen, the main form and the main loop, until
   // the operator leaves through the exit prompt (0) or a failure that no
