@@ -109,6 +109,18 @@ TEST(ErrorNumberOf, MapsTheFileErrors) {
   for (const Case& c : cases) EXPECT_EQ(ErrorNumberOf(c.err), c.number) << "errno " << c.err;
 }
 
+// The line under the error number says plainly what failed; a read-only
+// file system is told apart from a file the user may not write.
+TEST(DescribeError, SaysWhatFailed) {
+  EXPECT_EQ(DescribeError("taxnames.dat", "cannot be opened", EROFS),
+            "taxnames.dat cannot be opened: read-only file system");
+  EXPECT_EQ(DescribeError("taxnames.dat", "cannot be opened", EACCES),
+            "taxnames.dat cannot be opened: permission denied");
+  EXPECT_EQ(DescribeError("x.dat", "cannot be written", EFBIG),
+            "x.dat cannot be written: disk full");
+  EXPECT_EQ(DescribeError("custom.msg", "cannot be opened", ENOENT), "custom.msg not found");
+}
+
 TEST_F(PosixEnvTest, ReadsLinesDroppingCrAndKeepingAnUnendedLastLine) {
   Spit(Path("in.txt"), "one\r\ntwo\n\nthree\rx\nlast");
   EXPECT_EQ(ReadAll(Path("in.txt")),
@@ -252,6 +264,22 @@ TEST_F(PosixEnvTest, WrittenFilesAreNewlyOwnerOnlyAndEmptiedWhenTheyExist) {
   EXPECT_EQ(Slurp(Path("old.dat")), "new");
   // The export is a new file, whatever mode the former one had.
   EXPECT_EQ(ModeOf(Path("old.dat")), 0600u);
+}
+
+// A save to a read-only file system: permission denied (70), said plainly.
+TEST_F(PosixEnvTest, SaveOnAReadOnlyFileSystemSaysSo) {
+  const std::string ro = Path("ro");
+  ASSERT_EQ(::mkdir(ro.c_str(), 0700), 0);
+  if (std::system(("mount -t tmpfs -o ro,size=64k tmpfs '" + ro + "' 2>/dev/null").c_str()) != 0)
+    GTEST_SKIP() << "a read-only file system needs mount (root)";
+  try {
+    files_.AppendRecord(ro + "/taxnames.dat", "rec\r\n");
+    ADD_FAILURE() << "saved on a read-only file system";
+  } catch (const RuntimeError& e) {
+    EXPECT_EQ(e.number(), 70);
+    EXPECT_EQ(e.detail(), ro + "/taxnames.dat cannot be opened: read-only file system");
+  }
+  EXPECT_EQ(std::system(("umount '" + ro + "'").c_str()), 0);
 }
 
 TEST_F(PosixEnvTest, AppendRecordCreatesOwnerOnlyAndAppends) {

@@ -437,9 +437,15 @@ class PrinterSink : public ByteSink {
       // Still running: the failed write is what the operator is told.
     }
     int number = errnum::kDeviceFault;
+    std::string reason = std::strerror(err);
     if (err == ENOSPC) number = errnum::kOutOfPaper;
     if (err == EIO) number = errnum::kDeviceIoError;
-    throw RuntimeError(number, Where() + " did not take the line: " + std::strerror(err));
+    // A printer file past the file size limit or the quota.
+    if (err == EFBIG || err == EDQUOT) {
+      number = errnum::kDiskFull;
+      reason = "disk full";
+    }
+    throw RuntimeError(number, Where() + " did not take the line: " + reason);
   }
 
   std::string Where() const {
