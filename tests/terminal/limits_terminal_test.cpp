@@ -31,11 +31,14 @@ void Spit(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// The hidden temporary files of exports in `dir`.
+// The hidden files in `dir`: the temporary files of exports.
 int Temporaries(const std::string& dir) {
   int n = 0;
   if (DIR* d = ::opendir(dir.c_str())) {
-    while (const dirent* e = ::readdir(d)) n += std::string(e->d_name).starts_with(".est1040-");
+    while (const dirent* e = ::readdir(d)) {
+      const std::string name = e->d_name;
+      n += name != "." && name != ".." && name[0] == '.';
+    }
     ::closedir(d);
   }
   return n;
