@@ -300,7 +300,8 @@ class TerminalConsole : public Console {
 
   // Also acts on a resize or a resumption that came while no key was read.
   void ShowNow() override {
-    HandleNotices();
+    pollfd notice{gRestore.selfPipe[0], POLLIN, 0};
+    if (notice.fd >= 0 && ::poll(&notice, 1, 0) > 0) HandleNotices();
     Render();
   }
 
