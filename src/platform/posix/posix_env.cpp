@@ -370,8 +370,7 @@ int WriteMakingProgress(int fd, std::string_view bytes, std::chrono::millisecond
 class PrinterSink : public ByteSink {
  public:
   PrinterSink(std::string setting, std::chrono::milliseconds wait,
-              std::shared_ptr<std::vector<pid_t>> leftRunning,
-              std::shared_ptr<const std::function<void()>> whileWaiting)
+              std::shared_ptr<std::vector<pid_t>> leftRunning, std::function<void()> whileWaiting)
       : wait_(wait), leftRunning_(std::move(leftRunning)), whileWaiting_(std::move(whileWaiting)) {
     if (!setting.empty() && setting[0] == '|') {
       command_ = setting.substr(1);
@@ -418,7 +417,7 @@ class PrinterSink : public ByteSink {
   void Send(std::string_view bytes) {
     if (fd_ < 0) Connect();
     IgnoreSigpipe quiet;
-    const int err = WriteMakingProgress(fd_, bytes, wait_, *whileWaiting_);
+    const int err = WriteMakingProgress(fd_, bytes, wait_, whileWaiting_);
     if (err == 0) {
       stalled_ = false;
       return;
@@ -542,7 +541,7 @@ class PrinterSink : public ByteSink {
         0, 10 * 1000 * 1000
       };
       ::nanosleep(&pause, nullptr);
-      if (*whileWaiting_) (*whileWaiting_)();
+      if (whileWaiting_) whileWaiting_();
     }
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
@@ -551,7 +550,7 @@ class PrinterSink : public ByteSink {
 
   std::chrono::milliseconds wait_;
   std::shared_ptr<std::vector<pid_t>> leftRunning_;
-  std::shared_ptr<const std::function<void()>> whileWaiting_;
+  std::function<void()> whileWaiting_;
   bool piped_ = false;
   bool heldLineEnd_ = false;  // the line end after a form feed, not yet sent
   bool stalled_ = false;      // the last write timed out: the printer takes nothing
@@ -709,9 +708,8 @@ std::unique_ptr<ByteSink> PosixEnv::OpenPrinter() {
     return r == pid || (r < 0 && errno == ECHILD);
   });
   const char* setting = std::getenv("EST1040_PRINTER");
-  return std::make_unique<PrinterSink>(
-      setting ? setting : "", printWait, leftRunning_,
-      std::make_shared<const std::function<void()>>(whileWaiting_));
+  return std::make_unique<PrinterSink>(setting ? setting : "", printWait, leftRunning_,
+                                       whileWaiting_);
 }
 
 DateTime PosixEnv::Now() {
