@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "../unit/held_terminal_line.h"
 #include "app_harness.h"
 #include "platform/posix/posix_env.h"
 
@@ -170,18 +171,10 @@ TEST_F(StalledPrinter, FifoWhoseReaderNeverReads) {
 }
 
 TEST_F(StalledPrinter, TerminalLineHeldByXoff) {
-  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(::grantpt(master), 0);
-  ASSERT_EQ(::unlockpt(master), 0);
-  const std::string line = ::ptsname(master);
-  const int held = ::open(line.c_str(), O_RDWR | O_NOCTTY);
-  ASSERT_GE(held, 0);
-  ASSERT_EQ(::tcflow(held, TCOOFF), 0);  // as a serial printer out of paper sends XOFF
-  setenv("EST1040_PRINTER", line.c_str(), 1);
+  HeldTerminalLine line;  // as a serial printer out of paper sends XOFF
+  ASSERT_FALSE(line.path().empty());
+  setenv("EST1040_PRINTER", line.path().c_str(), 1);
   PrintAndGiveUp(false);
-  ::close(held);
-  ::close(master);
 }
 
 }  // namespace

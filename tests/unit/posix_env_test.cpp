@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "file_size_limit.h"
+#include "held_terminal_line.h"
 #include "platform/fault_env.h"
 #include "platform/memory_lines.h"
 #include "platform/runtime_error.h"
@@ -733,31 +734,23 @@ TEST_F(PosixEnvTest, PrinterThatTakesNothingIsOffLineWithinTheBound) {
   }
   {
     SCOPED_TRACE("a terminal line held by XOFF");
-    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(::grantpt(master), 0);
-    ASSERT_EQ(::unlockpt(master), 0);
-    const std::string line = ::ptsname(master);
-    const int held = ::open(line.c_str(), O_RDWR | O_NOCTTY);
-    ASSERT_GE(held, 0);
-    ASSERT_EQ(::tcflow(held, TCOOFF), 0);
-    ::setenv("EST1040_PRINTER", line.c_str(), 1);
+    HeldTerminalLine held;
+    ASSERT_FALSE(held.path().empty());
+    ::setenv("EST1040_PRINTER", held.path().c_str(), 1);
     auto job = files_.OpenPrinter();
     offLine(*job, "line 1\n");
-    ASSERT_EQ(::tcflow(held, TCOON), 0);  // XON: the printer takes data again
+    ASSERT_TRUE(held.Release());  // XON: the printer takes data again
     job->Write("line 2\n");
     job->Close();
     std::string got;
     char buf[256];
-    pollfd p{master, POLLIN, 0};
+    pollfd p{held.master(), POLLIN, 0};
     while (got.find("line 2") == std::string::npos && ::poll(&p, 1, 5000) > 0) {
-      const ssize_t n = ::read(master, buf, sizeof buf);
+      const ssize_t n = ::read(held.master(), buf, sizeof buf);
       if (n <= 0) break;
       got.append(buf, static_cast<size_t>(n));
     }
     EXPECT_NE(got.find("line 2"), std::string::npos) << got;
-    ::close(held);
-    ::close(master);
   }
 }
 
