@@ -78,8 +78,9 @@ int OpenForWriting(const std::string& name, int flags, bool anyLinkToDevice, con
   if (fd < 0) return -1;
   // What was opened is what the same link leads to now: nothing swapped the
   // link, or what it leads to, between the look and the open.
-  struct stat opened {
-  }, now{}, linkNow{};
+  struct stat opened {};
+  struct stat now {};
+  struct stat linkNow {};
   const bool same = ::fstat(fd, &opened) == 0 && ::stat(name.c_str(), &now) == 0 &&
                     ::lstat(name.c_str(), &linkNow) == 0 && linkNow.st_dev == link.st_dev &&
                     linkNow.st_ino == link.st_ino && now.st_dev == opened.st_dev &&
