@@ -33,7 +33,12 @@ App::App(Console& console, Env& env) : console_(console), env_(env), s_(console.
         throw RestartRequest{};
     }
   };
+  // A print job waiting for its printer reads no key; the screen is still
+  // kept up (a resize repainted) while it waits.
+  env_.SetWaitHook([this] { console_.ShowNow(); });
 }
+
+App::~App() { env_.SetWaitHook(nullptr); }
 
 int App::Run() {
   try {

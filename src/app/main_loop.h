@@ -29,6 +29,9 @@ struct LoopState {
 class App {
  public:
   App(Console& console, Env& env);
+  ~App();
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
 
   // Start-up through the title screen, the main form and the main loop, until
   // the operator leaves through the exit prompt (0) or a failure that no
@@ -98,10 +101,5 @@ class App {
   LoopState loop_;
   OutputChannel::StepFaultHandler onPrinterFault_;
 };
-
-// The interactive estimator on the real terminal; with `opened`, that client
-// is on the form in place of a new one. Needs a terminal on standard input
-// and output. Returns the exit status.
-int RunInteractive(Env& env, const OpenedClient* opened = nullptr);
 
 }  // namespace est
