@@ -16,7 +16,7 @@ namespace {
 
 // `open KEY`: the tool finds the client, the interactive program shows it.
 int RunOpen(const std::vector<std::string>& args, Env& env) {
-  std::optional<OpenedClient> found;
+  std::optional<ClientRecord> found;
   const int status = RunOpenCommand(args, env, found);
   return found ? RunInteractive(env, &*found) : status;
 }

@@ -7,7 +7,7 @@
 
 namespace est {
 
-int RunInteractive(Env& env, const OpenedClient* opened) {
+int RunInteractive(Env& env, const ClientRecord* opened) {
   if (!StandardInputIsTerminal()) {
     env.Err().Write(
         "est1040: standard input is not a terminal; the interactive estimator needs one\n"

@@ -41,7 +41,7 @@ Seen KeyedByHand(const KeyedClient& c, std::initializer_list<Key> after = {Fn(10
 }
 
 // The program started with `client` opened, at its first key wait.
-Seen Opened(const OpenedClient& client) {
+Seen Opened(const ClientRecord& client) {
   AppRun r;
   r.app.Open(client);
   EXPECT_TRUE(r.Run());
@@ -49,7 +49,7 @@ Seen Opened(const OpenedClient& client) {
   return {r.screen().pageCells(0), r.now().row, r.now().col, r.rec(), {}, {}};
 }
 
-int Find(const std::string& csv, const std::string& key, OpenedClient& client,
+int Find(const std::string& csv, const std::string& key, ClientRecord& client,
          std::string* err = nullptr) {
   ToolRun io;
   io.mem.files()["taxclients.csv"] = csv;
@@ -116,7 +116,7 @@ TEST(OpenClient, TheFormEqualsTheFormKeyedByHand) {
   for (const KeyedClient& c : Clients()) {
     const Seen keyed = KeyedByHand(c);
     SCOPED_TRACE(keyed.saved);
-    OpenedClient client;
+    ClientRecord client;
     ASSERT_EQ(Find(keyed.saved, std::string(c.typed.at(field::ClientName)), client), 0);
     ExpectSameForm(keyed, Opened(client));
   }
@@ -126,7 +126,7 @@ TEST(OpenClient, TheFormEqualsTheFormKeyedByHand) {
 // the form that was keyed: the amount right-aligned, the cursor on field 8.
 TEST(OpenClient, AFieldEnteredAgainStartsFromTheSameText) {
   const Seen keyed = KeyedByHand(KnownClient(), {Fn(10), kTab, kTab, kTab, kTab, kTab, kTab});
-  OpenedClient client;
+  ClientRecord client;
   ASSERT_EQ(Find(keyed.saved, "123-45-6789", client), 0);
   AppRun r;
   r.app.Open(client);
@@ -141,7 +141,7 @@ TEST(OpenClient, AFieldEnteredAgainStartsFromTheSameText) {
 // one, F9 starts an empty client.
 TEST(OpenClient, F10SavesANewRowAndF9StartsAnEmptyClient) {
   const Seen keyed = KeyedByHand(KnownClient());
-  OpenedClient client;
+  ClientRecord client;
   ASSERT_EQ(Find(keyed.saved, "123456789", client), 0);
   AppRun r;
   r.mem.files()["taxclients.csv"] = keyed.saved;
@@ -184,11 +184,11 @@ TEST(OpenClient, BySocialSecurityNumberOrNameTheNewestOfTwoRows) {
       {"Doe, Jane", 2000},     {"987654321", 2000}, {"555 55 5555", 4000},
   };
   for (const auto& c : cases) {
-    OpenedClient client;
+    ClientRecord client;
     ASSERT_EQ(Find(csv, c.key, client), 0) << c.key;
-    EXPECT_EQ(client.rec.fieldValue[field::W2Wages1], c.wages) << c.key;
+    EXPECT_EQ(client.fieldValue[field::W2Wages1], c.wages) << c.key;
   }
-  OpenedClient client;
+  ClientRecord client;
   std::string err;
   EXPECT_EQ(Find(csv, "SMITH", client, &err), 2);
   EXPECT_EQ(err,
@@ -210,10 +210,10 @@ TEST(OpenClient, ABadRowIsNamedAndPassedOver) {
                           Row("1994-02-14 09:00:00", "SMITH, JOHN", "123-45-6789", "1000") + bad +
                           Row("1994-03-02 10:00:00", "SMITH, JOHN", "123-45-67X9", "5000") +
                           Row("1994-03-03 10:00:00", std::string(26, 'A'), "123-45-6789", "6000");
-  OpenedClient client;
+  ClientRecord client;
   std::string err;
   ASSERT_EQ(Find(csv, "123456789", client, &err), 0);
-  EXPECT_EQ(client.rec.fieldValue[field::W2Wages1], 1000);
+  EXPECT_EQ(client.fieldValue[field::W2Wages1], 1000);
   EXPECT_EQ(err,
             "est1040: taxclients.csv:3: column W2Wages1: out of range 0 to 99999\n"
             "est1040: taxclients.csv:4: column ClientSsn: the field does not take 'X'\n"
@@ -228,10 +228,10 @@ TEST(OpenClient, ARowSavedAfterABrokenOneReadsBack) {
   const std::string good = Row("1994-03-01 10:00:00", "DOE, JANE", "987-65-4321", "2000");
   p.files()["taxclients.csv"] = std::string(ClientsHeader()) + good.substr(0, 30);
   p.AppendRecord("taxclients.csv", good, AppendRules{ClientsHeader(), true});
-  OpenedClient client;
+  ClientRecord client;
   std::string err;
   ASSERT_EQ(Find(p.files()["taxclients.csv"], "987654321", client, &err), 0) << err;
-  EXPECT_EQ(client.rec.fieldValue[field::W2Wages1], 2000);
+  EXPECT_EQ(client.fieldValue[field::W2Wages1], 2000);
   EXPECT_EQ(err.rfind("est1040: taxclients.csv:2: ", 0), 0u) << err;
 }
 
@@ -239,10 +239,10 @@ TEST(OpenClient, ARowSavedAfterABrokenOneReadsBack) {
 // as if they had been typed.
 TEST(OpenClient, TextsAsTypedFillTheTemplate) {
   const std::string csv = std::string(ClientsHeader()) + Row("x", "  lee ", "123 45 6789", "0");
-  OpenedClient client;
+  ClientRecord client;
   ASSERT_EQ(Find(csv, "lee", client), 0);
-  EXPECT_EQ(client.rec.fieldText[field::ClientName], "  LEE" + std::string(20, ' '));
-  EXPECT_EQ(client.rec.fieldText[field::ClientSsn], "123-45-6789");
+  EXPECT_EQ(client.fieldText[field::ClientName], "  LEE" + std::string(20, ' '));
+  EXPECT_EQ(client.fieldText[field::ClientSsn], "123-45-6789");
 }
 
 TEST(OpenClient, ListShowsTheNewestFirstWithinEightyColumns) {
