@@ -5,6 +5,7 @@
 #include "estimate/refresh_amounts.h"
 #include "names/clients_file.h"
 #include "names/names.h"
+#include "record/field_edit.h"
 #include "screens/main_screen.h"
 #include "screens/schedule_a_page.h"
 #include "screens/title_farewell.h"
