@@ -333,14 +333,39 @@ TEST(OpenClient, ARowSavedAfterABrokenOneReadsBack) {
   EXPECT_EQ(err.rfind("est1040: taxclients.csv:2: ", 0), 0u) << err;
 }
 
-// Texts written by hand, without the form's punctuation or padding, open
-// as if they had been typed.
-TEST(OpenClient, TextsAsTypedFillTheTemplate) {
-  const std::string csv = std::string(ClientsHeader()) + Row("x", "  lee ", "123 45 6789", "0");
-  ClientRecord client;
-  ASSERT_EQ(Find(csv, "lee", client), 0);
-  EXPECT_EQ(client.fieldText[field::ClientName], "  LEE" + std::string(20, ' '));
-  EXPECT_EQ(client.fieldText[field::ClientSsn], "123-45-6789");
+// A text as the form holds it opens as it is; one written by hand, without
+// the form's punctuation or padding, as if it had been typed; blanks only as
+// they are, whatever their width (the form's own are F6's 25 and F9's 26).
+TEST(OpenClient, EachShapeOfTextFillsItsField) {
+  const std::string blank25(25, ' '), blank26(26, ' ');
+  const struct {
+    int k;
+    std::string saved, text;
+  } cases[] = {
+      {field::ClientName, "  lee ", "  LEE" + std::string(20, ' ')},
+      {field::ClientAddress, "12 elm st" + std::string(16, ' '),
+       "12 ELM ST" + std::string(16, ' ')},
+      {field::ClientSsn, "123 45 6789", "123-45-6789"},
+      {field::ClientPhone, "(555)-123-4567", "(555)-123-4567"},
+      {field::ClientPhone, "555-123", "(555)-123-    "},
+      {field::ClientPhone, "", ""},
+      {field::ClientPhone, blank25, blank25},
+      {field::ClientSsn, blank26, blank26},
+      {field::ClientCityStateZip, "   ", "   "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(field::Name(c.k)) + " saved as '" + c.saved + "'");
+    ClientRecord rec;
+    InitialiseRecord(rec);
+    rec.fieldText[field::ChildBorn1993] = "N";
+    rec.rememberedText[field::ClientName] = "LEE";
+    rec.rememberedText[c.k] = c.saved;
+    ClientRecord client;
+    ASSERT_EQ(Find(std::string(ClientsHeader()) + ClientsRow(rec, "x"), "lee", client), 0);
+    EXPECT_EQ(client.fieldText[c.k], c.text);
+    EXPECT_EQ(client.rememberedText[c.k], c.text);
+    EXPECT_EQ(client.identityCopy[c.k], c.text);
+  }
 }
 
 TEST(OpenClient, ListShowsTheNewestFirstWithinEightyColumns) {
