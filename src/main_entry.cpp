@@ -19,7 +19,7 @@ namespace {
 
 // The interactive estimator on the real terminal; with `opened`, that client
 // is on the form in place of a new one.
-int RunInteractive(Env& env, const OpenedClient* opened = nullptr) {
+int RunInteractive(Env& env, const ClientRecord* opened = nullptr) {
   if (!StandardInputIsTerminal()) {
     env.Err().Write(
         "est1040: standard input is not a terminal; the interactive estimator needs one\n"
@@ -49,7 +49,7 @@ int RunInteractive(Env& env, const OpenedClient* opened = nullptr) {
 
 // `open KEY`: the tool finds the client, the interactive program shows it.
 int RunOpen(const std::vector<std::string>& args, Env& env) {
-  std::optional<OpenedClient> found;
+  std::optional<ClientRecord> found;
   const int status = RunOpenCommand(args, env, found);
   return found ? RunInteractive(env, &*found) : status;
 }

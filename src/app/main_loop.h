@@ -5,13 +5,11 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "app/error_recovery.h"
 #include "platform/console.h"
 #include "platform/env.h"
 #include "record/client_record.h"
-#include "screens/opened_client.h"
 #include "textout/textout.h"
 
 namespace est {
@@ -39,12 +37,7 @@ class App {
   int Run();
   // Starts with `client` on the form in place of a new client: the title
   // screen first as always, then the form at field 1. Call before Run.
-  // Its leftovers are drawn over the form once it is first drawn, as the
-  // editor would have left them.
-  void Open(const OpenedClient& client) {
-    opened_ = client.rec;
-    leftovers_ = client.leftovers;
-  }
+  void Open(const ClientRecord& client) { opened_ = client; }
 
   const ClientRecord& record() const { return rec_; }
   const LoopState& loop() const { return loop_; }
@@ -74,7 +67,7 @@ class App {
 
   void StartUp();
   void RestartPoint();
-  void DrawLeftovers();
+  void ShowFieldsPassedEmpty();
   // Runs the main loop from its first step; returns when the program ends.
   void MainLoop();
   After Pass();
@@ -97,7 +90,7 @@ class App {
   TextScreen& s_;
   ClientRecord rec_;
   std::optional<ClientRecord> opened_;
-  std::vector<EditorLeftover> leftovers_;
+  bool showPassedEmpty_ = false;
   LoopState loop_;
   OutputChannel::StepFaultHandler onPrinterFault_;
 };
