@@ -45,6 +45,9 @@ class FaultEnv : public Env {
   std::unique_ptr<ByteSink> OpenPrinter() override;
   DateTime Now() override { return base_.Now(); }
   unsigned Cores() override { return base_.Cores(); }
+  std::optional<std::string> Variable(const std::string& name) override {
+    return base_.Variable(name);
+  }
   std::unique_ptr<InputStream> OpenInput(const std::string& name, int& err) override;
   OutputStream& Out() override { return out_; }
   OutputStream& Err() override { return base_.Err(); }

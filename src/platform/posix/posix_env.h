@@ -31,6 +31,7 @@ class PosixEnv : public Env {
   std::chrono::milliseconds printWait{30000};
   DateTime Now() override;
   unsigned Cores() override;
+  std::optional<std::string> Variable(const std::string& name) override;
   std::unique_ptr<InputStream> OpenInput(const std::string& name, int& err) override;
   // Descriptors 1 and 2.
   OutputStream& Out() override;
