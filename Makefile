@@ -38,9 +38,12 @@ asan: deps
 	@cmake --build --preset asan -j $(JOBS)
 	@ctest --preset asan --progress -j $(JOBS)
 
+# The program looks for its system settings in PREFIX/etc/est1040 (in
+# /etc/est1040 for PREFIX=/usr), fixed when it is built: the build is
+# configured for the prefix it is installed under.
 install:
 	@./scripts/ensure-deps.sh run
-	@cmake --preset default -DEST_BUILD_TESTS=OFF >/dev/null
+	@cmake --preset default -DEST_BUILD_TESTS=OFF "-DCMAKE_INSTALL_PREFIX=$(PREFIX)" >/dev/null
 	@cmake --build --preset default -j $(JOBS) --target est1040
 	@cmake --install build --prefix "$(PREFIX)"
 
@@ -51,6 +54,7 @@ package:
 	@./scripts/ensure-deps.sh package
 	@export DEB_BUILD_MAINT_OPTIONS=hardening=+all; \
 	  cmake -S . -B build-deb -DCMAKE_BUILD_TYPE=RelWithDebInfo -DEST_BUILD_TESTS=OFF \
+	  -DCMAKE_INSTALL_PREFIX=/usr \
 	  "-DCMAKE_CXX_FLAGS=$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
 	  "-DCMAKE_EXE_LINKER_FLAGS=$$(dpkg-buildflags --get LDFLAGS)" >/dev/null
 	@cmake --build build-deb -j $(JOBS) --target est1040

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/main_loop.h"
+#include "platform/config_files.h"
 #include "platform/posix/posix_env.h"
 #include "tools/cli_args.h"
 #include "tools/cli_tools.h"
@@ -82,8 +83,13 @@ std::string HelpText() {
       "\n"
       "Printer: EST1040_PRINTER unset appends each job to printer.txt; a path writes\n"
       "to that file or device; \"|command\" pipes each job to the command (\"|lp\").\n"
-      "custom.msg and est1040.conf (support=NUMBER, or EST1040_SUPPORT) are read from\n"
-      "the current folder, else ~/.config/est1040/, else the system's folder.\n"
+      "\n"
+      "custom.msg (the preparer's lines of F7 and print) and est1040.conf (a line\n"
+      "support=NUMBER: the number of the error screen, or EST1040_SUPPORT) are read\n"
+      "from the current folder, else $XDG_CONFIG_HOME/est1040/ (~/.config/est1040/),\n"
+      "else " +
+      SystemConfigFolder() +
+      ".\n"
       "NO_COLOR set and not empty: the screen is drawn as on a monochrome terminal.\n"
       "\n"
       "Exit status: 0 done; 1 some rows were bad or the run failed; 2 a usage error\n"

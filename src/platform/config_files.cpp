@@ -25,6 +25,8 @@ std::string_view Trimmed(std::string_view text) {
 
 }  // namespace
 
+std::string SystemConfigFolder() { return Slashed(EST_SYSTEM_CONFIG_DIR); }
+
 std::vector<std::string> ConfigFolders(Env& env) {
   std::vector<std::string> folders{""};
   // As the XDG rule has it: a value that is empty or not an absolute path
@@ -35,7 +37,7 @@ std::vector<std::string> ConfigFolders(Env& env) {
     folders.push_back(Slashed(*xdg) + "est1040/");
   else if (home && !home->empty() && (*home)[0] == '/')
     folders.push_back(Slashed(*home) + ".config/est1040/");
-  folders.push_back(Slashed(EST_SYSTEM_CONFIG_DIR));
+  folders.push_back(SystemConfigFolder());
   return folders;
 }
 

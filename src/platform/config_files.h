@@ -18,6 +18,9 @@ namespace est {
 // The settings file, "key=value" lines, found in the same folders.
 inline constexpr const char* kSettingsFile = "est1040.conf";
 
+// The system's folder, fixed when the program is built ("/etc/est1040/").
+std::string SystemConfigFolder();
+
 // The folders in the order they are looked in: "" for the current folder,
 // every other one ending in '/'.
 std::vector<std::string> ConfigFolders(Env& env);
