@@ -26,17 +26,17 @@ run:
 	@[ -e run/custom.msg ] || cp examples/custom.msg run/custom.msg
 	@cd run && ../build/est1040
 
-# In a terminal --progress shows the run on one line that it rewrites, so what
-# stays on the screen is the failures, in full, and the summary.
+# On a terminal wide enough, the run on one line that it rewrites (ctest
+# --progress), else ctest's plain lines: scripts/run-ctest.sh.
 test: build
-	@ctest --preset default --progress -j $(JOBS)
+	@./scripts/run-ctest.sh default $(JOBS)
 
 # The unit and whole-program tests built with AddressSanitizer and
 # UndefinedBehaviorSanitizer, in build-asan/; any finding fails its test.
 asan: deps
 	@cmake --preset asan >/dev/null
 	@cmake --build --preset asan -j $(JOBS)
-	@ctest --preset asan --progress -j $(JOBS)
+	@./scripts/run-ctest.sh asan $(JOBS)
 
 # The program looks for its system settings in PREFIX/etc/est1040 (in
 # /etc/est1040 for PREFIX=/usr), fixed when it is built: the build is
