@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -232,6 +233,40 @@ TEST_F(CliConventions, ExitStatusesAndMessages) {
     if (c.err.empty()) {
       EXPECT_EQ(r.err, "");
     }
+  }
+}
+
+// The manual's SYNOPSIS shows every short option that a tool's help lists,
+// under that tool.
+TEST_F(CliConventions, ManualSynopsisListsEveryShortOption) {
+  const std::string manual = Slurp(EST_TEST_DATA "/../../doc/est1040.1.in");
+  const size_t from = manual.find(".Sh SYNOPSIS\n");
+  const size_t to = manual.find(".Sh DESCRIPTION\n");
+  ASSERT_NE(from, std::string::npos);
+  ASSERT_NE(to, std::string::npos);
+  // The synopsis lines of each tool: from its ".Cm TOOL" to the next ".Nm".
+  std::map<std::string, std::string> synopsis;
+  std::istringstream lines(manual.substr(from, to - from));
+  std::string tool, line;
+  while (std::getline(lines, line)) {
+    if (line == ".Nm") tool.clear();
+    if (tool.empty() && line.rfind(".Cm ", 0) == 0) tool = line.substr(4, line.find(' ', 4) - 4);
+    if (!tool.empty()) synopsis[tool] += line + "\n";
+  }
+  for (const std::string command : {"estimate", "names", "open", "print"}) {
+    SCOPED_TRACE(command);
+    const Ran help = Run({command, "--help"});
+    std::istringstream helpLines(help.out);
+    int letters = 0;
+    while (std::getline(helpLines, line)) {
+      // "  -j, --jobs N   ..."
+      if (line.size() < 6 || line.rfind("  -", 0) != 0 || line[4] != ',') continue;
+      ++letters;
+      EXPECT_NE(synopsis[command].find("Fl " + line.substr(3, 1)), std::string::npos)
+          << "-" << line[3] << " is not in the synopsis:\n"
+          << synopsis[command];
+    }
+    EXPECT_GE(letters, 2) << help.out;
   }
 }
 
