@@ -26,8 +26,8 @@ run:
 	@[ -e run/custom.msg ] || cp examples/custom.msg run/custom.msg
 	@cd run && ../build/est1040
 
-# On a terminal wide enough, the run on one line that it rewrites (ctest
-# --progress), else ctest's plain lines: scripts/run-ctest.sh.
+# On a terminal, the run on one line that it rewrites, cut to the terminal's
+# width; elsewhere ctest's plain lines (scripts/run-ctest.sh).
 test: build
 	@./scripts/run-ctest.sh default $(JOBS)
 
