@@ -399,10 +399,10 @@ constexpr std::string_view kHelpText =
     "optional CaseId column is copied to the first output column. A bad value is\n"
     "named on standard error with its file and line, and its row is skipped.\n"
     "\n"
-    "  -j, --jobs N   estimate on N threads (0: one for each core); the output\n"
-    "                 is the same as with one, in the same order (default 1)\n"
+    "  -j, --jobs N     estimate on N threads (0: one for each core); the output\n"
+    "                   is the same as with one, in the same order (default 1)\n"
     "  -f, --file FILE  the clients, as FILE\n"
-    "  -h, --help     this text\n"
+    "  -h, --help       this text\n"
     "\n"
     "Exit status: 0 every row estimated; 1 some rows were bad or the run failed;\n"
     "2 a usage error, a wrong header or an input that cannot be opened.\n";
