@@ -40,7 +40,8 @@ asan: deps
 
 # The program looks for its system settings in PREFIX/etc/est1040 (in
 # /etc/est1040 for PREFIX=/usr), fixed when it is built: the build is
-# configured for the prefix it is installed under.
+# configured for the prefix it is installed under (and the preset puts
+# /usr/local back for the next make build).
 install:
 	@./scripts/ensure-deps.sh run
 	@cmake --preset default -DEST_BUILD_TESTS=OFF "-DCMAKE_INSTALL_PREFIX=$(PREFIX)" >/dev/null
