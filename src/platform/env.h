@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -141,6 +142,9 @@ class Env {
   Date Today() { return Now().date; }
   // The processor cores this process may run on; at least 1.
   virtual unsigned Cores() = 0;
+  // An environment variable of the process ("HOME", "EST1040_SUPPORT"), or
+  // nullopt when it is not set.
+  virtual std::optional<std::string> Variable(const std::string& name) = 0;
 
   // The streams of the command-line tools. An input by name, "-" for
   // standard input: nullptr with `err` set when it cannot be opened or

@@ -46,6 +46,9 @@ class FaultEnv : public Env {
   void SetWaitHook(std::function<void()> hook) override { base_.SetWaitHook(std::move(hook)); }
   DateTime Now() override { return base_.Now(); }
   unsigned Cores() override { return base_.Cores(); }
+  std::optional<std::string> Variable(const std::string& name) override {
+    return base_.Variable(name);
+  }
   std::unique_ptr<InputStream> OpenInput(const std::string& name, int& err) override;
   OutputStream& Out() override { return out_; }
   OutputStream& Err() override { return base_.Err(); }

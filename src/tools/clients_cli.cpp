@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <optional>
 
 #include "estimate/estimate.h"
 #include "names/clients_file.h"
 #include "names/estimate_report.h"
+#include "platform/config_files.h"
 #include "textout/textout.h"
 #include "tools/cli_args.h"
 #include "tools/cli_tools.h"
@@ -58,14 +60,6 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
                                             [&](char x, char y) { return lower(x) == lower(y); });
 }
 
-// Opens `name` for reading, or says why not; nullptr then.
-std::unique_ptr<InputStream> OpenOrSay(Env& env, const std::string& name) {
-  int err = 0;
-  std::unique_ptr<InputStream> in = env.OpenInput(name, err);
-  if (!in) Say(env, name + ": " + Reason(err));
-  return in;
-}
-
 // The client's figures as the estimate tool computes them from the inputs.
 ClientRecord Estimated(const ClientRecord& inputs) {
   ClientRecord rec = inputs;
@@ -106,28 +100,51 @@ constexpr std::string_view kOpenHelpText =
     "the interactive estimator; for --list 0 done, 1 some rows were bad; 2 a\n"
     "usage error, no such client, or a file that cannot be opened.\n";
 
-enum PrintOption { kPrintHelp, kPrintMessage };
+enum PrintOption { kPrintHelp, kPrintMessage, kPrintFile };
 
 constexpr CliOption kPrintOptions[] = {
     {kPrintHelp, "help", 'h'},
     {kPrintMessage, "message", 'm', true},
+    {kPrintFile, "file", 'f', true},
 };
 
-constexpr std::string_view kPrintUsage = "usage: est1040 print [FILE] [--message FILE]\n";
+constexpr std::string_view kPrintUsage =
+    "usage: est1040 print [FILE | --file FILE] [--message MESSAGE]\n";
 
 constexpr std::string_view kPrintHelpText =
-    "usage: est1040 print [FILE] [--message FILE]\n"
-    "Writes the printed estimate of every client of a clients file (FILE, or\n"
-    "standard input when FILE is absent or \"-\") to standard output, page for\n"
-    "page as F7 prints it, each ended by its form feed line:\n"
-    "  est1040 print taxclients.csv | lp -d office\n"
+    "usage: est1040 print [FILE | --file FILE] [--message MESSAGE]\n"
+    "Writes the printed estimate of every client of a clients file (FILE, by\n"
+    "default taxclients.csv; \"-\" is standard input) to standard output, page\n"
+    "for page as F7 prints it, the output ending at the last page's form feed:\n"
+    "  est1040 print | lp -d office\n"
     "A bad row is named on standard error with its file and line and skipped.\n"
     "\n"
-    "  -m, --message FILE  the preparer's three closing lines (default custom.msg)\n"
+    "  -f, --file FILE     the clients file, as FILE\n"
+    "  -m, --message MESSAGE\n"
+    "                      the preparer's three closing lines (default custom.msg\n"
+    "                      here, else in ~/.config/est1040/ or the system's folder)\n"
     "  -h, --help          this text\n"
     "\n"
     "Exit status: 0 done; 1 some rows were bad or the output failed; 2 a usage\n"
     "error, a wrong header, or an input that cannot be opened or is too short.\n";
+
+// custom.msg from the folders the interactive program looks in, in the same
+// order; `name` receives the path found. Says why not and gives nullptr.
+std::unique_ptr<InputStream> OpenPreparerMessage(Env& env, std::string& name) {
+  for (const std::string& folder : ConfigFolders(env)) {
+    name = folder + kCustomMessageFile;
+    int err = 0;
+    std::unique_ptr<InputStream> in = env.OpenInput(name, err);
+    if (in) return in;
+    if (!NotThere(err)) {
+      Say(env, name + ": " + Reason(err));
+      return nullptr;
+    }
+  }
+  Say(env, std::string(kCustomMessageFile) + ": " + Reason(ENOENT) + " (looked in " +
+               ShownConfigFolders(env) + ")");
+  return nullptr;
+}
 
 }  // namespace
 
@@ -155,7 +172,7 @@ std::string ParseOpenArgs(const std::vector<std::string>& args, OpenOptions& opt
 }
 
 int FindSavedClient(const OpenOptions& options, Env& env, ClientRecord& client) {
-  std::unique_ptr<InputStream> in = OpenOrSay(env, options.file);
+  std::unique_ptr<InputStream> in = OpenInputOrSay(env, options.file);
   if (!in) return 2;
   const std::string keyDigits = Digits(options.key);
   const std::string_view keyName = Trimmed(options.key);
@@ -201,7 +218,7 @@ std::string ClientListLine(std::string_view caseId, std::string_view name, std::
 }
 
 int ListSavedClients(const OpenOptions& options, Env& env) {
-  std::unique_ptr<InputStream> in = OpenOrSay(env, options.file);
+  std::unique_ptr<InputStream> in = OpenInputOrSay(env, options.file);
   if (!in) return 2;
   std::vector<std::string> lines;
   const int status = ReadClientRows(*in, options.file, env, [&](const ClientRow& row) {
@@ -234,6 +251,10 @@ std::string ParsePrintArgs(const std::vector<std::string>& args, PrintOptions& o
       if (value.empty()) return "--message needs a file name";
       options.message = value;
     }
+    if (option == kPrintFile) {
+      if (value.empty()) return "--file needs a file name";
+      parsed.operands.push_back(value);
+    }
   }
   if (parsed.operands.size() > 1) return "one FILE at most";
   if (!parsed.operands.empty()) options.file = parsed.operands[0];
@@ -245,10 +266,12 @@ std::string ParsePrintArgs(const std::vector<std::string>& args, PrintOptions& o
 int PrintSavedClients(const PrintOptions& options, Env& env) {
   // The preparer's lines are read once, before anything is printed, so that
   // a missing or short message file prints nothing.
-  const std::string messageName = options.message.empty() ? kCustomMessageFile : options.message;
+  std::string messageName = options.message;
   PreparerLines preparer;
   {
-    std::unique_ptr<InputStream> message = OpenOrSay(env, messageName);
+    std::unique_ptr<InputStream> message = messageName.empty()
+                                               ? OpenPreparerMessage(env, messageName)
+                                               : OpenInputOrSay(env, messageName);
     if (!message) return 2;
     try {
       std::unique_ptr<LineSource> lines = InputLines(std::move(message), messageName);
@@ -258,9 +281,10 @@ int PrintSavedClients(const PrintOptions& options, Env& env) {
       return 2;
     }
   }
-  std::unique_ptr<InputStream> in = OpenOrSay(env, options.file);
+  std::unique_ptr<InputStream> in = OpenInputOrSay(env, options.file);
   if (!in) return 2;
-  std::unique_ptr<ByteSink> sink = ToolOutput(env);
+  // Pages for a spooler: the output ends at the last form feed.
+  std::unique_ptr<ByteSink> sink = PrintedOutput(env);
   ClientRecord rec;
   try {
     const int status = ReadClientRows(*in, options.file, env, [&](const ClientRow& row) {

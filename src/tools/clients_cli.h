@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "names/clients_file.h"
 #include "record/client_record.h"
 #include "tools/cli_io.h"
 #include "tools/client_fill.h"
@@ -39,8 +40,10 @@ int ListSavedClients(const OpenOptions& options, Env& env);
 
 struct PrintOptions {
   bool help = false;
-  std::string file = "-";  // "-" is standard input
-  std::string message;     // the preparer's lines; "custom.msg" when empty
+  std::string file = kClientsFileName;  // "-" is standard input
+  // The preparer's lines; when empty, custom.msg from the folders that the
+  // interactive program looks in.
+  std::string message;
 };
 std::string ParsePrintArgs(const std::vector<std::string>& args, PrintOptions& options);
 // The printed estimate of every good row, as F7 prints it, on standard

@@ -379,19 +379,20 @@ class EstimateRun {
   SpanResult redone_;
 };
 
-enum EstimateOption { kHelp, kJobs };
+enum EstimateOption { kHelp, kJobs, kFile };
 
 constexpr CliOption kEstimateOptions[] = {
     {kHelp, "help", 'h'},
     {kJobs, "jobs", 'j', true},
+    {kFile, "file", 'f', true},
 };
 
 constexpr unsigned kMostJobs = 256;
 
-constexpr std::string_view kUsage = "usage: est1040 estimate [--jobs N] [FILE]\n";
+constexpr std::string_view kUsage = "usage: est1040 estimate [--jobs N] [FILE | --file FILE]\n";
 
 constexpr std::string_view kHelpText =
-    "usage: est1040 estimate [--jobs N] [FILE]\n"
+    "usage: est1040 estimate [--jobs N] [FILE | --file FILE]\n"
     "Estimates each client of a CSV file (FILE, or standard input when FILE is\n"
     "absent or \"-\") exactly as the form would, and writes one CSV row of results\n"
     "per client to standard output. The header names the input columns, in any\n"
@@ -399,9 +400,10 @@ constexpr std::string_view kHelpText =
     "optional CaseId column is copied to the first output column. A bad value is\n"
     "named on standard error with its file and line, and its row is skipped.\n"
     "\n"
-    "  -j, --jobs N   estimate on N threads (0: one for each core); the output\n"
-    "                 is the same as with one, in the same order (default 1)\n"
-    "  -h, --help     this text\n"
+    "  -j, --jobs N     estimate on N threads (0: one for each core); the output\n"
+    "                   is the same as with one, in the same order (default 1)\n"
+    "  -f, --file FILE  the clients, as FILE\n"
+    "  -h, --help       this text\n"
     "\n"
     "Exit status: 0 every row estimated; 1 some rows were bad or the run failed;\n"
     "2 a usage error, a wrong header or an input that cannot be opened.\n";
@@ -415,6 +417,9 @@ std::string ParseEstimateArgs(const std::vector<std::string>& args, EstimateOpti
   for (const auto& [option, value] : parsed.given) {
     if (option == kHelp) {
       options.help = true;
+    } else if (option == kFile) {
+      if (value.empty()) return "option '--file' needs a file name";
+      parsed.operands.push_back(value);
     } else {
       unsigned jobs = 0;
       const char* end = value.data() + value.size();

@@ -12,6 +12,7 @@
 #include "../unit/cli_test_support.h"
 #include "known_client.h"
 #include "names/clients_file.h"
+#include "platform/config_files.h"
 #include "record/field_edit.h"
 #include "tools/clients_cli.h"
 #include "tools/estimate_cli.h"
@@ -215,8 +216,11 @@ TEST(OpenClient, RoundTripAfterStartUpF6AndF9) {
       ToolRun io;
       io.mem.input() = keyed.saved;
       io.mem.files()["custom.msg"] = kMessage;
-      EXPECT_EQ(PrintSavedClients(PrintOptions{}, io.env), 0);
-      EXPECT_EQ(io.mem.output(), keyed.printed);
+      PrintOptions fromInput;
+      fromInput.file = "-";
+      EXPECT_EQ(PrintSavedClients(fromInput, io.env), 0);
+      // The tool's output ends at the form feed; F7's job has its line end.
+      EXPECT_EQ(io.mem.output() + "\r\n", keyed.printed);
     }
 }
 
@@ -407,11 +411,28 @@ TEST(PrintClients, EachPageIsWhatF7PrintedForThatClient) {
   io.mem.input() = csv;
   io.mem.files()["custom.msg"] = kMessage;
   PrintOptions options;
-  ASSERT_EQ(ParsePrintArgs({}, options), "");
+  ASSERT_EQ(ParsePrintArgs({"-"}, options), "");
   EXPECT_EQ(PrintSavedClients(options, io.env), 0);
   EXPECT_EQ(io.mem.errors(), "");
-  EXPECT_EQ(io.mem.output(), printed);
+  // As a piped print job, the output ends at the last form feed: a spooler
+  // would start a blank sheet for the line end after it.
+  ASSERT_TRUE(printed.ends_with("\f\r\n"));
+  EXPECT_EQ(io.mem.output(), printed.substr(0, printed.size() - 2));
   EXPECT_EQ(std::count(io.mem.output().begin(), io.mem.output().end(), '\f'), 3);
+
+  // Without FILE, the clients file of the current folder, as `open --list`.
+  ToolRun saved;
+  saved.mem.files()["taxclients.csv"] = csv;
+  saved.mem.files()["custom.msg"] = kMessage;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, {"-f", "taxclients.csv"}, {"--file=taxclients.csv"}}) {
+    saved.mem.output().clear();
+    PrintOptions fromFile;
+    ASSERT_EQ(ParsePrintArgs(args, fromFile), "");
+    EXPECT_EQ(PrintSavedClients(fromFile, saved.env), 0);
+    EXPECT_EQ(saved.mem.output(), io.mem.output());
+  }
+  EXPECT_EQ(ParsePrintArgs({"a.csv", "-f", "b.csv"}, options), "one FILE at most");
 
   // Another message file; a bad row is named, skipped, and the status is 1.
   ToolRun bad;
@@ -433,7 +454,9 @@ TEST(PrintClients, AFullStandardOutputEndsTheRunWithStatusOne) {
   io.mem.input() = csv;
   io.mem.files()["custom.msg"] = kMessage;
   io.env.FillOutput(10000);
-  EXPECT_EQ(PrintSavedClients(PrintOptions{}, io.env), 1);
+  PrintOptions options;
+  options.file = "-";
+  EXPECT_EQ(PrintSavedClients(options, io.env), 1);
   EXPECT_EQ(io.mem.errors(), "est1040: standard output: " + Reason(ENOSPC) + "\n");
 }
 
@@ -443,7 +466,7 @@ TEST(PrintClients, AMissingOrShortMessageFilePrintsNothing) {
     int status;
     std::string err;
   } cases[] = {
-      {"", 2, "est1040: custom.msg: " + Reason(ENOENT) + "\n"},
+      {"", 2, "est1040: custom.msg: " + Reason(ENOENT) + " (looked in "},
       {"one\r\ntwo\r\n", 2, "est1040: custom.msg has fewer than three lines\n"},
   };
   for (const auto& c : cases) {
@@ -451,10 +474,44 @@ TEST(PrintClients, AMissingOrShortMessageFilePrintsNothing) {
     io.mem.input() = std::string(ClientsHeader()) + Row("x", "A", "", "100");
     if (!c.message.empty()) io.mem.files()["custom.msg"] = c.message;
     PrintOptions options;
+    options.file = "-";
     EXPECT_EQ(PrintSavedClients(options, io.env), c.status);
     EXPECT_EQ(io.mem.output(), "");
-    EXPECT_EQ(io.mem.errors(), c.err);
+    EXPECT_EQ(io.mem.errors().rfind(c.err, 0), 0u) << io.mem.errors();
   }
+}
+
+// `print` finds custom.msg where F7 does: the current folder, the user's
+// settings folder, the system's.
+TEST(PrintClients, TheMessageFileIsLookedForWhereF7LooksForIt) {
+  MemoryEnv bare;
+  const std::string system = ConfigFolders(bare).back() + "custom.msg";
+  ToolRun io;
+  io.mem.variables["HOME"] = "/home/op";
+  auto run = [&] {
+    io.mem.output().clear();
+    io.mem.errors().clear();
+    io.mem.input() = std::string(ClientsHeader()) + Row("x", "A", "", "100");
+    PrintOptions options;
+    options.file = "-";
+    const int status = PrintSavedClients(options, io.env);
+    const size_t at = io.mem.output().find("\r\n\r\n", io.mem.output().find("Caution:"));
+    return std::to_string(status) + " " +
+           (at == std::string::npos ? io.mem.errors() : io.mem.output().substr(at + 4, 3));
+  };
+  EXPECT_EQ(run(), "2 est1040: custom.msg: " + Reason(ENOENT) +
+                       " (looked in ./, ~/.config/est1040/ or " +
+                       system.substr(0, system.size() - 10) + ")\n");
+  io.mem.files()[system] = "sys\r\n2\r\n3\r\n";
+  EXPECT_EQ(run(), "0 sys");
+  io.mem.files()["/home/op/.config/est1040/custom.msg"] = "usr\r\n2\r\n3\r\n";
+  EXPECT_EQ(run(), "0 usr");
+  io.mem.variables["XDG_CONFIG_HOME"] = "/cfg";
+  EXPECT_EQ(run(), "0 sys");
+  io.mem.files()["/cfg/est1040/custom.msg"] = "xdg\r\n2\r\n3\r\n";
+  EXPECT_EQ(run(), "0 xdg");
+  io.mem.files()["custom.msg"] = "cwd\r\n2\r\n3\r\n";
+  EXPECT_EQ(run(), "0 cwd");
 }
 
 // Key a client, F10, and `est1040 estimate taxclients.csv` gives the

@@ -732,6 +732,12 @@ unsigned PosixEnv::Cores() {
   return online > 0 ? static_cast<unsigned>(online) : 1;
 }
 
+std::optional<std::string> PosixEnv::Variable(const std::string& name) {
+  const char* value = std::getenv(name.c_str());
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
 std::unique_ptr<InputStream> PosixEnv::OpenInput(const std::string& name, int& err) {
   err = 0;
   int fd = 0;

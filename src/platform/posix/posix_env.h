@@ -35,6 +35,7 @@ class PosixEnv : public Env {
   void SetWaitHook(std::function<void()> hook) override { whileWaiting_ = std::move(hook); }
   DateTime Now() override;
   unsigned Cores() override;
+  std::optional<std::string> Variable(const std::string& name) override;
   std::unique_ptr<InputStream> OpenInput(const std::string& name, int& err) override;
   // Descriptors 1 and 2.
   OutputStream& Out() override;

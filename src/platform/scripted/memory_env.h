@@ -57,6 +57,13 @@ class MemoryEnv : public Env {
   unsigned Cores() override { return cores; }
   // What Cores() reports.
   unsigned cores = 2;
+  // The environment the program sees: nothing is set unless a test sets it.
+  std::map<std::string, std::string> variables;
+  std::optional<std::string> Variable(const std::string& name) override {
+    auto it = variables.find(name);
+    if (it == variables.end()) return std::nullopt;
+    return it->second;
+  }
   // A file by its name, "-" the input.
   std::unique_ptr<InputStream> OpenInput(const std::string& name, int& err) override;
   OutputStream& Out() override { return output_; }
