@@ -96,6 +96,7 @@ class App {
   std::optional<ClientRecord> opened_;
   std::vector<EditorLeftover> leftovers_;
   LoopState loop_;
+  unsigned saves_ = 0;  // F10s of this run, counted into each row's CaseId
   OutputChannel::StepFaultHandler onPrinterFault_;
 };
 

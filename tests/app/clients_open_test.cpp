@@ -12,6 +12,7 @@
 #include "../unit/cli_test_support.h"
 #include "known_client.h"
 #include "names/clients_file.h"
+#include "names/record_append.h"
 #include "tools/clients_cli.h"
 #include "tools/estimate_cli.h"
 
@@ -227,7 +228,7 @@ TEST(OpenClient, ARowSavedAfterABrokenOneReadsBack) {
   MemoryEnv p;
   const std::string good = Row("1994-03-01 10:00:00", "DOE, JANE", "987-65-4321", "2000");
   p.files()["taxclients.csv"] = std::string(ClientsHeader()) + good.substr(0, 30);
-  p.AppendRecord("taxclients.csv", good, AppendRules{ClientsHeader(), true});
+  AppendRecord(p, "taxclients.csv", good, AppendRules{ClientsHeader(), true});
   OpenedClient client;
   std::string err;
   ASSERT_EQ(Find(p.files()["taxclients.csv"], "987654321", client, &err), 0) << err;
@@ -357,7 +358,7 @@ TEST(ClientsRoundTrip, TheEstimateToolGivesTheFiguresOnTheScreen) {
     std::stringstream h(header), v(values);
     for (std::string name, value; std::getline(h, name, ',') && std::getline(v, value, ',');)
       got[name] = value;
-    EXPECT_EQ(got["CaseId"], "1994-02-14 09:30:00");
+    EXPECT_EQ(got["CaseId"], "1994-02-14 09:30:00 4711-1");
     const struct {
       const char* column;
       int row, col;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "file_size_limit.h"
+#include "names/record_append.h"
 #include "platform/posix/posix_env.h"
 #include "platform/runtime_error.h"
 #include "platform/scripted/memory_env.h"
@@ -79,7 +80,7 @@ class ClientsFileOnDisk : public ::testing::Test {
     ASSERT_EQ(std::system(cmd.c_str()), 0);
   }
   void Append(const std::string& row) {
-    files_.AppendRecord(path_, row, AppendRules{ClientsHeader(), true});
+    AppendRecord(files_, path_, row, AppendRules{ClientsHeader(), true});
   }
 
   PosixEnv files_;
@@ -108,8 +109,9 @@ TEST_F(ClientsFileOnDisk, CopiesSavingAtOnceWriteOneHeaderAndWholeRows) {
     copies.emplace_back([this, c] {
       PosixEnv own;  // each copy its own descriptor and lock
       for (int i = 0; i < kSaves; ++i)
-        own.AppendRecord(path_, "copy " + std::to_string(c) + " save " + std::to_string(i) + "\r\n",
-                         AppendRules{ClientsHeader(), true});
+        AppendRecord(own, path_,
+                     "copy " + std::to_string(c) + " save " + std::to_string(i) + "\r\n",
+                     AppendRules{ClientsHeader(), true});
     });
   for (std::thread& t : copies) t.join();
   const std::string all = Slurp(path_);
@@ -137,7 +139,8 @@ TEST_F(ClientsFileOnDisk, ABrokenLastRowIsEndedAndItsQuoteClosed) {
       {header + "a,\"SMITH\",12", "\r\n"},  // cut outside the quotes
       {header + "a,\"SMITH\r", "\"\r\n"},
       {header + "a,\"SMITH\",1\r", "\n"},
-      {"a,\"" + std::string(9000, 'x'), "\"\r\n"},  // longer than one block read back
+      {header + "a,\"" + std::string(9000, 'x'), "\"\r\n"},  // longer than one block read back
+      {header + "a,\"" + std::string(70000, 'x'), "\"\r\n"},  // longer than any record
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.before));
@@ -146,7 +149,7 @@ TEST_F(ClientsFileOnDisk, ABrokenLastRowIsEndedAndItsQuoteClosed) {
     EXPECT_EQ(Slurp(path_), c.before + c.lead + "rec\r\n");
     MemoryEnv p;
     p.files()["taxclients.csv"] = c.before;
-    p.AppendRecord("taxclients.csv", "rec\r\n", AppendRules{ClientsHeader(), true});
+    AppendRecord(p, "taxclients.csv", "rec\r\n", AppendRules{ClientsHeader(), true});
     EXPECT_EQ(p.files()["taxclients.csv"], c.before + c.lead + "rec\r\n");
   }
 }
