@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <unordered_map>
 
 #include "estimate/estimate.h"
 #include "names/clients_file.h"
@@ -14,7 +15,7 @@
 #include "tools/cli_args.h"
 #include "tools/cli_tools.h"
 #include "tools/client_fill.h"
-#include "tools/estimate_cli.h"
+#include "tools/clients_rows.h"
 
 namespace est {
 
@@ -160,7 +161,7 @@ int FindSavedClient(const OpenOptions& options, Env& env, OpenedClient& client) 
   const std::string keyDigits = Digits(options.key);
   const std::string_view keyName = Trimmed(options.key);
   std::optional<KeptRow> bySsn, byName;
-  const int status = ReadClientRows(*in, options.file, env, [&](const ClientRow& row) {
+  const int status = ReadClientsFile(std::move(in), options.file, env, [&](const ClientRow& row) {
     std::string why = CheckIdentityTexts(row);
     if (!why.empty()) return why;
     if (!keyDigits.empty() && Digits(row.identity[ClientSsn]) == keyDigits)
@@ -181,42 +182,99 @@ int FindSavedClient(const OpenOptions& options, Env& env, OpenedClient& client) 
   return 0;
 }
 
+namespace {
+
+// `text` in at most `width` columns, blanks after it: a byte that a terminal
+// would not show as one column of itself written as \xHH (a backslash as
+// \\), the two code page 437 characters of the fields as their UTF-8 forms,
+// and cut before the first character that does not fit whole.
+std::string Fitted(std::string_view text, size_t width) {
+  std::string out;
+  size_t used = 0;
+  for (unsigned char c : text) {
+    std::string shown;
+    size_t columns = 1;
+    if (c == 0xAD) {
+      shown = "\xC2\xA1";
+    } else if (c == 0xA8) {
+      shown = "\xC2\xBF";
+    } else if (c == '\\') {
+      shown = "\\\\";
+      columns = 2;
+    } else if (c >= 0x20 && c < 0x7f) {
+      shown = static_cast<char>(c);
+    } else {
+      static constexpr char kHex[] = "0123456789abcdef";
+      shown = {'\\', 'x', kHex[c >> 4], kHex[c & 15]};
+      columns = 4;
+    }
+    if (used + columns > width) break;
+    out += shown;
+    used += columns;
+  }
+  out.append(width - used, ' ');
+  return out;
+}
+
+}  // namespace
+
 std::string ClientListLine(std::string_view caseId, std::string_view name, std::string_view ssn,
                            int32_t totalIncome, int32_t netBalance) {
-  auto fitted = [](std::string_view text, size_t width) {
-    std::string out(text.substr(0, width));
-    out.resize(width, ' ');
-    return out;
-  };
-  // The last four digits stay; every other digit is hidden.
+  // The last four digits stay; every other digit is hidden. Nine digits
+  // alone are shown in the form's layout.
   std::string masked(Trimmed(ssn));
-  size_t shown = 0;
-  for (size_t i = masked.size(); i-- > 0;)
-    if (masked[i] >= '0' && masked[i] <= '9' && ++shown > 4) masked[i] = '*';
+  if (masked.size() == 9 && Digits(masked) == masked) {
+    masked = "***-**-" + masked.substr(5);
+  } else {
+    size_t shown = 0;
+    for (size_t i = masked.size(); i-- > 0;)
+      if (masked[i] >= '0' && masked[i] <= '9' && ++shown > 4) masked[i] = '*';
+  }
   // Whole dollars: no figure the form can reach is wider than the picture.
   constexpr std::string_view kDollars = "##,###,###";
-  return fitted(caseId.substr(0, 16), 16) + "  " + fitted(Trimmed(name), 25) + "  " +
-         fitted(masked, 11) + " " + PictureFormat(kDollars, {totalIncome}) + " " +
-         PictureFormat(kDollars, {netBalance}) + "\n";
+  return Fitted(caseId, 16) + "  " + Fitted(Trimmed(name), 25) + "  " + Fitted(masked, 11) + " " +
+         PictureFormat(kDollars, {totalIncome}) + " " + PictureFormat(kDollars, {netBalance}) +
+         "\n";
+}
+
+std::string ClientKey(std::string_view name, std::string_view ssn) {
+  std::string digits = Digits(ssn);
+  if (!digits.empty()) return "#" + digits;
+  std::string key = "=";
+  for (char c : name)
+    if (c != ' ') key.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+  return key;
 }
 
 int ListSavedClients(const OpenOptions& options, Env& env) {
   std::unique_ptr<InputStream> in = OpenOrSay(env, options.file);
   if (!in) return 2;
-  std::vector<std::string> lines;
-  const int status = ReadClientRows(*in, options.file, env, [&](const ClientRow& row) {
+  // One entry per client, its newest row: memory follows the clients, not
+  // the saves.
+  struct Newest {
+    long order;
+    std::string line;
+  };
+  std::unordered_map<std::string, Newest> clients;
+  long rows = 0;
+  const int status = ReadClientsFile(std::move(in), options.file, env, [&](const ClientRow& row) {
     std::string why = CheckIdentityTexts(row);
     if (!why.empty()) return why;
     const ClientRecord rec = Estimated(row.inputs);
-    std::string line = ClientListLine(row.caseId, row.identity[ClientName], row.identity[ClientSsn],
-                                      rec.results.TotalIncome, rec.results.NetBalance);
-    line.pop_back();  // the line end, which Printable would escape
-    lines.push_back(Printable(line) + "\n");
+    Newest& n = clients[ClientKey(row.identity[ClientName], row.identity[ClientSsn])];
+    n.order = ++rows;
+    n.line = ClientListLine(row.caseId, row.identity[ClientName], row.identity[ClientSsn],
+                            rec.results.TotalIncome, rec.results.NetBalance);
     return why;
   });
   if (status == 2) return 2;
+  std::vector<const Newest*> newestFirst;
+  newestFirst.reserve(clients.size());
+  for (const auto& [key, n] : clients) newestFirst.push_back(&n);
+  std::sort(newestFirst.begin(), newestFirst.end(),
+            [](const Newest* a, const Newest* b) { return a->order > b->order; });
   std::string out;
-  for (auto it = lines.rbegin(); it != lines.rend(); ++it) out += *it;
+  for (const Newest* n : newestFirst) out += n->line;
   if (const int err = env.Out().Write(out); err != 0) {
     Say(env, OutputFailure(err));
     return 1;
@@ -263,7 +321,7 @@ int PrintSavedClients(const PrintOptions& options, Env& env) {
   std::unique_ptr<ByteSink> sink = ToolOutput(env);
   ClientRecord rec;
   try {
-    const int status = ReadClientRows(*in, options.file, env, [&](const ClientRow& row) {
+    const int status = ReadClientsFile(std::move(in), options.file, env, [&](const ClientRow& row) {
       std::string why = FillAsKeyed(row, rec);
       if (!why.empty()) return why;
       // F7's page, through a printer channel of its own as every job has.

@@ -29,12 +29,16 @@ std::string ParseOpenArgs(const std::vector<std::string>& args, OpenOptions& opt
 // that cannot be opened or has a wrong header (said on standard error).
 int FindSavedClient(const OpenOptions& options, Env& env, OpenedClient& client);
 
-// One line of the list, within 80 columns: date and time, name, the social
-// security number with only its last four digits shown, total income and
-// net balance in whole dollars.
+// One line of the list, within 80 columns whatever the texts hold: date and
+// time, name, the social security number with only its last four digits
+// shown, total income and net balance in whole dollars.
 std::string ClientListLine(std::string_view caseId, std::string_view name, std::string_view ssn,
                            int32_t totalIncome, int32_t netBalance);
-// Every saved client, newest first, one line each on standard output.
+// What tells one client from another: the digits of the social security
+// number, or the name (letter case and blanks ignored) when it has none.
+std::string ClientKey(std::string_view name, std::string_view ssn);
+// Every saved client once, by its newest row, newest first, one line each on
+// standard output.
 int ListSavedClients(const OpenOptions& options, Env& env);
 
 struct PrintOptions {

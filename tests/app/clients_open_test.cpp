@@ -55,7 +55,7 @@ int Find(const std::string& csv, const std::string& key, OpenedClient& client,
   ToolRun io;
   io.mem.files()["taxclients.csv"] = csv;
   OpenOptions options;
-  EXPECT_EQ(ParseOpenArgs({key}, options), "");
+  EXPECT_EQ(ParseOpenArgs({"--", key}, options), "");
   const int status = FindSavedClient(options, io.env, client);
   if (err) *err = io.mem.errors();
   return status;
@@ -110,6 +110,21 @@ std::vector<KeyedClient> Clients() {
   odd.filingSteps = 3;
   odd.dependents = 9;
   all.push_back(odd);
+  // Texts a spreadsheet would take for formulas, and the two code page 437
+  // characters the text fields take.
+  KeyedClient formulas;
+  formulas.typed = {{field::ClientName, "=2+3"},
+                    {field::ClientAddress,
+                     "+1 \xAD"
+                     "main st\xA8"},
+                    {field::ClientCityStateZip, "@sum(a1)"},
+                    {field::ClientSsn, "111223333"}};
+  all.push_back(formulas);
+  KeyedClient more;
+  more.typed = {{field::ClientName, "-minus"},
+                {field::ClientAddress, "'tis"},
+                {field::ClientCityStateZip, "=hyperlink(\"x\")"}};
+  all.push_back(more);
   return all;
 }
 
@@ -222,6 +237,83 @@ TEST(OpenClient, ABadRowIsNamedAndPassedOver) {
             "characters\n");
 }
 
+// The clients file keeps the texts for a spreadsheet: a text that would be
+// taken for a formula behind one ', the two code page 437 characters as
+// UTF-8; the names file keeps them as typed. `open` gives them back.
+TEST(OpenClient, FormulaTextsAndInvertedMarksAreStoredForASpreadsheet) {
+  AppRun r;
+  KeyClient(r, Clients()[3]);
+  r.Keys({Fn(10)});
+  ASSERT_TRUE(r.Run());
+  const std::string row = r.mem.files()["taxclients.csv"].substr(ClientsHeader().size());
+  EXPECT_EQ(row.substr(0, 98),
+            "1994-02-14 09:30:00 4711-1,\"'=2+3                     \",\"'+1 \xC2\xA1MAIN "
+            "ST\xC2\xBF             \",\"'@SUM(A1) ");
+  EXPECT_EQ(r.mem.files()["taxnames.dat"].substr(0, 37),
+            "\"=2+3                     \",\"+1 \xADMAIN");
+  // Older rows, with the raw codes and no guard, read as they were written.
+  std::string old = std::string(ClientsHeader()) + row;
+  old.replace(old.find("'=2+3"), 5, "'TIS");
+  old.replace(old.find("\xC2\xA1"), 2, "\xAD");
+  OpenedClient client;
+  for (const std::string& csv : {std::string(ClientsHeader()) + row, old}) {
+    ASSERT_EQ(Find(csv, "111223333", client), 0);
+    EXPECT_EQ(client.rec.fieldText[field::ClientAddress], "+1 \xADMAIN ST\xA8             ");
+    EXPECT_EQ(client.rec.fieldText[field::ClientCityStateZip].substr(0, 9), "@SUM(A1) ");
+  }
+  EXPECT_EQ(client.rec.fieldText[field::ClientName].substr(0, 5), "'TIS ");
+}
+
+// A last row broken by hand or by a killed copy (inside a quote that holds
+// a line end, or an unclosed quoted value longer than any record) is one
+// bad row to `open`, `open --list` and `print`: the client saved after it
+// reads back whole.
+TEST(OpenClient, AClientSavedAfterABrokenLastRowReadsBack) {
+  const std::string good = Row("1994-02-01 10:00:00", "DOE, JANE", "987-65-4321", "2000");
+  const struct {
+    std::string broken;
+    int badLines;
+  } cases[] = {
+      {"x,\"SMITH\r\nJOHN", 2},
+      {"x,\"" + std::string(70000, 'A'), 1},
+      {"x,\"SMITH,", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.broken.substr(0, 20));
+    AppRun r;
+    r.mem.files()["taxclients.csv"] = std::string(ClientsHeader()) + good + c.broken;
+    r.mem.files()["custom.msg"] = "Prepared by A. Preparer\r\nCall us\r\nThank you\r\n";
+    KeyClient(r, KnownClient());
+    r.Keys({Fn(10)});
+    ASSERT_TRUE(r.Run());
+    const std::string csv = r.mem.files()["taxclients.csv"];
+    OpenedClient client;
+    std::string err;
+    ASSERT_EQ(Find(csv, "123456789", client, &err), 0) << err;
+    EXPECT_EQ(client.rec.fieldValue[field::W2Wages1], 18000);
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), c.badLines) << err;
+    EXPECT_EQ(err.rfind("est1040: taxclients.csv:3: ", 0), 0u) << err;
+
+    ToolRun list;
+    list.mem.files()["taxclients.csv"] = csv;
+    OpenOptions options;
+    ASSERT_EQ(ParseOpenArgs({"--list"}, options), "");
+    EXPECT_EQ(ListSavedClients(options, list.env), 1);
+    EXPECT_EQ(list.mem.errors(), err);
+    EXPECT_EQ(list.mem.output().substr(0, 30), "1994-02-14 09:30  SMITH, JOHN ");
+    EXPECT_EQ(std::count(list.mem.output().begin(), list.mem.output().end(), '\n'), 2);
+
+    ToolRun print;
+    print.mem.files()["taxclients.csv"] = csv;
+    print.mem.files()["custom.msg"] = r.mem.files()["custom.msg"];
+    PrintOptions printOptions;
+    ASSERT_EQ(ParsePrintArgs({"taxclients.csv"}, printOptions), "");
+    EXPECT_EQ(PrintSavedClients(printOptions, print.env), 1);
+    EXPECT_EQ(print.mem.errors(), err);
+    EXPECT_EQ(std::count(print.mem.output().begin(), print.mem.output().end(), '\f'), 2);
+  }
+}
+
 // After a row broken inside a quoted text, the next save still reads back:
 // the broken row is named and passed over.
 TEST(OpenClient, ARowSavedAfterABrokenOneReadsBack) {
@@ -266,6 +358,79 @@ TEST(OpenClient, ListShowsTheNewestFirstWithinEightyColumns) {
   EXPECT_EQ(ClientListLine("", "", "123", -2000000, 2000000).size(), 79u);
 }
 
+// The columns a line takes on a terminal: every UTF-8 character it holds is
+// one of the narrow ones the list writes.
+size_t Columns(std::string_view line) {
+  return static_cast<size_t>(
+      std::count_if(line.begin(), line.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
+// Whatever a row's texts hold, each line of the list is within 80 columns
+// and holds no byte that would drive the terminal; nine digits alone are
+// masked in the form's layout.
+TEST(OpenClient, ListLinesStayWithinEightyColumnsWhateverTheRowsHold) {
+  const std::string caseIds[] = {
+      "\"1994-02-14\r09:30\"",
+      "\x1b]0;title\x07\x1b[2J",
+      "\xff\xfe\x80\xC2\x9b1994",
+      "1994-02-14 09:30:00 " + std::string(60, '9'),
+      "\\\\\\\\\\",
+  };
+  std::string csv(ClientsHeader());
+  int n = 0;
+  for (const std::string& id : caseIds) {
+    std::string row = Row("ID", "SE\xC2\xA1OR \xADNO\xA8 " + std::to_string(++n), "123456789", "5");
+    csv += row.replace(0, 2, id);
+  }
+  ToolRun io;
+  io.mem.files()["taxclients.csv"] = csv;
+  OpenOptions options;
+  ASSERT_EQ(ParseOpenArgs({"--list"}, options), "");
+  EXPECT_EQ(ListSavedClients(options, io.env), 0) << io.mem.errors();
+  std::stringstream lines(io.mem.output());
+  int count = 0;
+  for (std::string line; std::getline(lines, line); ++count) {
+    SCOPED_TRACE(line);
+    EXPECT_LE(Columns(line), 80u);
+    for (unsigned char c : line) EXPECT_TRUE(c >= 0x20 && c != 0x7f) << int(c);
+    EXPECT_EQ(line.find("\xC2\x9b"), std::string::npos);
+    EXPECT_NE(line.find("  SE\xC2\xA1OR \xC2\xA1NO\xC2\xBF "), std::string::npos);
+    EXPECT_NE(line.find("  ***-**-6789 "), std::string::npos);
+  }
+  // One client (the same number), so one line: the newest row.
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(io.mem.output().substr(0, 18), std::string(10, '\\') + std::string(8, ' '));
+  for (const std::string& id : caseIds) {
+    SCOPED_TRACE(id);
+    const std::string line = ClientListLine(id, std::string(30, '\x1b'),
+                                            "\x9b" + std::string(12, '1'), -2000000, 2000000);
+    EXPECT_LE(Columns(line), 80u);
+    for (unsigned char c : line.substr(0, line.size() - 1)) EXPECT_TRUE(c >= 0x20 && c != 0x7f);
+  }
+}
+
+// The list holds one entry per client, its newest row, however many times
+// each was saved: memory follows the clients, not the rows.
+TEST(OpenClient, ListShowsEachClientOnceByItsNewestRow) {
+  std::string csv(ClientsHeader());
+  const char* names[] = {"SMITH, JOHN", "DOE, JANE", "ROE, RICHARD"};
+  for (int i = 0; i < 3000; ++i)
+    csv += Row("1994-02-14 09:30:00", names[i % 3],
+               i % 3 == 2 ? "" : std::to_string(i % 3) + "23456789", std::to_string(i));
+  ToolRun io;
+  io.mem.files()["taxclients.csv"] = csv;
+  OpenOptions options;
+  ASSERT_EQ(ParseOpenArgs({"--list"}, options), "");
+  EXPECT_EQ(ListSavedClients(options, io.env), 0) << io.mem.errors();
+  std::stringstream lines(io.mem.output());
+  std::vector<std::string> got;
+  for (std::string line; std::getline(lines, line);)
+    got.push_back(line.substr(18, 12) + line.substr(58));
+  EXPECT_EQ(got, (std::vector<std::string>{"ROE, RICHARD    2,999          0",
+                                           "DOE, JANE       2,998          0",
+                                           "SMITH, JOHN     2,997          0"}));
+}
+
 }  // namespace
 }  // namespace est::apptest
 
@@ -291,7 +456,8 @@ TEST(PrintClients, EachPageIsWhatF7PrintedForThatClient) {
   EXPECT_EQ(PrintSavedClients(options, io.env), 0);
   EXPECT_EQ(io.mem.errors(), "");
   EXPECT_EQ(io.mem.output(), printed);
-  EXPECT_EQ(std::count(io.mem.output().begin(), io.mem.output().end(), '\f'), 3);
+  const auto pages = static_cast<std::ptrdiff_t>(Clients().size());
+  EXPECT_EQ(std::count(io.mem.output().begin(), io.mem.output().end(), '\f'), pages);
 
   // Another message file; a bad row is named, skipped, and the status is 1.
   ToolRun bad;
@@ -301,7 +467,7 @@ TEST(PrintClients, EachPageIsWhatF7PrintedForThatClient) {
   bad.mem.files()["other.msg"] = "one\r\ntwo\r\nthree\r\n";
   ASSERT_EQ(ParsePrintArgs({"taxclients.csv", "--message", "other.msg"}, options), "");
   EXPECT_EQ(PrintSavedClients(options, bad.env), 1);
-  EXPECT_EQ(std::count(bad.mem.output().begin(), bad.mem.output().end(), '\f'), 3);
+  EXPECT_EQ(std::count(bad.mem.output().begin(), bad.mem.output().end(), '\f'), pages);
   EXPECT_NE(bad.mem.output().find("\r\none\r\ntwo\r\nthree\r\n"), std::string::npos);
   EXPECT_EQ(bad.mem.errors().substr(0, 26), "est1040: taxclients.csv:2:");
 }

@@ -36,6 +36,34 @@ namespace {
 TEST(ClientsRowForm, CaseIdIsTheLocalDateAndTimeWithLeadingZeros) {
   EXPECT_EQ(CaseIdText({{1994, 2, 14}, 9, 5, 7}), "1994-02-14 09:05:07");
   EXPECT_EQ(CaseIdText({{2026, 12, 31}, 23, 59, 59}), "2026-12-31 23:59:59");
+  // Then the copy and its save: no two saves share one.
+  EXPECT_EQ(CaseIdText({{1994, 2, 14}, 9, 5, 7}, 4711, 12), "1994-02-14 09:05:07 4711-12");
+}
+
+TEST(ClientsRowForm, TextsAreStoredForASpreadsheetAndReadBackToTheForm) {
+  const struct {
+    std::string_view form, stored;
+  } cases[] = {
+      {"SMITH", "SMITH"},
+      {"=2+3", "'=2+3"},
+      {"+1 MAIN", "'+1 MAIN"},
+      {"-5", "'-5"},
+      {"@SUM(A1)", "'@SUM(A1)"},
+      {"'TIS", "''TIS"},
+      {"A=B", "A=B"},
+      {" =X", " =X"},
+      {"SE\xADOR \xA8", "SE\xC2\xA1OR \xC2\xBF"},
+      {"=\xAD", "'=\xC2\xA1"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(StoredText(c.form), c.stored) << c.form;
+    EXPECT_EQ(FormText(c.stored), c.form) << c.stored;
+  }
+  // Rows of older files: raw codes, and a ' that no guard put there.
+  EXPECT_EQ(FormText("SE\xADOR"), "SE\xADOR");
+  EXPECT_EQ(FormText("'TIS"), "'TIS");
+  EXPECT_EQ(FormText("'"), "'");
 }
 
 TEST(ClientsRowForm, TextsAreQuotedOnlyWhenTheyMustBe) {
