@@ -146,6 +146,9 @@ class Env {
   virtual std::unique_ptr<InputStream> OpenInput(const std::string& name, int& err) = 0;
   virtual OutputStream& Out() = 0;
   virtual OutputStream& Err() = 0;
+  // Whether standard output is a terminal (bytes written there that drive
+  // the terminal would be acted on, not shown).
+  virtual bool OutIsTerminal() { return false; }
 };
 
 }  // namespace est

@@ -51,6 +51,7 @@ class FaultEnv : public Env {
   std::unique_ptr<InputStream> OpenInput(const std::string& name, int& err) override;
   OutputStream& Out() override { return out_; }
   OutputStream& Err() override { return base_.Err(); }
+  bool OutIsTerminal() override { return base_.OutIsTerminal(); }
 
   // Used by the sinks: throws the write fault set on `name`, if any; counts
   // a printer write and throws when `printerFault` fails it.

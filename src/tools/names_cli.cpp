@@ -104,6 +104,11 @@ int RunNames(const NamesOptions& options, Env& env) {
   }
   try {
     NamesReader names(*source);
+    // A crafted names file could set the terminal's title or clear its
+    // screen: on a terminal its texts are shown, to a file or a pipe they
+    // go as they are.
+    if (env.OutIsTerminal())
+      names.FilterTexts([](std::string_view text) { return Printable(text); });
     std::unique_ptr<ByteSink> sink = ToolOutput(env);
     // The report and the labels are printer pages: they keep the printer's
     // 80-column rule, so the bytes are those the printer would receive, and

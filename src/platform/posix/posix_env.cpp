@@ -605,6 +605,8 @@ OutputStream& PosixEnv::Out() {
   return out;
 }
 
+bool PosixEnv::OutIsTerminal() { return ::isatty(1) == 1; }
+
 OutputStream& PosixEnv::Err() {
   static FdOutput err(2);
   return err;

@@ -35,6 +35,7 @@ class PosixEnv : public Env {
   // Descriptors 1 and 2.
   OutputStream& Out() override;
   OutputStream& Err() override;
+  bool OutIsTerminal() override;
 
  private:
   std::shared_ptr<std::vector<pid_t>> leftRunning_ = std::make_shared<std::vector<pid_t>>();

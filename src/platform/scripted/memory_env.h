@@ -67,6 +67,8 @@ class MemoryEnv : public Env {
   std::unique_ptr<InputStream> OpenInput(const std::string& name, int& err) override;
   OutputStream& Out() override { return output_; }
   OutputStream& Err() override { return errors_; }
+  bool OutIsTerminal() override { return outIsTerminal; }
+  bool outIsTerminal = false;
 
  private:
   struct Captured : OutputStream {
