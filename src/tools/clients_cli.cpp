@@ -53,10 +53,12 @@ std::string_view Trimmed(std::string_view text) {
   return text.substr(first, text.find_last_not_of(' ') + 1 - first);
 }
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [&](char x, char y) { return lower(x) == lower(y); });
+// A name in capitals without its blanks: how names are compared.
+std::string Folded(std::string_view text) {
+  std::string out;
+  for (char c : text)
+    if (c != ' ') out.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+  return out;
 }
 
 // Opens `name` for reading, or says why not; nullptr then.
@@ -92,11 +94,13 @@ constexpr std::string_view kOpenHelpText =
     "usage: est1040 open KEY [--file FILE]\n"
     "       est1040 open --list [--file FILE]\n"
     "Opens a client saved with F10: the interactive estimator starts with the\n"
-    "newest client of the clients file whose social security number has the\n"
-    "digits of KEY, or else whose name is KEY (any letter case), on the form as\n"
-    "if every field had been keyed. --list lists the saved clients, newest\n"
-    "first: date, name, the last four digits of the social security number,\n"
-    "total income and balance (negative: a refund).\n"
+    "newest row of the client whose social security number has the digits of\n"
+    "KEY (or ends with them, given four), or else whose name begins with KEY\n"
+    "(letter case and blanks ignored), on the form as if every field had been\n"
+    "keyed. When several clients match, they are listed and none is opened.\n"
+    "--list lists the saved clients, newest first, each once: date, name, the\n"
+    "last four digits of the social security number, total income and balance\n"
+    "(negative: a refund).\n"
     "\n"
     "  -l, --list          list the saved clients\n"
     "  -f, --file FILE     the clients file (default taxclients.csv; \"-\" is\n"
@@ -105,7 +109,7 @@ constexpr std::string_view kOpenHelpText =
     "\n"
     "Bad rows are named on standard error and passed over. Exit status: that of\n"
     "the interactive estimator; for --list 0 done, 1 some rows were bad; 2 a\n"
-    "usage error, no such client, or a file that cannot be opened.\n";
+    "usage error, no such client or several, or a file that cannot be opened.\n";
 
 enum PrintOption { kPrintHelp, kPrintMessage };
 
@@ -159,26 +163,58 @@ int FindSavedClient(const OpenOptions& options, Env& env, OpenedClient& client) 
   std::unique_ptr<InputStream> in = OpenOrSay(env, options.file);
   if (!in) return 2;
   const std::string keyDigits = Digits(options.key);
-  const std::string_view keyName = Trimmed(options.key);
-  std::optional<KeptRow> bySsn, byName;
+  const std::string keyName = Folded(options.key);
+  // The clients that match, each by its newest row, and how the list would
+  // show it. A social security number that matches puts aside every match
+  // by name.
+  struct Match {
+    long order;
+    KeptRow row;
+    std::string line;
+  };
+  std::unordered_map<std::string, Match> bySsn, byName;
+  long rows = 0;
   const int status = ReadClientsFile(std::move(in), options.file, env, [&](const ClientRow& row) {
     std::string why = CheckIdentityTexts(row);
     if (!why.empty()) return why;
-    if (!keyDigits.empty() && Digits(row.identity[ClientSsn]) == keyDigits)
-      bySsn.emplace(row);
-    else if (!bySsn && SameIgnoringCase(Trimmed(row.identity[ClientName]), keyName))
-      byName.emplace(row);
+    ++rows;
+    const std::string ssn = Digits(row.identity[ClientSsn]);
+    const bool ssnMatches =
+        !keyDigits.empty() &&
+        (ssn == keyDigits || (keyDigits.size() == 4 && ssn.size() > 4 && ssn.ends_with(keyDigits)));
+    const bool nameMatches = !ssnMatches && bySsn.empty() && !keyName.empty() &&
+                             Folded(row.identity[ClientName]).starts_with(keyName);
+    if (!ssnMatches && !nameMatches) return why;
+    if (ssnMatches) byName.clear();
+    auto& matches = ssnMatches ? bySsn : byName;
+    const ClientRecord rec = Estimated(row.inputs);
+    Match m{rows, KeptRow(row),
+            ClientListLine(row.caseId, row.identity[ClientName], row.identity[ClientSsn],
+                           rec.results.TotalIncome, rec.results.NetBalance)};
+    matches.insert_or_assign(ClientKey(row.identity[ClientName], row.identity[ClientSsn]),
+                             std::move(m));
     return why;
   });
   if (status == 2) return 2;
-  const std::optional<KeptRow>& found = bySsn ? bySsn : byName;
-  if (!found) {
+  const auto& matches = bySsn.empty() ? byName : bySsn;
+  if (matches.empty()) {
     Say(env, options.file + ": no saved client has the social security number or the name '" +
                  options.key + "'");
     return 2;
   }
+  if (matches.size() > 1) {
+    std::vector<const Match*> newestFirst;
+    for (const auto& [key, m] : matches) newestFirst.push_back(&m);
+    std::sort(newestFirst.begin(), newestFirst.end(),
+              [](const Match* a, const Match* b) { return a->order > b->order; });
+    std::string out;
+    for (const Match* m : newestFirst) out += m->line;
+    if (const int err = env.Out().Write(out); err != 0) Say(env, OutputFailure(err));
+    Say(env, "several clients match; give more of the name or the SSN");
+    return 2;
+  }
   // The row passed every check above, so it fills.
-  FillAsKeyed(found->View(), client.rec, &client.leftovers);
+  FillAsKeyed(matches.begin()->second.row.View(), client.rec, &client.leftovers);
   return 0;
 }
 
@@ -240,10 +276,7 @@ std::string ClientListLine(std::string_view caseId, std::string_view name, std::
 std::string ClientKey(std::string_view name, std::string_view ssn) {
   std::string digits = Digits(ssn);
   if (!digits.empty()) return "#" + digits;
-  std::string key = "=";
-  for (char c : name)
-    if (c != ' ') key.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
-  return key;
+  return "=" + Folded(name);
 }
 
 int ListSavedClients(const OpenOptions& options, Env& env) {

@@ -198,6 +198,9 @@ TEST(OpenClient, BySocialSecurityNumberOrNameTheNewestOfTwoRows) {
       {"123456789", 3000},      // the digits are what count, and before a name
       {" smith, john ", 3000},  // a name: any case, blanks around it
       {"Doe, Jane", 2000},     {"987654321", 2000}, {"555 55 5555", 4000},
+      {"smith", 3000},  // the start of a name, blanks ignored
+      {"smith,jo", 3000},      {"D", 2000},         {"6789", 3000},  // the last four digits
+      {"4321", 2000},
   };
   for (const auto& c : cases) {
     OpenedClient client;
@@ -206,15 +209,39 @@ TEST(OpenClient, BySocialSecurityNumberOrNameTheNewestOfTwoRows) {
   }
   OpenedClient client;
   std::string err;
-  EXPECT_EQ(Find(csv, "SMITH", client, &err), 2);
+  EXPECT_EQ(Find(csv, "JONES", client, &err), 2);
   EXPECT_EQ(err,
             "est1040: taxclients.csv: no saved client has the social security number or the "
-            "name 'SMITH'\n");
+            "name 'JONES'\n");
   ToolRun io;
   OpenOptions options;
   ASSERT_EQ(ParseOpenArgs({"SMITH"}, options), "");
   EXPECT_EQ(FindSavedClient(options, io.env, client), 2);
   EXPECT_EQ(io.mem.errors(), "est1040: taxclients.csv: " + Reason(ENOENT) + "\n");
+}
+
+// A key that several clients match opens none: they are listed as the list
+// shows them, newest first, each once.
+TEST(OpenClient, SeveralClientsMatchingAreListedAndNoneOpens) {
+  const std::string csv = std::string(ClientsHeader()) +
+                          Row("1994-02-14 09:00:00", "SMITH, JOHN", "123-45-6789", "1000") +
+                          Row("1994-02-15 09:00:00", "SMITHERS, ANN", "111-11-6789", "2000") +
+                          Row("1994-03-01 10:00:00", "SMITH, JOHN", "123-45-6789", "3000") +
+                          Row("1994-03-02 10:00:00", "DOE, JANE", "987-65-4321", "4000");
+  for (const char* key : {"smith", "6789"}) {
+    SCOPED_TRACE(key);
+    ToolRun io;
+    io.mem.files()["taxclients.csv"] = csv;
+    OpenOptions options;
+    ASSERT_EQ(ParseOpenArgs({key}, options), "");
+    OpenedClient client;
+    EXPECT_EQ(FindSavedClient(options, io.env, client), 2);
+    EXPECT_EQ(io.mem.errors(),
+              "est1040: several clients match; give more of the name or the SSN\n");
+    EXPECT_EQ(io.mem.output(),
+              "1994-03-01 10:00  SMITH, JOHN                ***-**-6789      3,000          0\n"
+              "1994-02-15 09:00  SMITHERS, ANN              ***-**-6789      2,000          0\n");
+  }
 }
 
 // A row that fails the checks is named and passed over, never guessed at:
