@@ -111,6 +111,19 @@ void WaitFor(int fd, short events) {
   }
 }
 
+// Up to `n` bytes at `offset` of `fd`, going on after an interruption; 0 at
+// the end, or 0 with `err` set.
+size_t ReadFdAt(int fd, char* buf, size_t n, uint64_t offset, int& err) {
+  err = 0;
+  for (;;) {
+    const ssize_t got = ::pread(fd, buf, n, static_cast<off_t>(offset));
+    if (got >= 0) return static_cast<size_t>(got);
+    if (errno == EINTR) continue;
+    err = errno;
+    return 0;
+  }
+}
+
 class FdInput : public InputStream {
  public:
   FdInput(int fd, bool owned) : fd_(fd), owned_(owned) {
@@ -142,14 +155,7 @@ class FdInput : public InputStream {
     return true;
   }
   size_t ReadAt(char* buf, size_t n, uint64_t offset, int& err) override {
-    err = 0;
-    for (;;) {
-      const ssize_t got = ::pread(fd_, buf, n, static_cast<off_t>(offset));
-      if (got >= 0) return static_cast<size_t>(got);
-      if (errno == EINTR) continue;
-      err = errno;
-      return 0;
-    }
+    return ReadFdAt(fd_, buf, n, offset, err);
   }
 
  private:
@@ -494,14 +500,7 @@ class FdAppendFile : public AppendFile {
   }
 
   size_t ReadAt(char* buf, size_t n, uint64_t offset, int& err) override {
-    err = 0;
-    for (;;) {
-      const ssize_t got = ::pread(fd_, buf, n, static_cast<off_t>(offset));
-      if (got >= 0) return static_cast<size_t>(got);
-      if (errno == EINTR) continue;
-      err = errno;
-      return 0;
-    }
+    return ReadFdAt(fd_, buf, n, offset, err);
   }
 
   void Write(std::string_view bytes) override {
