@@ -55,7 +55,7 @@ inline std::string Check(std::string_view bytes) {
   openOptions.key = "1";
   cli_test::ToolRun open;
   open.mem.files()["taxclients.csv"] = file;
-  OpenedClient client;
+  ClientRecord client;
   const int found = FindSavedClient(openOptions, open.env, client);
   if (found != 0 && found != 2) return "open: exit status " + std::to_string(found);
   if (listed != 2 && !open.mem.errors().starts_with(list.mem.errors()))
