@@ -622,8 +622,8 @@ bool LockWithin(int fd, std::chrono::milliseconds wait) {
 // reached the disk. Closing the descriptor releases the lock.
 class FdAppendFile : public AppendFile {
  public:
-  FdAppendFile(std::string name, int fd, std::chrono::milliseconds lockWait)
-      : name_(std::move(name)), fd_(fd), lockWait_(lockWait) {}
+  FdAppendFile(std::string name, int fd, bool readable, std::chrono::milliseconds lockWait)
+      : name_(std::move(name)), fd_(fd), readable_(readable), lockWait_(lockWait) {}
   ~FdAppendFile() override { ::close(fd_); }
 
   bool Lock() override { return LockWithin(fd_, lockWait_); }
@@ -635,6 +635,10 @@ class FdAppendFile : public AppendFile {
   }
 
   size_t ReadAt(char* buf, size_t n, uint64_t offset, int& err) override {
+    if (!readable_) {
+      err = EACCES;  // what opening it to read was refused with
+      return 0;
+    }
     return ReadFdAt(fd_, buf, n, offset, err);
   }
 
@@ -661,6 +665,7 @@ class FdAppendFile : public AppendFile {
  private:
   std::string name_;
   int fd_;
+  bool readable_;
   std::chrono::milliseconds lockWait_;
 };
 
@@ -670,13 +675,15 @@ std::unique_ptr<AppendFile> PosixEnv::OpenAppend(const std::string& name) {
   // Read as well, for the save to look at the file's last line; a file we
   // may only write is appended to without that look.
   int fd;
+  bool readable = true;
   try {
     fd = OpenRegular(name, O_RDWR | O_APPEND | O_CREAT, "cannot be opened");
   } catch (const RuntimeError& e) {
     if (e.number() != errnum::kPermissionDenied) throw;
     fd = OpenRegular(name, O_WRONLY | O_APPEND | O_CREAT, "cannot be opened");
+    readable = false;
   }
-  return std::make_unique<FdAppendFile>(name, fd, lockWait);
+  return std::make_unique<FdAppendFile>(name, fd, readable, lockWait);
 }
 
 std::unique_ptr<ByteSink> PosixEnv::OpenPrinter() {
