@@ -221,6 +221,37 @@ TEST_F(ClientsFileOnDisk, ASaveThatDoesNotFitIsCutBackWhole) {
 namespace est {
 namespace {
 
+// F10 on real files whose second write does not fit (a file size limit):
+// the names file's line, written first, is cut back too. Runs anywhere,
+// root or not.
+TEST_F(ClientsFileOnDisk, ASecondWriteThatDoesNotFitTakesBackTheFirst) {
+  char cwd[4096];
+  ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(::chdir(dir_.c_str()), 0);
+  const std::string names = "\"OLD\",\"\",\"\",\"\",\"\",1,2,\"01-02-1994\"\r\n";
+  const std::string clients = std::string(ClientsHeader()) + std::string(2000, 'x') + "\r\n";
+  std::ofstream("taxnames.dat", std::ios::binary) << names;
+  std::ofstream("taxclients.csv", std::ios::binary) << clients;
+  ClientRecord rec;
+  InitialiseRecord(rec);
+  rec.rememberedText[field::ClientName] = "SMITH, JOHN";
+  PosixEnv env;
+  int number = 0;
+  {
+    FileSizeLimit lim(clients.size() + 20);  // room for the names line, not the row
+    try {
+      SaveClient(env, rec, 1);
+    } catch (const RuntimeError& e) {
+      number = e.number();
+    }
+  }
+  const std::string namesAfter = Slurp("taxnames.dat"), clientsAfter = Slurp("taxclients.csv");
+  ASSERT_EQ(::chdir(cwd), 0);
+  EXPECT_EQ(number, errnum::kDiskFull);
+  EXPECT_EQ(namesAfter, names);
+  EXPECT_EQ(clientsAfter, clients);
+}
+
 // A shared count for the copies and the filler of the test below.
 struct SaveCounts {
   std::atomic<int> saved{0}, failed{0}, copiesDone{0};
