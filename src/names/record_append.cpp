@@ -95,10 +95,10 @@ void AppendRecords(Env& env, std::initializer_list<PendingRecord> records) {
   std::vector<Target> targets;
   targets.reserve(records.size());
   // Every file locked before any is looked at, in one order for every copy
-  // of the program, so that two copies saving at once never wait for each
-  // other's second file; the size, the writes and any cut-back are then one
-  // step as other copies see them, and a cut-back never takes away a record
-  // another copy appended.
+  // of the program, so that no two copies saving at once each hold a file
+  // the other waits for; the sizes, the writes and any cut-back are then
+  // one step as other copies see them, and a cut-back never takes away a
+  // record another copy appended.
   for (const PendingRecord& r : records) {
     Target& t = targets.emplace_back(Target{&r, env.OpenAppend(r.name)});
     if (!t.file->Lock())

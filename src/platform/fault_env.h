@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -25,7 +26,7 @@ class FaultEnv : public Env {
   void FailWrites(const std::string& name, int number) { writeFaults_[name] = number; }
   // The lock of `name`, opened for appending, is not had: another program
   // holds it.
-  void FailLock(const std::string& name) { lockFaults_[name] = true; }
+  void FailLock(const std::string& name) { lockFaults_.insert(name); }
   // Reading `name` fails with `number` once its first `after` bytes are read
   // (57 for a device that fails part way).
   void FailReads(const std::string& name, size_t after, int number) {
@@ -76,7 +77,7 @@ class FaultEnv : public Env {
   size_t inputFailsAt_ = size_t(-1);
   std::map<std::string, int> openFaults_;
   std::map<std::string, int> writeFaults_;
-  std::map<std::string, bool> lockFaults_;
+  std::set<std::string> lockFaults_;
   std::map<std::string, std::pair<size_t, int>> readFaults_;
   int printerWrites_ = 0;
 };
