@@ -339,12 +339,7 @@ void App::Export() {
 }
 
 void App::SaveName() {
-  Command([&] {
-    SaveNameRecord(env_, rec_);
-    // The whole client, for opening it again; the names record stays as it
-    // always was.
-    SaveClientRecord(env_, rec_);
-  });
+  Command([&] { SaveClient(env_, rec_, ++saves_); });
 }
 
 }  // namespace est

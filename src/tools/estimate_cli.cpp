@@ -128,11 +128,8 @@ class WorkerPool {
 
 class EstimateRun {
  public:
-  // With `onRow`, each good row goes to it and nothing is written to
-  // standard output.
-  EstimateRun(InputStream& in, const EstimateOptions& options, Env& env,
-              const ClientRowHandler* onRow = nullptr)
-      : in_(in), name_(options.file), env_(env), options_(options), onRow_(onRow) {}
+  EstimateRun(InputStream& in, const EstimateOptions& options, Env& env)
+      : in_(in), name_(options.file), env_(env), options_(options) {}
 
   int Run() {
     std::string head;
@@ -154,15 +151,15 @@ class EstimateRun {
         for (const RowMessage& m : messages) SayAt(m);
         return 2;  // before any output
       }
-      if (!onRow_ && !Write(ResultHeaderLine(layout_))) return Finish();
+      if (!Write(ResultHeaderLine(layout_))) return Finish();
       if (h == HeaderResult::kNoHeader) return Finish();
       break;
     }
     carry_.assign(head, headEnd.consumed);
     lineBase_ = headEnd.lines;
-    estimator_ = std::make_unique<RowEstimator>(layout_, onRow_, options_.fastReader);
+    estimator_ = std::make_unique<RowEstimator>(layout_, nullptr, options_.fastReader);
     const unsigned jobs = options_.jobs == 0 ? env_.Cores() : options_.jobs;
-    const bool parallel = jobs > 1 && !ended_ && !onRow_;
+    const bool parallel = jobs > 1 && !ended_;
     // The pieces outlive the pool, whose threads may be at work on them.
     std::vector<Piece> ring(parallel ? 2 * size_t{jobs} + 2 : 1);
     std::unique_ptr<WorkerPool> pool;
@@ -364,7 +361,6 @@ class EstimateRun {
   std::string name_;
   Env& env_;
   const EstimateOptions& options_;
-  const ClientRowHandler* onRow_;
   RowLayout layout_;
   std::unique_ptr<RowEstimator> estimator_;
   std::string carry_;   // read after the last line end of the last piece
@@ -442,13 +438,6 @@ int RunEstimate(const EstimateOptions& options, Env& env) {
     return 2;
   }
   return EstimateRun(*in, options, env).Run();
-}
-
-int ReadClientRows(InputStream& in, const std::string& name, Env& env,
-                   const ClientRowHandler& onRow) {
-  EstimateOptions options;
-  options.file = name;
-  return EstimateRun(in, options, env, &onRow).Run();
 }
 
 int RunEstimateCommand(const std::vector<std::string>& args, Env& env) {

@@ -94,6 +94,11 @@ int RunNames(const NamesOptions& options, Env& env) {
   std::unique_ptr<LineSource> source = InputLines(std::move(in), options.file);
   try {
     NamesReader names(*source);
+    // A crafted names file could set the terminal's title or clear its
+    // screen: on a terminal its texts are shown, to a file or a pipe they
+    // go as they are.
+    if (env.OutIsTerminal())
+      names.FilterTexts([](std::string_view text) { return Printable(text); });
     // The report and the labels are printer pages: they keep the printer's
     // 80-column rule, so the bytes are those the printer would receive, and
     // go out in batches as an export does; like a print job they end at

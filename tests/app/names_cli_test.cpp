@@ -80,6 +80,31 @@ TEST_F(NamesCliTest, WritesWhatTheMenuWrites) {
   EXPECT_NE(Run({"labels", "--file", file}).out.find("POE, EDGAR"), std::string::npos);
 }
 
+// A crafted names file's control bytes reach a terminal written as \xHH;
+// to a file or a pipe every byte goes as it is.
+TEST_F(NamesCliTest, ControlBytesOfTheTextsAreShownOnATerminalOnly) {
+  const std::string crafted =
+      "\"\x1b]0;PWNED\x07\x1b[2J\",\"A\xAD"
+      "B\",\"\",\"\",\"\",1,2,\"01-02-1994\"\r\n";
+  mem.files()["crafted.dat"] = crafted;
+  for (const char* command : {"report", "labels", "export"}) {
+    SCOPED_TRACE(command);
+    std::vector<std::string> args = {command, "--file", "crafted.dat"};
+    if (std::string(command) == "export") args.push_back("--lines");
+    mem.outIsTerminal = false;
+    const Captured raw = Run(args);
+    EXPECT_EQ(raw.status, 0);
+    EXPECT_NE(raw.out.find("\x1b]0;PWNED\x07\x1b[2J"), std::string::npos);
+    mem.outIsTerminal = true;
+    const Captured shown = Run(args);
+    EXPECT_EQ(shown.status, 0);
+    EXPECT_EQ(shown.out.find('\x1b'), std::string::npos);
+    EXPECT_NE(shown.out.find("\\x1b]0;PWNED\\x07\\x1b[2J"), std::string::npos);
+    EXPECT_NE(shown.out.find("A\\xadB"), std::string::npos);
+    EXPECT_NE(shown.out.find("\r\n"), std::string::npos);  // the program's own line ends
+  }
+}
+
 TEST_F(NamesCliTest, MissingNamesFileIsExitStatusTwo) {
   const Captured r = Run({"report", "--file", dir + "/absent.dat"});
   EXPECT_EQ(r.status, 2);
