@@ -294,6 +294,17 @@ TEST(EstimateSweep, SameAsTheRowsWrittenOutByHand) {
   }
 }
 
+TEST(EstimateSweep, WithoutCaseIdTheValueComesFirst) {
+  const Outcome plain = Estimate({}, "EicChildren,OtherEarned\n1,100\n1,300\n");
+  const Outcome r = Estimate({"--sweep", "OtherEarned=100:399:200"}, "EicChildren\n1\n");
+  EXPECT_EQ(r.status, 0);
+  const std::vector<std::string> want = Lines(plain.out), got = Lines(r.out);
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0], "OtherEarned," + want[0]);
+  EXPECT_EQ(got[1], "100," + want[1]);
+  EXPECT_EQ(got[2], "300," + want[2]);
+}
+
 TEST(EstimateSweep, BadRowsAreNamedAndSkippedAsInThePlainEstimate) {
   const std::string header = "CaseId,EicChildren,W2Wages1,FilingStatus";
   const std::vector<std::string> good = {"a,1,5,S", "\"b,\"\"q\"\"\",2,7,H", "d,0,0,M"};
