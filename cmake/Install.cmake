@@ -1,6 +1,7 @@
 # What `cmake --install` (and `make install`, and the package) puts where:
 # the program, its manual page, its bash completion, and the documents with
-# examples of the two files a preparer starts from.
+# examples of the two files a preparer starts from, and the picture of the
+# credit with the households and the script it is drawn from.
 include(GNUInstallDirs)
 
 # The manual carries the project's version, the same one --version prints.
@@ -13,5 +14,8 @@ install(FILES ${CMAKE_SOURCE_DIR}/completion/est1040
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/examples/custom.msg ${CMAKE_SOURCE_DIR}/examples/clients.csv
+              ${CMAKE_SOURCE_DIR}/examples/credit-households.csv
+              ${CMAKE_SOURCE_DIR}/examples/credit-schedule.gp
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+install(FILES ${CMAKE_SOURCE_DIR}/doc/credit-schedule.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc)
 include(cmake/Package.cmake)
