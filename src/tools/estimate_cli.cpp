@@ -395,8 +395,12 @@ class EstimateRun {
 enum EstimateOption { kHelp, kJobs, kMarginal, kDelta, kSweep };
 
 constexpr CliOption kEstimateOptions[] = {
-    {kHelp, "help", 'h'},       {kJobs, "jobs", 'j', true}, {kMarginal, "marginal", 0, true},
-    {kDelta, "delta", 0, true}, {kSweep, "sweep", 0, true},
+    {kHelp, "help", 'h'},
+    {kJobs, "jobs", 'j', true},
+    // Marginal rates and sweeps (tools/estimate_research.h).
+    {kMarginal, "marginal", 0, true},
+    {kDelta, "delta", 0, true},
+    {kSweep, "sweep", 0, true},
 };
 
 constexpr unsigned kMostJobs = 256;
