@@ -1,7 +1,8 @@
 # What `cmake --install` (and `make install`, and the package) puts where:
 # the program, its manual page, its bash completion, the documents with
-# examples of the two files a preparer starts from, and the example message
-# file in the system's settings folder.
+# examples of the two files a preparer starts from, the picture of the
+# credit with the households and the script it is drawn from, and the
+# example message file in the system's settings folder.
 include(GNUInstallDirs)
 
 # The manual carries the project's version, the same one --version prints.
@@ -14,7 +15,10 @@ install(FILES ${CMAKE_SOURCE_DIR}/completion/est1040
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/examples/custom.msg ${CMAKE_SOURCE_DIR}/examples/clients.csv
+              ${CMAKE_SOURCE_DIR}/examples/credit-households.csv
+              ${CMAKE_SOURCE_DIR}/examples/credit-schedule.gp
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+install(FILES ${CMAKE_SOURCE_DIR}/doc/credit-schedule.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc)
 
 # The system's settings folder is GNUInstallDirs' sysconfdir: PREFIX/etc, or
 # /etc for the prefix /usr (the package). The program looks there last, after

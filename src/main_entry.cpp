@@ -67,10 +67,12 @@ struct Command {
 
 constexpr Command kCommands[] = {
     {"estimate", RunEstimateCommand,
-     "  estimate [--jobs N] [FILE | --file FILE]\n"
+     "  estimate [--jobs N] [--marginal COLUMN [--delta N]]\n"
+     "           [--sweep COLUMN=FROM:TO:STEP] [FILE | --file FILE]\n"
      "                       estimate the clients of a CSV file (standard input when\n"
      "                       FILE is absent or \"-\"): one CSV row of results each,\n"
-     "                       on N threads with --jobs\n"},
+     "                       on N threads with --jobs; marginal rates of one amount,\n"
+     "                       or a row for each of its values\n"},
     {"names", RunNamesCommand,
      "  names export --plain|--lines [--file NAMES]\n"
      "  names report [--file NAMES]\n"

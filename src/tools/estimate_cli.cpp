@@ -62,11 +62,13 @@ struct Piece {
 class WorkerPool {
  public:
   using Fill = std::function<void(Piece&)>;
-  WorkerPool(const RowLayout& layout, unsigned threads, bool fastReader, Fill fill = {})
+  WorkerPool(const RowLayout& layout, unsigned threads, bool fastReader,
+             const ResearchOptions& research, Fill fill = {})
       : fill_(std::move(fill)) {
     try {
       for (unsigned i = 0; i < threads; ++i)
-        threads_.emplace_back([this, &layout, fastReader] { Work(layout, fastReader); });
+        threads_.emplace_back(
+            [this, &layout, fastReader, &research] { Work(layout, fastReader, research); });
     } catch (const std::system_error&) {
       // Fewer threads than asked for; none at all leaves the work inline.
     }
@@ -97,8 +99,8 @@ class WorkerPool {
   }
 
  private:
-  void Work(const RowLayout& layout, bool fastReader) {
-    RowEstimator estimator(layout, nullptr, fastReader);
+  void Work(const RowLayout& layout, bool fastReader, const ResearchOptions& research) {
+    RowEstimator estimator(layout, nullptr, fastReader, &research);
     for (;;) {
       Piece* piece;
       {
@@ -151,15 +153,25 @@ class EstimateRun {
         for (const RowMessage& m : messages) SayAt(m);
         return 2;  // before any output
       }
-      if (!Write(ResultHeaderLine(layout_))) return Finish();
+      const std::string header = options_.research.active()
+                                     ? ResearchHeaderLine(options_.research, layout_.hasCaseId)
+                                     : ResultHeaderLine(layout_);
+      if (!Write(header)) return Finish();
       if (h == HeaderResult::kNoHeader) return Finish();
       break;
     }
     carry_.assign(head, headEnd.consumed);
     lineBase_ = headEnd.lines;
-    estimator_ = std::make_unique<RowEstimator>(layout_, nullptr, options_.fastReader);
+    estimator_ =
+        std::make_unique<RowEstimator>(layout_, nullptr, options_.fastReader, &options_.research);
     const unsigned jobs = options_.jobs == 0 ? env_.Cores() : options_.jobs;
-    const bool parallel = jobs > 1 && !ended_;
+    // A sweep's rows are made many from each row read, so its rows are read
+    // here in order and made on the threads a few hundred at a time: the
+    // rows held stay few however many points the sweep has.
+    const bool sweep = options_.research.sweepField != 0;
+    if (ResearchRows* research = estimator_->research())
+      research->Stream([this](std::string_view bytes) { return Write(bytes); }, sweep ? jobs : 1);
+    const bool parallel = jobs > 1 && !ended_ && !sweep;
     // The pieces outlive the pool, whose threads may be at work on them.
     std::vector<Piece> ring(parallel ? 2 * size_t{jobs} + 2 : 1);
     std::unique_ptr<WorkerPool> pool;
@@ -172,7 +184,8 @@ class EstimateRun {
     if (parallel) {
       WorkerPool::Fill fill;
       if (positioned) fill = [this](Piece& piece) { ReadPieceAt(piece); };
-      pool = std::make_unique<WorkerPool>(layout_, jobs, options_.fastReader, std::move(fill));
+      pool = std::make_unique<WorkerPool>(layout_, jobs, options_.fastReader, options_.research,
+                                          std::move(fill));
     }
     if (pool && pool->empty()) pool.reset();
     if (pool && positioned)
@@ -375,20 +388,27 @@ class EstimateRun {
   SpanResult redone_;
 };
 
-enum EstimateOption { kHelp, kJobs, kFile };
+enum EstimateOption { kHelp, kJobs, kFile, kMarginal, kDelta, kSweep };
 
 constexpr CliOption kEstimateOptions[] = {
     {kHelp, "help", 'h'},
     {kJobs, "jobs", 'j', true},
     {kFile, "file", 'f', true},
+    // Marginal rates and sweeps (tools/estimate_research.h).
+    {kMarginal, "marginal", 0, true},
+    {kDelta, "delta", 0, true},
+    {kSweep, "sweep", 0, true},
 };
 
 constexpr unsigned kMostJobs = 256;
 
-constexpr std::string_view kUsage = "usage: est1040 estimate [--jobs N] [FILE | --file FILE]\n";
+constexpr std::string_view kUsage =
+    "usage: est1040 estimate [--jobs N] [--marginal COLUMN [--delta N]]\n"
+    "                        [--sweep COLUMN=FROM:TO:STEP] [FILE | --file FILE]\n";
 
 constexpr std::string_view kHelpText =
-    "usage: est1040 estimate [--jobs N] [FILE | --file FILE]\n"
+    "usage: est1040 estimate [--jobs N] [--marginal COLUMN [--delta N]]\n"
+    "                        [--sweep COLUMN=FROM:TO:STEP] [FILE | --file FILE]\n"
     "Estimates each client of a CSV file (FILE, or standard input when FILE is\n"
     "absent or \"-\") exactly as the form would, and writes one CSV row of results\n"
     "per client to standard output. The header names the input columns, in any\n"
@@ -396,10 +416,28 @@ constexpr std::string_view kHelpText =
     "optional CaseId column is copied to the first output column. A bad value is\n"
     "named on standard error with its file and line, and its row is skipped.\n"
     "\n"
-    "  -j, --jobs N     estimate on N threads (0: one for each core); the output\n"
-    "                   is the same as with one, in the same order (default 1)\n"
-    "  -f, --file FILE  the clients, as FILE\n"
-    "  -h, --help       this text\n"
+    "  -j, --jobs N   estimate on N threads (0: one for each core); the output\n"
+    "                 is the same as with one, in the same order (default 1)\n"
+    "  --marginal COLUMN\n"
+    "                 three more columns: each row estimated again with the\n"
+    "                 amount COLUMN raised by N dollars, and the change in per\n"
+    "                 cent of a dollar, 100 x (value at COLUMN+N - value at\n"
+    "                 COLUMN) / N, rounded to two decimals (halves to even), of\n"
+    "                   MarginalIncomeTax          TotalTaxDue - EarnedIncomeCredit\n"
+    "                   MarginalSelfEmploymentTax  SelfEmploymentTax\n"
+    "                   MarginalNetBalance         NetBalance\n"
+    "                 taken downward, 100 x (value at COLUMN - value at\n"
+    "                 COLUMN-N) / N, where COLUMN+N would pass the column's limit\n"
+    "  --delta N      the raise of --marginal: whole dollars, 1 to half the\n"
+    "                 column's range (default 100)\n"
+    "  --sweep COLUMN=FROM:TO:STEP\n"
+    "                 for each row, one row for each value of the amount COLUMN\n"
+    "                 from FROM to TO by STEP (whole dollars within the column's\n"
+    "                 limits, STEP above 0), the value in a column after CaseId;\n"
+    "                 with --marginal, the rates at every point\n"
+    "  -f, --file FILE\n"
+    "                 the clients, as FILE\n"
+    "  -h, --help     this text\n"
     "\n"
     "Exit status: 0 every row estimated; 1 some rows were bad or the run failed;\n"
     "2 a usage error, a wrong header or an input that cannot be opened.\n";
@@ -416,6 +454,11 @@ std::string ParseEstimateArgs(const std::vector<std::string>& args, EstimateOpti
     } else if (option == kFile) {
       if (value.empty()) return "option '--file' needs a file name";
       parsed.operands.push_back(value);
+    } else if (option == kMarginal || option == kDelta || option == kSweep) {
+      why = option == kMarginal ? ParseMarginalOption(value, options.research)
+            : option == kDelta  ? ParseDeltaOption(value, options.research)
+                                : ParseSweepOption(value, options.research);
+      if (!why.empty()) return why;
     } else {
       unsigned jobs = 0;
       const char* end = value.data() + value.size();
@@ -425,6 +468,8 @@ std::string ParseEstimateArgs(const std::vector<std::string>& args, EstimateOpti
       options.jobs = jobs;
     }
   }
+  why = FinishResearchOptions(options.research);
+  if (!why.empty()) return why;
   if (parsed.operands.size() > 1) return "one FILE at most";
   if (!parsed.operands.empty()) options.file = parsed.operands[0];
   return "";

@@ -1,12 +1,13 @@
-// `est1040 estimate [--jobs N] [FILE]`: one estimate per CSV row of client inputs,
-// written as one CSV row of results. The arguments are parsed into the
-// options first; the run then takes only the options and the streams.
+// `est1040 estimate [--jobs N] [--marginal COLUMN] [--sweep ...] [FILE]`: one estimate per CSV row
+// of client inputs, written as one CSV row of results. The arguments are parsed into the options
+// first; the run then takes only the options and the streams.
 #pragma once
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "tools/cli_io.h"
+#include "tools/estimate_research.h"
 #include "tools/estimate_rows.h"
 
 namespace est {
@@ -21,6 +22,8 @@ struct EstimateOptions {
   // Off, the general reader reads every row, the fast reader none (the
   // tests compare the two; the output is the same).
   bool fastReader = true;
+  // --marginal, --delta and --sweep.
+  ResearchOptions research;
 };
 
 // Fills `options` from the arguments; "" or what is wrong with them.

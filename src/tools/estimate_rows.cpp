@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "estimate/estimate.h"
+#include "tools/estimate_research.h"
 
 namespace est {
 
@@ -18,11 +19,16 @@ void EstimateRowInputs(ClientRecord& rec) {
   ComputeEstimate(rec);
 }
 
-RowEstimator::RowEstimator(const RowLayout& layout, const ClientRowHandler* onRow, bool fastReader)
+RowEstimator::RowEstimator(const RowLayout& layout, const ClientRowHandler* onRow, bool fastReader,
+                           const ResearchOptions* research)
     : layout_(layout),
       onRow_(onRow),
       reader_(layout, RowReaderOptions{onRow != nullptr, fastReader}),
-      writer_(layout.hasCaseId) {}
+      writer_(layout.hasCaseId) {
+  if (research && research->active() && !onRow)
+    research_ = std::make_unique<ResearchRows>(*research, layout.hasCaseId);
+}
+RowEstimator::~RowEstimator() = default;
 
 void RowEstimator::Run(std::string_view data, bool inputEnded, const SpanEnd& start,
                        SpanResult& result, long firstLine) {
@@ -32,6 +38,10 @@ void RowEstimator::Run(std::string_view data, bool inputEnded, const SpanEnd& st
   while (reader_.Next(result.messages)) {
     const InputRow& row = reader_.row();
     ClientRecord& rec = reader_.record();
+    if (research_) {
+      research_->PutRows(result.out, row, rec);
+      continue;
+    }
     if (!onRow_) {
       EstimateRowInputs(rec);
       writer_.PutRow(result.out, row, rec);
@@ -47,6 +57,7 @@ void RowEstimator::Run(std::string_view data, bool inputEnded, const SpanEnd& st
     const std::string why = (*onRow_)(client);
     if (!why.empty()) result.messages.push_back({row.line, why});
   }
+  if (research_) research_->Finish();
   result.end = reader_.end();
   result.badRows = !result.messages.empty();
 }

@@ -17,6 +17,9 @@
 
 namespace est {
 
+struct ResearchOptions;
+class ResearchRows;
+
 struct SpanResult {
   SpanEnd end;
   bool badRows = false;
@@ -50,11 +53,17 @@ using ClientRowHandler = std::function<std::string(const ClientRow&)>;
 
 // Estimates client rows; one per thread (it holds the record being filled).
 // With `onRow`, each good row goes to it instead of being estimated.
-// `fastReader` off: every row is read by the general reader.
+// `fastReader` off: every row is read by the general reader. With
+// `research` active, each row's results are those of its marginal rates or
+// sweep (tools/estimate_research.h).
 class RowEstimator {
  public:
   explicit RowEstimator(const RowLayout& layout, const ClientRowHandler* onRow = nullptr,
-                        bool fastReader = true);
+                        bool fastReader = true, const ResearchOptions* research = nullptr);
+  ~RowEstimator();
+
+  // The rows of the research options, or nullptr without them.
+  ResearchRows* research() { return research_.get(); }
 
   // Reads the records of `data`, which starts at a record start (or inside a
   // record being skipped, as `start` says), and stops before a record that
@@ -69,6 +78,7 @@ class RowEstimator {
   const ClientRowHandler* onRow_;
   RowReader reader_;
   ResultWriter writer_;
+  std::unique_ptr<ResearchRows> research_;
 };
 
 }  // namespace est

@@ -215,4 +215,26 @@ void ResultWriter::PutRow(OutBuffer& out, const InputRow& row, const ClientRecor
   out.CommitTo(p);
 }
 
+std::string ResultWriter::HeaderLine(std::string_view lead, std::string_view tail) const {
+  std::string h = HeaderLine();
+  h.insert(withCaseId_ ? std::string_view("CaseId,").size() : 0, lead);
+  if (!tail.empty()) h.insert(h.size() - 1, std::string(",").append(tail));
+  return h;
+}
+
+void ResultWriter::PutRow(OutBuffer& out, const InputRow& row, const ClientRecord& estimated,
+                          std::string_view lead, std::string_view tail) {
+  char* p = out.Reserve(kLongestRow + row.caseId.size() + lead.size() + tail.size() + 4);
+  if (withCaseId_) p = PutCaseId(p, row);
+  p = std::copy(lead.begin(), lead.end(), p);
+  p = PutColumns(p, estimated, careRates_, std::make_index_sequence<std::size(kResultColumns)>());
+  if (tail.empty()) {
+    p[-1] = '\n';
+  } else {
+    p = std::copy(tail.begin(), tail.end(), p);
+    *p++ = '\n';
+  }
+  out.CommitTo(p);
+}
+
 }  // namespace est

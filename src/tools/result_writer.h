@@ -64,6 +64,13 @@ class ResultWriter {
   // result column, and the line end.
   void PutRow(OutBuffer& out, const InputRow& row, const ClientRecord& estimated);
 
+  // The same with columns of other tools (estimate_research.h): `lead`
+  // after CaseId, each name or value followed by its comma, and `tail`
+  // after the results, without a comma after its last ("" for none).
+  std::string HeaderLine(std::string_view lead, std::string_view tail) const;
+  void PutRow(OutBuffer& out, const InputRow& row, const ClientRecord& estimated,
+              std::string_view lead, std::string_view tail);
+
  private:
   bool withCaseId_;
   RateTexts careRates_;

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# examples/credit-schedule.gp draws the PNG from a sweep of the example
+# households (one and two qualifying children, the basic credit alone: no
+# child born in 1993, no health insurance), and the sweep holds the
+# engine's numbers: at each point the credit of the same household written
+# as a row by hand, a marginal rate that is the difference of two such rows,
+# and for each household the greatest basic credit (1434 for one child,
+# 1511 for two).
+# Usage: credit_schedule_test.sh EST1040 SOURCE_DIR
+source "$(dirname "$0")/../package/lib.sh"
+bin=$1
+src=$2
+command -v gnuplot > /dev/null || skip "gnuplot is not installed (package gnuplot-nox)"
+households=$src/examples/credit-households.csv
+"$bin" estimate --sweep W2Wages1=0:25000:50 --marginal W2Wages1 "$households" > "$tmp/sweep.csv" ||
+  fail "the sweep failed"
+[ "$(wc -l < "$tmp/sweep.csv")" -eq $((1 + 2 * 501)) ] || fail "the sweep has other rows than 2 x 501"
+
+# A PNG of 800 x 500: its signature, then the width and height of its header.
+png_size() {
+  [ "$(od -An -tx1 -N8 "$1" | tr -d ' \n')" = 89504e470d0a1a0a ] || return 1
+  od -An -tu1 -j16 -N8 "$1" | awk '{ printf "%dx%d\n", $3 * 256 + $4, $7 * 256 + $8 }'
+}
+gnuplot -e "input='$tmp/sweep.csv'; output='$tmp/credit.png'" "$src/examples/credit-schedule.gp" ||
+  fail "gnuplot could not draw the picture"
+[ "$(png_size "$tmp/credit.png")" = 800x500 ] || fail "the picture is not an 800x500 PNG"
+[ "$(png_size "$src/doc/credit-schedule.png")" = 800x500 ] ||
+  fail "doc/credit-schedule.png is not an 800x500 PNG"
+
+# The same households written out by hand, one row for each point, each
+# CaseId followed by its wages.
+awk -F, 'NR == 1 { print $0 ",W2Wages1"; next }
+         { for (v = 0; v <= 25000; v += 50) { c = $0; sub(/^[^,]*/, $1 ":" v, c); print c "," v } }' \
+  "$households" > "$tmp/hand.csv"
+"$bin" estimate "$tmp/hand.csv" > "$tmp/hand-out.csv" || fail "the hand rows failed"
+
+awk -F, '
+  FNR == 1 { for (i = 1; i <= NF; ++i) col[FILENAME, $i] = i; next }
+  FILENAME == hand {
+    key = $1
+    eic[key] = $col[hand, "EarnedIncomeCredit"]
+    tax[key] = $col[hand, "TotalTaxDue"] - $col[hand, "EarnedIncomeCredit"]
+    next
+  }
+  {
+    id = $1; v = $col[FILENAME, "W2Wages1"]; key = id ":" v
+    if (!(key in eic)) { print "no hand row for " key; bad = 1; next }
+    ++points
+    credit = $col[FILENAME, "EarnedIncomeCredit"]
+    if (credit != eic[key]) { print key ": credit " credit ", by hand " eic[key]; bad = 1 }
+    if (!(id in most) || credit > most[id]) most[id] = credit
+    up = id ":" (v + 100)
+    if (up in tax) {
+      want = sprintf("%.2f", tax[up] - tax[key])
+      got = $col[FILENAME, "MarginalIncomeTax"]
+      ++rates
+      if (got != want) { print key ": marginal rate " got ", by hand " want; bad = 1 }
+    }
+  }
+  END {
+    if (points != 1002 || rates != 998) { print points " points, " rates " rates compared"; bad = 1 }
+    if (most["one-child"] != 1434) { print "one child: greatest credit " most["one-child"]; bad = 1 }
+    if (most["two-children"] != 1511) { print "two children: greatest credit " most["two-children"]; bad = 1 }
+    exit bad
+  }' hand="$tmp/hand-out.csv" "$tmp/hand-out.csv" "$tmp/sweep.csv" ||
+  fail "the sweep differs from the estimate of the hand rows"
+echo "the picture drawn; its credit and rates are the estimate's"
