@@ -437,7 +437,7 @@ const char* TextToAmount(std::string_view text, int32_t& amount) {
   bool cents = false;
   if (p < end && *p == '.') {
     const char* const from = ++p;
-    while (p < end && *p >= '0' && *p <= '9') cents = cents || *p++ != '0';
+    for (; p < end && *p >= '0' && *p <= '9'; ++p) cents = cents || *p != '0';
     if (p == from) return kNotNumber;
   }
   if (p != end) return kNotNumber;
