@@ -741,7 +741,7 @@ HeaderResult ReadHeader(std::string_view data, bool inputEnded, RowLayout& layou
     }
     if (!why && seen[col.field]) why = "repeated column name";
     if (why) {
-      messages.push_back({lines, "column " + n.text + ": " + why + hint});
+      messages.push_back({lines, "column " + std::string(TrimBlanks(n.text)) + ": " + why + hint});
       ok = false;
       continue;
     }

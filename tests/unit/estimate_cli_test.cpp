@@ -204,7 +204,7 @@ TEST(EstimateCommand, BadHeaderStopsBeforeAnyOutput) {
       {"W2Wages1,Wages\n1,2\n", "est1040: -:1: column Wages: unknown column name\n"},
       {"W2Wages1,W2Wage1\n1,2\n",
        "est1040: -:1: column W2Wage1: unknown column name; did you mean W2Wages1?\n"},
-      {"W2Wages1, w2wages1\n", "est1040: -:1: column  w2wages1: repeated column name\n"},
+      {"W2Wages1, w2wages1\n", "est1040: -:1: column w2wages1: repeated column name\n"},
       {"CaseId,W2Wages1,CaseId\n", "est1040: -:1: column CaseId: repeated column name\n"},
       {"TotalAllowable\n", "est1040: -:1: column TotalAllowable: unknown column name\n"},
       {"W2Wages1,\n", "est1040: -:1: column : unknown column name\n"},
