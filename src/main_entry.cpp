@@ -36,7 +36,8 @@ constexpr Command kCommands[] = {
      "  estimate [--jobs N] [FILE]\n"
      "                       estimate the clients of a CSV file (standard input when\n"
      "                       FILE is absent or \"-\"): one CSV row of results each,\n"
-     "                       on N threads with --jobs\n"},
+     "                       on N threads with --jobs\n"
+     "  estimate --columns   the input columns: name, values taken, meaning\n"},
     {"names", RunNamesCommand,
      "  names export --plain|--lines [--file NAMES]\n"
      "  names report [--file NAMES]\n"
