@@ -72,7 +72,8 @@ constexpr Command kCommands[] = {
      "                       estimate the clients of a CSV file (standard input when\n"
      "                       FILE is absent or \"-\"): one CSV row of results each,\n"
      "                       on N threads with --jobs; marginal rates of one amount,\n"
-     "                       or a row for each of its values\n"},
+     "                       or a row for each of its values\n"
+     "  estimate --columns   the input columns: name, values taken, meaning\n"},
     {"names", RunNamesCommand,
      "  names export --plain|--lines [--file NAMES]\n"
      "  names report [--file NAMES]\n"

@@ -93,60 +93,64 @@ const FieldSpec kTable[] = {
 };
 static_assert(std::size(kTable) == 52);
 
-constexpr std::string_view kNames[] = {
-    "",
-    "ClientName",
-    "ClientAddress",
-    "ClientCityStateZip",
-    "ClientPhone",
-    "ClientSsn",
-    "FilingStatus",
-    "Blind65Count",
-    "W2Wages1",
-    "W2Withheld1",
-    "W2Owner1",
-    "W2Wages2",
-    "W2Withheld2",
-    "W2Owner2",
-    "W2Wages3",
-    "W2Withheld3",
-    "W2Owner3",
-    "W2Wages4",
-    "W2Withheld4",
-    "W2Owner4",
-    "OtherWages",
-    "OtherWagesWithheld",
-    "OtherWagesOwner",
-    "BusinessIncome",
-    "BusinessWithheld",
-    "BusinessOwner",
-    "OtherEarned",
-    "OtherEarnedWithheld",
-    "OtherEarnedOwner",
-    "UnearnedIncome",
-    "GainInterestDividends",
-    "GainInterestWithheld",
-    "IraDistributions",
-    "IraWithheld",
-    "EstimatedTaxPaid",
-    "ChildBorn1993",
-    "ChildHealthInsurance",
-    "DependentCarePaid",
-    "TotalDependents",
-    "EicChildren",
-    "CareDependents",
-    "MedicalExpenses",
-    "StateLocalTaxes",
-    "RealEstateTaxes",
-    "OtherDeductibleTaxes",
-    "MortgageInterest",
-    "CharitableContributions",
-    "CasualtyTheftLoss",
-    "MovingExpenses",
-    "UnreimbursedEmployee",
-    "OtherTwoPercentExpenses",
-    "MiscDeductions",
-    "TotalAllowable",
+// The record's member names of the fields, each with what it holds in a
+// few words (the batch tools list them).
+constexpr struct {
+  std::string_view name, meaning;
+} kNames[] = {
+    {"", ""},
+    {"ClientName", "the client's name"},
+    {"ClientAddress", "street address"},
+    {"ClientCityStateZip", "city, state and ZIP"},
+    {"ClientPhone", "telephone number"},
+    {"ClientSsn", "social security number"},
+    {"FilingStatus", "single/joint/separate/head/widow(er)"},
+    {"Blind65Count", "boxes for age 65 or over and blindness"},
+    {"W2Wages1", "wages on W-2 #1"},
+    {"W2Withheld1", "tax withheld on W-2 #1"},
+    {"W2Owner1", "whose W-2 #1: taxpayer or spouse"},
+    {"W2Wages2", "wages on W-2 #2"},
+    {"W2Withheld2", "tax withheld on W-2 #2"},
+    {"W2Owner2", "whose W-2 #2: taxpayer or spouse"},
+    {"W2Wages3", "wages on W-2 #3"},
+    {"W2Withheld3", "tax withheld on W-2 #3"},
+    {"W2Owner3", "whose W-2 #3: taxpayer or spouse"},
+    {"W2Wages4", "wages on W-2 #4"},
+    {"W2Withheld4", "tax withheld on W-2 #4"},
+    {"W2Owner4", "whose W-2 #4: taxpayer or spouse"},
+    {"OtherWages", "other wages"},
+    {"OtherWagesWithheld", "tax withheld on other wages"},
+    {"OtherWagesOwner", "whose other wages: taxpayer or spouse"},
+    {"BusinessIncome", "business income, a loss negative"},
+    {"BusinessWithheld", "tax withheld on business income"},
+    {"BusinessOwner", "whose business: taxpayer or spouse"},
+    {"OtherEarned", "other earned income"},
+    {"OtherEarnedWithheld", "tax withheld on other earned income"},
+    {"OtherEarnedOwner", "whose other earned: taxpayer or spouse"},
+    {"UnearnedIncome", "unearned income and unemployment"},
+    {"GainInterestDividends", "taxable gain, interest and dividends"},
+    {"GainInterestWithheld", "tax withheld on gain/int./dividends"},
+    {"IraDistributions", "IRA distributions"},
+    {"IraWithheld", "tax withheld on IRA distributions"},
+    {"EstimatedTaxPaid", "estimated taxes paid"},
+    {"ChildBorn1993", "a child born in 1993: yes or no"},
+    {"ChildHealthInsurance", "health insurance paid for a child"},
+    {"DependentCarePaid", "child and dependent care paid"},
+    {"TotalDependents", "dependents in all"},
+    {"EicChildren", "children for the earned income credit"},
+    {"CareDependents", "dependents for the child care credit"},
+    {"MedicalExpenses", "Schedule A: medical expenses"},
+    {"StateLocalTaxes", "Schedule A: state and local taxes"},
+    {"RealEstateTaxes", "Schedule A: real estate taxes"},
+    {"OtherDeductibleTaxes", "Schedule A: other deductible taxes"},
+    {"MortgageInterest", "Schedule A: mortgage interest, points"},
+    {"CharitableContributions", "Schedule A: charitable contributions"},
+    {"CasualtyTheftLoss", "Schedule A: casualty and theft losses"},
+    {"MovingExpenses", "Schedule A: moving expenses"},
+    {"UnreimbursedEmployee", "Schedule A: unreimbursed job expenses"},
+    {"OtherTwoPercentExpenses", "Schedule A: other expenses, 2% floor"},
+    {"MiscDeductions", "Schedule A: miscellaneous deductions"},
+    {"TotalAllowable", ""},
 };
 static_assert(std::size(kNames) == 53);
 
@@ -158,7 +162,12 @@ constexpr struct {
 
 }  // namespace
 
-std::string_view field::Name(int k) { return (k >= 0 && k <= 52) ? kNames[k] : std::string_view{}; }
+std::string_view field::Name(int k) {
+  return (k >= 0 && k <= 52) ? kNames[k].name : std::string_view{};
+}
+std::string_view field::Meaning(int k) {
+  return (k >= 0 && k <= 52) ? kNames[k].meaning : std::string_view{};
+}
 
 const FieldSpec& FormField(int k) { return kTable[(k >= 1 && k <= 51) ? k : 0]; }
 

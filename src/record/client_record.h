@@ -84,6 +84,8 @@ constexpr bool IsOwnerFlag(int k) {
 }
 // The record's member names of the fields, "" for 0 and above 52.
 std::string_view Name(int k);
+// What field k holds, in a few words ("wages on W-2 #1"); "" for 0 and 52.
+std::string_view Meaning(int k);
 }  // namespace field
 
 // How a field is shown again after it is left.

@@ -388,7 +388,7 @@ class EstimateRun {
   SpanResult redone_;
 };
 
-enum EstimateOption { kHelp, kJobs, kFile, kMarginal, kDelta, kSweep };
+enum EstimateOption { kHelp, kJobs, kFile, kMarginal, kDelta, kSweep, kColumns };
 
 constexpr CliOption kEstimateOptions[] = {
     {kHelp, "help", 'h'},
@@ -398,23 +398,28 @@ constexpr CliOption kEstimateOptions[] = {
     {kMarginal, "marginal", 0, true},
     {kDelta, "delta", 0, true},
     {kSweep, "sweep", 0, true},
+    {kColumns, "columns"},
 };
 
 constexpr unsigned kMostJobs = 256;
 
 constexpr std::string_view kUsage =
     "usage: est1040 estimate [--jobs N] [--marginal COLUMN [--delta N]]\n"
-    "                        [--sweep COLUMN=FROM:TO:STEP] [FILE | --file FILE]\n";
+    "                        [--sweep COLUMN=FROM:TO:STEP] [FILE | --file FILE]\n"
+    "       est1040 estimate --columns\n";
 
 constexpr std::string_view kHelpText =
     "usage: est1040 estimate [--jobs N] [--marginal COLUMN [--delta N]]\n"
     "                        [--sweep COLUMN=FROM:TO:STEP] [FILE | --file FILE]\n"
+    "       est1040 estimate --columns\n"
     "Estimates each client of a CSV file (FILE, or standard input when FILE is\n"
     "absent or \"-\") exactly as the form would, and writes one CSV row of results\n"
     "per client to standard output. The header names the input columns, in any\n"
-    "order and any subset (W2Wages1, FilingStatus, ...: see the manual page); an\n"
-    "optional CaseId column is copied to the first output column. A bad value is\n"
-    "named on standard error with its file and line, and its row is skipped.\n"
+    "order and any subset, in any letter case (W2Wages1, FilingStatus, ...: see\n"
+    "--columns); an optional CaseId column is copied to the first output column.\n"
+    "An amount is whole dollars, as a spreadsheet writes them too: \"$1,200.00\",\n"
+    "\"-$1,200\". A bad value is named on standard error with its file and line,\n"
+    "and its row is skipped.\n"
     "\n"
     "  -j, --jobs N   estimate on N threads (0: one for each core); the output\n"
     "                 is the same as with one, in the same order (default 1)\n"
@@ -437,6 +442,7 @@ constexpr std::string_view kHelpText =
     "                 with --marginal, the rates at every point\n"
     "  -f, --file FILE\n"
     "                 the clients, as FILE\n"
+    "      --columns  list the input columns: name, values, meaning\n"
     "  -h, --help     this text\n"
     "\n"
     "Exit status: 0 every row estimated; 1 some rows were bad or the run failed;\n"
@@ -459,6 +465,8 @@ std::string ParseEstimateArgs(const std::vector<std::string>& args, EstimateOpti
             : option == kDelta  ? ParseDeltaOption(value, options.research)
                                 : ParseSweepOption(value, options.research);
       if (!why.empty()) return why;
+    } else if (option == kColumns) {
+      options.columns = true;
     } else {
       unsigned jobs = 0;
       const char* end = value.data() + value.size();
@@ -490,6 +498,7 @@ int RunEstimateCommand(const std::vector<std::string>& args, Env& env) {
   const std::string why = ParseEstimateArgs(args, options);
   if (!why.empty()) return UsageError(env, "estimate", why, kUsage);
   if (options.help) return WriteHelp(env, kHelpText);
+  if (options.columns) return WriteHelp(env, InputColumnList());
   return RunEstimate(options, env);
 }
 

@@ -14,6 +14,7 @@ namespace est {
 
 struct EstimateOptions {
   bool help = false;
+  bool columns = false;    // list the input columns instead
   std::string file = "-";  // "-" is standard input
   unsigned jobs = 1;       // threads that estimate; 0 for one per usable core
   // The input is read and handed out in pieces of this many bytes (tests

@@ -53,6 +53,7 @@ class FieldRules {
         }
         rule.startCode = StartCode(k);
         for (char c : letters) rule.codes |= 1u << (c - 'A');
+        for (char c : letters) values_[k].append(values_[k].empty() ? "" : " ").push_back(c);
         std::string& why = why_[k];
         if (letters.size() == 2) {
           why = std::string("not ") + letters[0] + " or " + letters[1];
@@ -82,21 +83,60 @@ class FieldRules {
                                                            : Repeated(low, 1);
       }
       why_[k] = "out of range " + std::to_string(rule.lo) + " to " + std::to_string(rule.hi);
+      values_[k] = std::to_string(rule.lo) + ".." + std::to_string(rule.hi);
     }
     // Pointers into the texts, set once they are in place.
     for (int k = 1; k <= kLastScheduleA; ++k)
       if (!why_[k].empty()) rules_[k].rangeText = why_[k].c_str();
   }
   const ValueRule& For(int k) const { return rules_[k]; }
+  // The values a column takes, in short: "0..99999", "T S"; "" for a text.
+  std::string_view Values(int k) const { return values_[k]; }
 
  private:
   std::array<ValueRule, kLastScheduleA + 1> rules_{};
   std::array<std::string, kLastScheduleA + 1> why_{};
+  std::array<std::string, kLastScheduleA + 1> values_{};
 };
 
 const FieldRules& Rules() {
   static const FieldRules rules;
   return rules;
+}
+
+// A header name or a number may have blanks around it.
+inline bool Blank(char c) { return c == ' ' || c == '\t'; }
+std::string_view TrimBlanks(std::string_view text) {
+  while (!text.empty() && Blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && Blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+inline char Folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+bool SameFolded(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [](char x, char y) { return Folded(x) == Folded(y); });
+}
+
+// The edits (a letter put in, taken out, changed, or two side by side
+// swapped) that make `a` into `b`, letter case aside.
+size_t FoldedDistance(std::string_view a, std::string_view b) {
+  // Three rows of the table: two back, one back, this one.
+  std::vector<size_t> before(b.size() + 1), last(b.size() + 1), row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) last[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const bool same = Folded(a[i - 1]) == Folded(b[j - 1]);
+      row[j] = std::min({last[j] + 1, row[j - 1] + 1, last[j - 1] + (same ? 0 : 1)});
+      if (i > 1 && j > 1 && Folded(a[i - 1]) == Folded(b[j - 2]) &&
+          Folded(a[i - 2]) == Folded(b[j - 1]))
+        row[j] = std::min(row[j], before[j - 2] + 1);
+    }
+    std::swap(before, last);
+    std::swap(last, row);
+  }
+  return last[b.size()];
 }
 
 inline bool Special(char c) { return CsvSpecial(c); }
@@ -106,6 +146,7 @@ constexpr const char* kNotClosed = "quoted value not closed before the end of th
 constexpr const char* kQuoteInside = "quote inside an unquoted value";
 constexpr const char* kTextAfter = "text after the closing quote";
 constexpr const char* kNotNumber = "not a whole number";
+constexpr const char* kNotWhole = "whole dollars only";
 
 // Where a record is read. Its bytes may not pass `view` (the record bound);
 // `dataEnd` is the end of what is held, which a CR may look past the view
@@ -308,25 +349,103 @@ inline const char* StoreNumber(const ValueRule& col, int32_t v, ClientRecord& re
 }  // namespace
 
 bool FindInputColumn(std::string_view name, InputColumn& col) {
+  name = TrimBlanks(name);
   col = InputColumn{};
   col.name = name;
-  if (name == kCaseId) {
+  if (SameFolded(name, kCaseId)) {
     col.kind = InputKind::kCaseId;
     return true;
   }
   for (int k = 1; k <= kLastScheduleA; ++k) {
-    if (Name(k) != name) continue;
+    if (!SameFolded(Name(k), name)) continue;
     static_cast<ValueRule&>(col) = Rules().For(k);
     return true;
   }
   return false;
 }
 
+std::string_view NearestColumnName(std::string_view name) {
+  name = TrimBlanks(name);
+  // A name far longer than every column's is near none of them.
+  if (name.size() > 40) return {};
+  std::string_view best;
+  size_t bestDistance = 0;
+  const auto consider = [&](std::string_view known) {
+    const size_t d = FoldedDistance(name, known);
+    const size_t longer = std::max(name.size(), known.size());
+    if (d > std::max<size_t>(2, longer / 3)) return;
+    if (best.empty() || d < bestDistance) {
+      best = known;
+      bestDistance = d;
+    }
+  };
+  consider(kCaseId);
+  for (int k = 1; k <= kLastScheduleA; ++k) consider(Name(k));
+  return best;
+}
+
+std::string InputColumnList() {
+  constexpr size_t kNameWidth = 25, kValuesWidth = 16;
+  const auto line = [](std::string_view name, std::string_view values, std::string_view meaning) {
+    std::string l(name);
+    l.resize(kNameWidth, ' ');
+    l.append(values);
+    l.resize(kNameWidth + kValuesWidth, ' ');
+    return l.append(meaning).append("\n");
+  };
+  std::string list = line(kCaseId, "text", "copied to the first output column");
+  for (int k = 1; k <= kLastScheduleA; ++k) {
+    const std::string_view values = Rules().Values(k);
+    list += line(Name(k), values.empty() ? "text" : values, Meaning(k));
+  }
+  return list;
+}
+
 const char* TextToAmount(std::string_view text, int32_t& amount) {
   amount = 0;
+  text = TrimBlanks(text);
   if (text.empty()) return nullptr;  // the start value
-  const char* const end = text.data() + text.size();
-  return ReadWhole(text.data(), end, amount) == end ? nullptr : kNotNumber;
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  if (ReadWhole(p, end, amount) == end) return nullptr;  // as most values are written
+  amount = 0;
+  // As a spreadsheet writes currency: the minus sign before the dollar sign.
+  const bool negative = *p == '-';
+  if (negative) ++p;
+  if (p < end && *p == '$') ++p;
+  // Past 32 bits every value is out of every range: held there.
+  static constexpr int64_t kHeld = int64_t{1} << 32;
+  int64_t v = 0;
+  const auto digit = [&p, end, &v] {
+    if (p == end || *p < '0' || *p > '9') return false;
+    v = std::min(v * 10 + (*p++ - '0'), kHeld);
+    return true;
+  };
+  const char* const digits = p;
+  while (digit()) {
+  }
+  if (p == digits) return kNotNumber;
+  // Thousands separators: after a first group of one to three digits,
+  // groups of exactly three.
+  if (p < end && *p == ',') {
+    if (p - digits > 3) return kNotNumber;
+    while (p < end && *p == ',') {
+      ++p;
+      if (!digit() || !digit() || !digit()) return kNotNumber;
+    }
+  }
+  bool cents = false;
+  if (p < end && *p == '.') {
+    const char* const from = ++p;
+    for (; p < end && *p >= '0' && *p <= '9'; ++p) cents = cents || *p != '0';
+    if (p == from) return kNotNumber;
+  }
+  if (p != end) return kNotNumber;
+  if (cents) return kNotWhole;
+  v = negative ? -v : v;
+  amount = static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+  return nullptr;
 }
 
 struct RowReader::State {
@@ -614,10 +733,15 @@ HeaderResult ReadHeader(std::string_view data, bool inputEnded, RowLayout& layou
   for (const Named& n : names) {
     InputColumn col;
     const char* why = n.error;
-    if (!why && !FindInputColumn(n.text, col)) why = "unknown column name";
+    std::string hint;
+    if (!why && !FindInputColumn(n.text, col)) {
+      why = "unknown column name";
+      const std::string_view near = NearestColumnName(n.text);
+      if (!near.empty()) hint = "; did you mean " + std::string(near) + "?";
+    }
     if (!why && seen[col.field]) why = "repeated column name";
     if (why) {
-      messages.push_back({lines, "column " + n.text + ": " + why});
+      messages.push_back({lines, "column " + std::string(TrimBlanks(n.text)) + ": " + why + hint});
       ok = false;
       continue;
     }

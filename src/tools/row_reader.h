@@ -71,14 +71,26 @@ inline constexpr auto kCsvSpecial = [] {
 inline bool CsvSpecial(char c) { return kCsvSpecial[static_cast<unsigned char>(c)]; }
 
 // The header name of a column: CaseId, or an input field's name (its
-// record member name, exactly). False for any other name.
+// record member name), in any letter case, blanks around it ignored.
+// False for any other name.
 bool FindInputColumn(std::string_view name, InputColumn& col);
 
+// The column name nearest to an unknown one, by the fewest edits letter
+// case aside; "" when none is near.
+std::string_view NearestColumnName(std::string_view name);
+
+// Every input column, one a line within 80 columns: its name, the values
+// it takes ("0..99999", "T S", "text") and what it holds.
+std::string InputColumnList();
+
 // The amount that a number column's text stands for (its quotes already
-// undone): an empty text is 0; else an optional "-" and digits, leading
-// zeros allowed, a value past 32 bits held at the nearest limit (out of
-// every range). nullptr, or why the text is not an amount. The range is
-// checked apart, by the column's rule.
+// undone), as a spreadsheet writes it: blanks around it; an optional "-",
+// then an optional "$"; digits, leading zeros allowed, or grouped by
+// thousands with commas ("1,234,567"); and a cents part that is zero
+// (".00"). An empty or blank text is 0. A value past 32 bits is held at
+// the nearest limit (out of every range). nullptr, or why the text is not
+// an amount ("whole dollars only" for cents that are not zero). The range
+// is checked apart, by the column's rule.
 const char* TextToAmount(std::string_view text, int32_t& amount);
 
 // Whether a value of `size` bytes that starts with `first` is one of the

@@ -3,6 +3,9 @@
 #include "tools/estimate_cli.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -199,7 +202,9 @@ TEST(EstimateCommand, BadHeaderStopsBeforeAnyOutput) {
   };
   const Case cases[] = {
       {"W2Wages1,Wages\n1,2\n", "est1040: -:1: column Wages: unknown column name\n"},
-      {"W2Wages1,w2wages1\n", "est1040: -:1: column w2wages1: unknown column name\n"},
+      {"W2Wages1,W2Wage1\n1,2\n",
+       "est1040: -:1: column W2Wage1: unknown column name; did you mean W2Wages1?\n"},
+      {"W2Wages1, w2wages1\n", "est1040: -:1: column w2wages1: repeated column name\n"},
       {"CaseId,W2Wages1,CaseId\n", "est1040: -:1: column CaseId: repeated column name\n"},
       {"TotalAllowable\n", "est1040: -:1: column TotalAllowable: unknown column name\n"},
       {"W2Wages1,\n", "est1040: -:1: column : unknown column name\n"},
@@ -226,8 +231,12 @@ TEST(EstimateCommand, BadValuesSkipTheRowAndSayWhy) {
       {"W2Wages1", "00000000000000099999", nullptr},
       {"BusinessIncome", "-0000000000000099999", nullptr},
       {"BusinessIncome", "-99999999999999999999", "out of range -99999 to 999999"},
-      {"W2Wages1", "12.5", "not a whole number"},
-      {"W2Wages1", " 5", "not a whole number"},
+      {"W2Wages1", "12.5", "whole dollars only"},
+      {"W2Wages1", "12,34", "not a whole number"},
+      {"W2Wages1", "$-5", "not a whole number"},
+      {"W2Wages1", "-$5", "out of range 0 to 99999"},
+      {"W2Wages1", "100,000", "out of range 0 to 99999"},
+      {"BusinessIncome", "-$100,000.00", "out of range -99999 to 999999"},
       {"W2Wages1", "-", "not a whole number"},
       {"W2Wages1", "+5", "not a whole number"},
       {"BusinessIncome", "-99999", nullptr},
@@ -265,6 +274,85 @@ TEST(EstimateCommand, BadValuesSkipTheRowAndSayWhy) {
       EXPECT_EQ(rows[0]["CaseId"], "first");
       EXPECT_EQ(rows[1]["CaseId"], "third");
     }
+  }
+}
+
+// What a spreadsheet saves: a header in any case with blanks after its
+// commas, amounts with dollar signs, thousands commas (quoted), zero cents
+// and blanks around them. Each row reads as the plain row it stands for.
+TEST(EstimateCommand, SpreadsheetRowsReadAsTheirPlainValues) {
+  const Outcome plain = Estimate(
+      "CaseId,W2Wages1,W2Withheld1,BusinessIncome,FilingStatus\n"
+      "a,32000,4000,-1200,M\n"
+      "b,40000,12000,999999,S\n"
+      "c,5000,0,-99999,H\n");
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  const Outcome sheet = Estimate(
+      "caseid, w2wages1 , W2WITHHELD1,BusinessIncome ,filingstatus\r\n"
+      "a,\"32,000\",$4000,\"-$1,200.00\",M\r\n"
+      "b,40000.00,\"$12,000.0\",\"999,999\",S\r\n"
+      "c, 5000 ,,-$99999,H\r\n");
+  EXPECT_EQ(sheet.status, 0) << sheet.err;
+  EXPECT_EQ(sheet.err, "");
+  EXPECT_EQ(sheet.out, plain.out);
+}
+
+// --columns lists every input column, one a line within 80 columns, and the
+// manual's list of them is the same list.
+TEST(EstimateCommand, ColumnsListsEveryInputColumnAsTheManualDoes) {
+  cli_test::ToolRun io;
+  ASSERT_EQ(RunEstimateCommand({"--columns"}, io.env), 0);
+  EXPECT_EQ(io.mem.errors(), "");
+  struct Entry {
+    std::string name, values, meaning;
+    bool operator==(const Entry&) const = default;
+  };
+  std::vector<Entry> listed;
+  for (const std::string& line : Lines(io.mem.output())) {
+    EXPECT_LE(line.size(), 80u) << line;
+    // The name, then the values and the meaning, each after two blanks.
+    const size_t values = line.find_first_not_of(' ', line.find("  "));
+    const size_t meaning = line.find_first_not_of(' ', line.find("  ", values));
+    ASSERT_NE(meaning, std::string::npos) << line;
+    listed.push_back({line.substr(0, line.find(' ')),
+                      line.substr(values, line.find("  ", values) - values), line.substr(meaning)});
+    EXPECT_FALSE(listed.back().meaning.empty()) << line;
+  }
+  // CaseId and every input field, once each, in the order of the form.
+  ASSERT_EQ(listed.size(), field::kLastScheduleA + 1u);
+  EXPECT_EQ(listed[0].name, "CaseId");
+  for (int k = 1; k <= field::kLastScheduleA; ++k)
+    EXPECT_EQ(listed[static_cast<size_t>(k)].name, field::Name(k));
+  EXPECT_EQ(listed[field::W2Wages1].values, "0..99999");
+  EXPECT_EQ(listed[field::BusinessIncome].values, "-99999..999999");
+  EXPECT_EQ(listed[field::FilingStatus].values, "S M P H Q");
+
+  // The manual: ".It Li NAME", then "VALUES: MEANING", under "Input columns".
+  std::ifstream in(std::string(EST_TEST_DATA) + "/../../doc/est1040.1.in");
+  ASSERT_TRUE(in) << "the manual's source is not found";
+  std::vector<Entry> manual;
+  bool inList = false;
+  for (std::string line, name; std::getline(in, line);) {
+    if (line == ".Ss Input columns") inList = true;
+    if (!inList) continue;
+    if (line == ".El") break;
+    if (line.rfind(".It Li ", 0) == 0) {
+      name = line.substr(7);
+    } else if (!name.empty()) {
+      const size_t colon = line.find(": ");
+      manual.push_back(
+          {name, line.substr(0, colon), colon == std::string::npos ? "" : line.substr(colon + 2)});
+      name.clear();
+    }
+  }
+  for (size_t i = 0; i < std::max(listed.size(), manual.size()); ++i) {
+    const auto mdoc = [](const Entry& e) {
+      return ".It Li " + e.name + "\n" + e.values + ": " + e.meaning;
+    };
+    if (i >= manual.size() || i >= listed.size() || !(manual[i] == listed[i]))
+      FAIL() << "the manual's list of input columns differs from --columns at entry " << i + 1
+             << "; the manual should have:\n"
+             << (i < listed.size() ? mdoc(listed[i]) : "(no more entries)");
   }
 }
 
@@ -441,6 +529,16 @@ TEST(EstimateCommand, FastReaderReadsEachRowAsTheGeneralReaderDoes) {
       {field::W2Wages1, "1e3"},
       {field::W2Wages1, "4294967296"},
       {field::W2Wages1, "99999999999999999999"},
+      {field::W2Wages1, "\"32,000\""},
+      {field::W2Wages1, "$12000"},
+      {field::W2Wages1, "40000.00"},
+      {field::W2Wages1, " 5000 "},
+      {field::W2Wages1, "12.50"},
+      {field::W2Wages1, "\"12,34\""},
+      {field::W2Wages1, "\"$1,000,000\""},
+      {field::BusinessIncome, "\"-$1,200.00\""},
+      {field::BusinessIncome, "-$1200"},
+      {field::BusinessIncome, "$-1200"},
       {field::BusinessIncome, "-99999"},
       {field::BusinessIncome, "-100000"},
       {field::BusinessIncome, "999999"},
