@@ -1,0 +1,158 @@
+// The kernels of src/fast/, each held to its portable twin and to the
+// library where one answers the same question. In the portable build
+// (EST_PORTABLE) a kernel is its twin, and the library comparisons remain.
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <string_view>
+
+#include "fast/bytes.h"
+#include "fast/digits.h"
+
+namespace est::fast {
+namespace {
+
+TEST(FastDigits, WholeNumbersAreWrittenAsToCharsWritesThem) {
+  const auto check = [](int32_t v) {
+    char mine[32], theirs[32];
+    char* end = PutWhole(mine, v);
+    char* expected = std::to_chars(theirs, theirs + sizeof theirs, v).ptr;
+    ASSERT_EQ(std::string(mine, end), std::string(theirs, expected)) << v;
+  };
+  for (int32_t v : {0, 1, -1, 9, 10, 99999, -99999, 99999999, 100000000, -100000000,
+                    std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min()})
+    check(v);
+  for (int64_t v = std::numeric_limits<int32_t>::min(); v <= std::numeric_limits<int32_t>::max();
+       v += 65521)
+    check(static_cast<int32_t>(v));
+  for (int32_t v = -100000; v <= 100000; ++v) check(v);
+}
+
+// Each number of up to eight digits followed by each kind of byte that is
+// not a digit (and those just past the digits in the code table): the
+// kernels read what the library reads.
+TEST(FastDigits, DigitsAreReadAndWhatFollowsThemIsNot) {
+  for (const char after : {',', '\n', '\r', '"', ' ', '-', '/', ':', '\0', '\xFF', 'x'}) {
+    for (uint32_t v = 0; v < 100000000; v += v < 1000 ? 1 : 7919) {
+      char text[16];
+      char* end = std::to_chars(text, text + sizeof text, v).ptr;
+      for (char* p = end; p < text + sizeof text; ++p) *p = after;
+      const auto length = static_cast<unsigned>(end - text);
+      uint32_t got = 0, twin = 0;
+      ASSERT_EQ(LeadingDigits(text, got), length) << v << " then " << int{after};
+      ASSERT_EQ(portable::LeadingDigits(text, twin), length) << v;
+      if (length < 8) {
+        ASSERT_EQ(got, v);
+        ASSERT_EQ(twin, v);
+      }
+      uint64_t bad = 0, twinBad = 0;
+      const uint32_t shortValue = ShortDigits(text, length, bad);
+      const uint32_t twinValue = portable::ShortDigits(text, length, twinBad);
+      ASSERT_EQ(bad != 0, length >= 8) << v;
+      ASSERT_EQ(twinBad != 0, length >= 8) << v;
+      if (length < 8) {
+        ASSERT_EQ(shortValue, v);
+        ASSERT_EQ(twinValue, v);
+      }
+      if (length < 7) {
+        // One byte more than the digits: refused.
+        bad = twinBad = 0;
+        ShortDigits(text, length + 1, bad);
+        portable::ShortDigits(text, length + 1, twinBad);
+        ASSERT_NE(bad, 0u) << v << " then " << int{after};
+        ASSERT_NE(twinBad, 0u) << v << " then " << int{after};
+      }
+    }
+  }
+  // A byte that is not a digit is found wherever it lies among the rest.
+  for (const char* text : {"1234,67x", "/234567x", "123456:x", "12-45678", "1 345678"}) {
+    uint64_t bad = 0, twinBad = 0;
+    ShortDigits(text, 7, bad);
+    portable::ShortDigits(text, 7, twinBad);
+    EXPECT_NE(bad, 0u) << text;
+    EXPECT_NE(twinBad, 0u) << text;
+  }
+  uint64_t bad = 0;
+  EXPECT_EQ(ShortDigits("0000012,", 7, bad), 12u);
+  EXPECT_EQ(ShortDigits(",,,,,,,,", 0, bad), 0u);
+  EXPECT_EQ(bad, 0u);
+  uint32_t v;
+  EXPECT_EQ(LeadingDigits("12345678", v), 8u);
+  EXPECT_EQ(LeadingDigits(",1234567", v), 0u);
+}
+
+TEST(FastDigits, GroupedDigitsAreTheDigitsWithACommaEveryThree) {
+  for (uint64_t magnitude = 1; magnitude <= 1000000000; magnitude *= 10) {
+    for (uint64_t m : {magnitude, magnitude + 7, 2 * magnitude - 1, 9 * magnitude + 1,
+                       uint64_t{std::numeric_limits<int32_t>::max()}, uint64_t{1} << 31}) {
+      const auto u = static_cast<uint32_t>(m);
+      std::string plain = std::to_string(u), grouped = plain;
+      for (int i = static_cast<int>(grouped.size()) - 3; i > 0; i -= 3)
+        grouped.insert(static_cast<size_t>(i), ",");
+      for (const bool thousands : {false, true}) {
+        char room[32], twinRoom[32];
+        char* const end = room + sizeof room;
+        char* const twinEnd = twinRoom + sizeof twinRoom;
+        const std::string want = thousands ? grouped : plain;
+        EXPECT_EQ(std::string(GroupedDigitsBefore(end, u, thousands), end), want);
+        EXPECT_EQ(std::string(portable::GroupedDigitsBefore(twinEnd, u, thousands), twinEnd), want);
+      }
+    }
+  }
+}
+
+// Texts of every length up to 40, with a byte below 32 at each place, or
+// none: the copy is whole, the answer that of the twin, and no byte past the
+// text is written.
+TEST(FastBytes, CopiesTellControlCharactersWherePlaced) {
+  for (size_t n = 0; n <= 40; ++n) {
+    std::string text(n, 'a');
+    for (size_t i = 0; i < n; ++i) text[i] = static_cast<char>('A' + i % 26);
+    for (size_t at = 0; at <= n; ++at) {
+      for (const char control : {'\0', '\t', '\x1F', ' ', '\x7F', '\x80', '\xFF'}) {
+        std::string t = text;
+        if (at < n) t[at] = control;
+        const bool want = at < n && static_cast<unsigned char>(control) < 32;
+        char out[64], twin[64];
+        std::memset(out, '#', sizeof out);
+        std::memset(twin, '#', sizeof twin);
+        ASSERT_EQ(CopyHasControl(t, out), want) << n << " at " << at << " " << int{control};
+        ASSERT_EQ(portable::CopyHasControl(t, twin), want) << n << " at " << at;
+        ASSERT_EQ(std::string_view(out, sizeof out), std::string_view(twin, sizeof twin)) << n;
+        ASSERT_EQ(std::string_view(out, n), t);
+        if (n <= 16) {
+          std::memset(out, '#', sizeof out);
+          CopyShort(out, t.data(), n);
+          ASSERT_EQ(std::string_view(out, n), t);
+          ASSERT_EQ(out[n], '#') << n;
+        }
+      }
+    }
+  }
+}
+
+// A quote at each place of lines of every length up to 70, searched from
+// each start: the first one from there, as memchr finds it.
+TEST(FastBytes, QuoteSearchFindsTheFirstFromItsStart) {
+  for (size_t n = 0; n <= 70; ++n) {
+    for (size_t at = 0; at <= n; ++at) {
+      std::string line(n, 'x');
+      if (at < n) line[at] = '"';
+      if (n > 3) line[n - 1] = n % 2 ? '"' : ',';
+      const char* const begin = line.data();
+      const char* const end = begin + n;
+      for (size_t from = 0; from <= n; ++from) {
+        const char* want = static_cast<const char*>(std::memchr(begin + from, '"', n - from));
+        ASSERT_EQ(FindQuote(begin + from, begin, end), want) << n << " " << at << " " << from;
+        ASSERT_EQ(portable::FindQuote(begin + from, begin, end), want);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace est::fast
