@@ -50,18 +50,24 @@ void WriteNamesReport(NamesReader& names, OutputChannel& out) {
   }
   out.LineEnd();
   while (const NameRecord* r = names.Next()) {
-    out.Text(r->name);
-    out.TabTo(27);
-    out.Text(r->address);
-    out.TabTo(54);
-    out.Text(r->phone);
-    out.TabTo(70);
-    out.Text(r->date);
+    // Each line's texts as one step where they can be (TextsAt), else one
+    // by one.
+    if (!out.TextsAt({{1, r->name}, {27, r->address}, {54, r->phone}, {70, r->date}})) {
+      out.Text(r->name);
+      out.TabTo(27);
+      out.Text(r->address);
+      out.TabTo(54);
+      out.Text(r->phone);
+      out.TabTo(70);
+      out.Text(r->date);
+    }
     out.LineEnd();
-    out.Text("  ");
-    out.Text(r->ssn);
-    out.TabTo(27);
-    out.Text(r->cityStateZip);
+    if (!out.TextsAt({{3, r->ssn}, {27, r->cityStateZip}})) {
+      out.Text("  ");
+      out.Text(r->ssn);
+      out.TabTo(27);
+      out.Text(r->cityStateZip);
+    }
     out.TabTo(57);
     out.Picture(kAmounts, {r->totalIncome, r->netBalance});
     out.LineEnd();
