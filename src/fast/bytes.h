@@ -1,5 +1,5 @@
-// Copies and searches of short texts, which the names reader and the
-// writers of long outputs make for every item of a million records.
+// Copies of short texts, which the writers of long outputs make for every
+// item of a million records.
 #pragma once
 #include <cstdint>
 #include <cstring>
@@ -24,16 +24,6 @@ inline bool CopyHasControl(std::string_view text, char* out) {
   return control;
 }
 
-// Copies n bytes, n at most 16.
-inline void CopyShort(char* to, const char* from, size_t n) { std::memcpy(to, from, n); }
-
-// The first double quote in [q, end), or nullptr; `begin` (at or before q)
-// is where the line starts.
-inline const char* FindQuote(const char* q, const char* begin, const char* end) {
-  (void)begin;
-  return static_cast<const char*>(std::memchr(q, '"', static_cast<size_t>(end - q)));
-}
-
 }  // namespace portable
 
 #if EST_FAST_WORDS
@@ -46,9 +36,9 @@ inline uint64_t ControlBytes(uint64_t w) {
 
 // The exports, the names report and the labels copy and check every text
 // they write, most of them 11 to 25 bytes long: eight (or sixteen) bytes at
-// a time, in one pass (the last ones overlapping those before), where a
-// library copy and a second look at each byte would not keep them within 3
-// times cp (bench/names_export.sh).
+// a time, in one pass (the last ones overlapping those before). Against the
+// twin it makes the plain export, the report and the labels 1.27, 1.22 and
+// 1.41 times as quick (bench/names_export.sh, bench/ab.sh).
 [[gnu::always_inline]] inline bool CopyHasControl(std::string_view text, char* out) {
   const char* p = text.data();
   const size_t n = text.size();
@@ -81,66 +71,6 @@ inline uint64_t ControlBytes(uint64_t w) {
 }
 #else
 using portable::CopyHasControl;
-#endif
-
-#if EST_FAST_WORDS
-// Two overlapping fixed-size copies, reading and writing only the n bytes:
-// the pieces of a picture and a row's case id are a few bytes each, too
-// short for a library copy to pay for its call.
-[[gnu::always_inline]] inline void CopyShort(char* to, const char* from, size_t n) {
-  if (n >= 8) {
-    uint64_t a, b;
-    std::memcpy(&a, from, 8);
-    std::memcpy(&b, from + n - 8, 8);
-    std::memcpy(to, &a, 8);
-    std::memcpy(to + n - 8, &b, 8);
-  } else if (n >= 4) {
-    uint32_t a, b;
-    std::memcpy(&a, from, 4);
-    std::memcpy(&b, from + n - 4, 4);
-    std::memcpy(to, &a, 4);
-    std::memcpy(to + n - 4, &b, 4);
-  } else {
-    for (size_t i = 0; i < n; ++i) to[i] = from[i];
-  }
-}
-#else
-using portable::CopyShort;
-#endif
-
-#if EST_FAST_SSE2
-// Sixteen bytes at a time: a quoted item of a names file is some 10 to 25
-// bytes long, too short for a library search to pay for its call
-// (bench/names_export.sh).
-[[gnu::always_inline]] inline const char* FindQuote(const char* q, const char* begin,
-                                                    const char* end) {
-  const __m128i quote = _mm_set1_epi8('"');
-  const auto quotes = [&quote](const char* at) {
-    return static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), quote)));
-  };
-  // Thirty-two bytes at once first: a saved item ends in them, so its
-  // search takes no loop whose length follows the item.
-  if (end - q >= 32) {
-    const unsigned m = quotes(q) | quotes(q + 16) << 16;
-    if (m != 0) return q + __builtin_ctz(m);
-    q += 32;
-  }
-  while (end - q >= 16) {
-    const unsigned m = quotes(q);
-    if (m != 0) return q + __builtin_ctz(m);
-    q += 16;
-  }
-  if (q < end && end - begin >= 16) {
-    // The sixteen bytes that end the line, those before q left out.
-    const char* const from = end - 16;
-    const unsigned m = quotes(from) & ~0u << (q - from);
-    return m != 0 ? from + __builtin_ctz(m) : nullptr;
-  }
-  return portable::FindQuote(q, begin, end);
-}
-#else
-using portable::FindQuote;
 #endif
 
 }  // namespace est::fast

@@ -1,7 +1,7 @@
 // Whole numbers to and from decimal text eight digits at a time, for the
-// rows of `est1040 estimate`, the names reader and the names reports: each
-// of a row's fifty values and forty results would otherwise take a loop
-// whose length (and so whose branches) varies from value to value.
+// rows of `est1040 estimate`: each of a row's fifty values and forty
+// results would otherwise take a loop (or a library call) whose length, and
+// so whose branches, varies from value to value.
 #pragma once
 #include <array>
 #include <bit>
@@ -18,14 +18,6 @@ namespace portable {
 // Writes u in decimal as std::to_chars does; needs 10 bytes of room.
 inline char* PutUnsigned(char* p, uint32_t u) { return std::to_chars(p, p + 10, u).ptr; }
 
-// How many digits the bytes at p start with, counting no further than
-// eight (eight bytes at p may be read), and when that is 1 to 7, the number
-// they spell in `value`.
-inline unsigned LeadingDigits(const char* p, uint32_t& value) {
-  value = 0;
-  return static_cast<unsigned>(std::from_chars(p, p + 8, value).ptr - p);
-}
-
 // The number that the `length` bytes at p spell (eight bytes at p may be
 // read); `bad` is made nonzero when one of them is not a digit or there are
 // eight or more.
@@ -38,18 +30,6 @@ inline uint32_t ShortDigits(const char* p, uint32_t length, uint64_t& bad) {
     bad |= (ec != std::errc{}) | (stop != p + length);
   }
   return v;
-}
-
-// The digits of m > 0, with a comma between each group of three when
-// `thousands`, written leftward to end at `end` (13 bytes of room before
-// it); gives their start.
-inline char* GroupedDigitsBefore(char* end, uint32_t m, bool thousands) {
-  char* p = end;
-  for (int n = 0; m != 0; ++n, m /= 10) {
-    if (thousands && n > 0 && n % 3 == 0) *--p = ',';
-    *--p = static_cast<char>('0' + m % 10);
-  }
-  return p;
 }
 
 }  // namespace portable
@@ -89,14 +69,6 @@ inline uint64_t NotDigits(uint64_t leading) {
   return (leading | (leading + 0x76 * kOnes)) & (0x80 * kOnes);
 }
 
-// How many of eight digit values, from the first, are digits (0 to 8): the
-// bytes before the first that is not are marked by NotDigits as none, as
-// no carry reaches them.
-inline unsigned DigitCount(uint64_t values) {
-  const uint64_t other = NotDigits(values);
-  return other == 0 ? 8 : static_cast<unsigned>(std::countr_zero(other)) >> 3;
-}
-
 // The number that the digits of `leading` spell.
 inline uint32_t DigitsNumber(uint64_t leading) {
   uint64_t x = ((leading * (10 * 256 + 1)) >> 8) & 0x00FF00FF00FF00FFull;   // pairs
@@ -128,7 +100,8 @@ inline unsigned LeadingZeros(uint64_t digits) {
 
 }  // namespace words
 
-// Eight digits stored at once (bench/estimate_cli.sh: the results of a row).
+// Eight digits stored at once: the results of a row, one job 1.19 times as
+// quick as through the twin (bench/estimate_cli.sh, bench/ab.sh).
 inline char* PutUnsigned(char* p, uint32_t u) {
   if (u >= 100000000) [[unlikely]]
     return std::to_chars(p, p + 10, u).ptr;
@@ -136,15 +109,6 @@ inline char* PutUnsigned(char* p, uint32_t u) {
   const unsigned zeros = words::LeadingZeros(digits);
   words::Store8(p, (digits >> (8 * zeros)) + 0x30 * words::kOnes);
   return p + (8 - zeros);
-}
-
-// Up to seven digits at once, with no loop whose length follows the number
-// (bench/names_export.sh: the two amounts of every record).
-[[gnu::always_inline]] inline unsigned LeadingDigits(const char* p, uint32_t& value) {
-  const uint64_t values = words::DigitValues(words::Load8(p));
-  const unsigned count = words::DigitCount(values);
-  value = words::DigitsNumber(words::Leading(values, count & 7));
-  return count;
 }
 
 // The digits of a value read with no test that depends on them
@@ -155,40 +119,7 @@ inline char* PutUnsigned(char* p, uint32_t u) {
   return words::DigitsNumber(digits);
 }
 
-// The low eight digits at once, the commas set between their groups with
-// shifts (bench/names_export.sh: two amounts a record of the names report).
-[[gnu::always_inline]] inline char* GroupedDigitsBefore(char* end, uint32_t m, bool thousands) {
-  const uint32_t high = m / 100000000;  // the ninth and tenth digits
-  const uint64_t values = words::EightDigits(m - high * 100000000);
-  const unsigned count = high != 0 ? 8 : 8 - words::LeadingZeros(values);
-  const uint64_t digits = values + 0x30 * words::kOnes;  // the first in the lowest byte
-  char* p = end;
-  if (thousands) {
-    // d0 d1 , d2 d3 d4 , d5 | d6 d7
-    constexpr uint64_t kCommas = uint64_t{','} << 16 | uint64_t{','} << 48;
-    const uint64_t low = (digits & 0xFFFF) | (digits & 0xFFFFFF0000) << 8 |
-                         (digits & 0xFF0000000000) << 16 | kCommas;
-    words::Store8(end - 10, low);
-    end[-2] = static_cast<char>(digits >> 48);
-    end[-1] = static_cast<char>(digits >> 56);
-    static constexpr uint8_t kWidth[9] = {0, 1, 2, 3, 5, 6, 7, 9, 10};  // `count` digits, commas
-    p -= kWidth[count];
-  } else {
-    words::Store8(end - 8, digits);
-    p -= count;
-  }
-  if (high >= 10) {
-    *--p = static_cast<char>('0' + high % 10);
-    if (thousands) *--p = ',';
-    *--p = static_cast<char>('0' + high / 10);
-  } else if (high != 0) {
-    *--p = static_cast<char>('0' + high);
-  }
-  return p;
-}
 #else
-using portable::GroupedDigitsBefore;
-using portable::LeadingDigits;
 using portable::PutUnsigned;
 using portable::ShortDigits;
 #endif

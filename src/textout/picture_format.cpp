@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "fast/bytes.h"
 #include "fast/digits.h"
 #include "textout/textout.h"
 
@@ -145,10 +144,7 @@ struct ValueText {
     d += count;
   }
   ValueText& operator+=(std::string_view text) {
-    if (text.size() <= 16)
-      fast::CopyShort(d, text.data(), text.size());
-    else
-      std::memcpy(d, text.data(), text.size());
+    std::memcpy(d, text.data(), text.size());
     d += text.size();
     return *this;
   }
@@ -196,6 +192,18 @@ void AppendExponential(ValueText& out, Digits x, bool negative, const Field& f) 
   out += std::string_view(digits, static_cast<size_t>(end - digits));
 }
 
+// The digits of m > 0, with a comma between each group of three when
+// `thousands`, written leftward to end at `end` (13 bytes of room before
+// it); gives their start.
+char* GroupedDigitsBefore(char* end, uint32_t m, bool thousands) {
+  char* p = end;
+  for (int n = 0; m != 0; ++n, m /= 10) {
+    if (thousands && n > 0 && n % 3 == 0) *--p = ',';
+    *--p = static_cast<char>('0' + m % 10);
+  }
+  return p;
+}
+
 // A whole number that fits its field, written from its right end: blanks,
 // the sign, the digits with their commas, then the point and zeros. False,
 // with nothing written, when it does not fit. The names report formats two
@@ -207,7 +215,7 @@ void AppendExponential(ValueText& out, Digits x, bool negative, const Field& f) 
   char text[16];  // the sign and the integer digits with commas, from the right
   char* p = text + sizeof text;
   if (m != 0) {
-    p = fast::GroupedDigitsBefore(p, m, f.thousands);
+    p = GroupedDigitsBefore(p, m, f.thousands);
     if (negative) *--p = '-';
   } else if (W > 0) {
     *--p = '0';  // zero shows one digit where the field has room
@@ -215,7 +223,7 @@ void AppendExponential(ValueText& out, Digits x, bool negative, const Field& f) 
   const int used = static_cast<int>(text + sizeof text - p);
   if (used > W) return false;
   out.append(static_cast<size_t>(W - used), ' ');
-  fast::CopyShort(out.d, p, static_cast<size_t>(used));  // the sign and 13 characters at most
+  std::memcpy(out.d, p, static_cast<size_t>(used));  // the sign and 13 characters at most
   out.d += used;
   if (f.hasPoint) {
     out.push_back('.');

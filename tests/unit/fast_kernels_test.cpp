@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 #include <string_view>
 
 #include "fast/bytes.h"
 #include "fast/digits.h"
+#include "fast/record_scan.h"
 
 namespace est::fast {
 namespace {
@@ -42,13 +44,6 @@ TEST(FastDigits, DigitsAreReadAndWhatFollowsThemIsNot) {
       char* end = std::to_chars(text, text + sizeof text, v).ptr;
       for (char* p = end; p < text + sizeof text; ++p) *p = after;
       const auto length = static_cast<unsigned>(end - text);
-      uint32_t got = 0, twin = 0;
-      ASSERT_EQ(LeadingDigits(text, got), length) << v << " then " << int{after};
-      ASSERT_EQ(portable::LeadingDigits(text, twin), length) << v;
-      if (length < 8) {
-        ASSERT_EQ(got, v);
-        ASSERT_EQ(twin, v);
-      }
       uint64_t bad = 0, twinBad = 0;
       const uint32_t shortValue = ShortDigits(text, length, bad);
       const uint32_t twinValue = portable::ShortDigits(text, length, twinBad);
@@ -80,29 +75,6 @@ TEST(FastDigits, DigitsAreReadAndWhatFollowsThemIsNot) {
   EXPECT_EQ(ShortDigits("0000012,", 7, bad), 12u);
   EXPECT_EQ(ShortDigits(",,,,,,,,", 0, bad), 0u);
   EXPECT_EQ(bad, 0u);
-  uint32_t v;
-  EXPECT_EQ(LeadingDigits("12345678", v), 8u);
-  EXPECT_EQ(LeadingDigits(",1234567", v), 0u);
-}
-
-TEST(FastDigits, GroupedDigitsAreTheDigitsWithACommaEveryThree) {
-  for (uint64_t magnitude = 1; magnitude <= 1000000000; magnitude *= 10) {
-    for (uint64_t m : {magnitude, magnitude + 7, 2 * magnitude - 1, 9 * magnitude + 1,
-                       uint64_t{std::numeric_limits<int32_t>::max()}, uint64_t{1} << 31}) {
-      const auto u = static_cast<uint32_t>(m);
-      std::string plain = std::to_string(u), grouped = plain;
-      for (int i = static_cast<int>(grouped.size()) - 3; i > 0; i -= 3)
-        grouped.insert(static_cast<size_t>(i), ",");
-      for (const bool thousands : {false, true}) {
-        char room[32], twinRoom[32];
-        char* const end = room + sizeof room;
-        char* const twinEnd = twinRoom + sizeof twinRoom;
-        const std::string want = thousands ? grouped : plain;
-        EXPECT_EQ(std::string(GroupedDigitsBefore(end, u, thousands), end), want);
-        EXPECT_EQ(std::string(portable::GroupedDigitsBefore(twinEnd, u, thousands), twinEnd), want);
-      }
-    }
-  }
 }
 
 // Texts of every length up to 40, with a byte below 32 at each place, or
@@ -124,33 +96,48 @@ TEST(FastBytes, CopiesTellControlCharactersWherePlaced) {
         ASSERT_EQ(portable::CopyHasControl(t, twin), want) << n << " at " << at;
         ASSERT_EQ(std::string_view(out, sizeof out), std::string_view(twin, sizeof twin)) << n;
         ASSERT_EQ(std::string_view(out, n), t);
-        if (n <= 16) {
-          std::memset(out, '#', sizeof out);
-          CopyShort(out, t.data(), n);
-          ASSERT_EQ(std::string_view(out, n), t);
-          ASSERT_EQ(out[n], '#') << n;
-        }
       }
     }
   }
 }
 
-// A quote at each place of lines of every length up to 70, searched from
-// each start: the first one from there, as memchr finds it.
-TEST(FastBytes, QuoteSearchFindsTheFirstFromItsStart) {
-  for (size_t n = 0; n <= 70; ++n) {
-    for (size_t at = 0; at <= n; ++at) {
-      std::string line(n, 'x');
-      if (at < n) line[at] = '"';
-      if (n > 3) line[n - 1] = n % 2 ? '"' : ',';
-      const char* const begin = line.data();
-      const char* const end = begin + n;
-      for (size_t from = 0; from <= n; ++from) {
-        const char* want = static_cast<const char*>(std::memchr(begin + from, '"', n - from));
-        ASSERT_EQ(FindQuote(begin + from, begin, end), want) << n << " " << at << " " << from;
-        ASSERT_EQ(portable::FindQuote(begin + from, begin, end), want);
-      }
+// Records of separators, quotes, line ends and letters, at random: each
+// kernel of the record scan gives its twin's answer, and the shape puts the
+// record's end at the first line end outside quotes.
+TEST(FastRecordScan, KernelsAgreeWithTheirTwinsOnRandomRecords) {
+  std::mt19937 random(1993);
+  const char bytes[] = {'a', 'b', '7', ',', ',', '"', '\n', '\r', ' '};
+  for (int trial = 0; trial < 20000; ++trial) {
+    std::string record(600, 'x');
+    const size_t spread = 1 + random() % 9;  // how many kinds of byte this record takes
+    for (char& c : record) c = bytes[random() % spread];
+    const char* const p = record.data();
+    for (size_t w = 0; w < 9; ++w) {
+      uint64_t e[2], q[2], l[2];
+      ByteClasses(p + 64 * w, e[0], q[0], l[0]);
+      portable::ByteClasses(p + 64 * w, e[1], q[1], l[1]);
+      ASSERT_EQ(e[0], e[1]);
+      ASSERT_EQ(q[0], q[1]);
+      ASSERT_EQ(l[0], l[1]);
+      for (const bool open : {false, true})
+        ASSERT_EQ(InsideQuotes(q[0], open), portable::InsideQuotes(q[0], open));
     }
+    RecordShape shape;
+    if (!FindShape(p, p + record.size(), shape)) continue;
+    bool open = false;
+    size_t end = 0;
+    for (; end < record.size(); ++end) {
+      if (record[end] == '"') open = !open;
+      if (!open && (record[end] == '\n' || record[end] == '\r')) break;
+    }
+    ASSERT_EQ(shape.lineEnd, end) << record;
+    uint16_t starts[kStartsRoom], twin[kStartsRoom];
+    const size_t found = ValueStarts(shape, starts);
+    ASSERT_EQ(portable::ValueStarts(shape, twin), found);
+    for (size_t n = 0; n <= found + 8; ++n) ASSERT_EQ(starts[n], twin[n]) << n;
+    if (found > 64) continue;
+    const uint64_t counted = found == 64 ? ~uint64_t{0} : (uint64_t{1} << found) - 1;
+    ASSERT_EQ(FilledValues(starts, found) & counted, portable::FilledValues(twin, found)) << record;
   }
 }
 
