@@ -1,5 +1,6 @@
 // libFuzzer target: arbitrary bytes as the CSV input of `est1040 estimate`,
-// through the reader, the header, the values and the result rows.
+// through the header, the general and the fast reader side by side, the
+// values and the result rows.
 #include <cstdio>
 #include <cstdlib>
 

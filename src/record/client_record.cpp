@@ -237,12 +237,19 @@ void TakeNumberFromText(ClientRecord& rec, int k) {
 
 bool CycleFilingStatus(ClientRecord& rec) {
   std::string& code = rec.fieldText[field::FilingStatus];
-  static constexpr std::string_view kOrder = "SMPHQ";
+  constexpr std::string_view kOrder = kFilingStatusCodes;
   if (code.size() != 1) return false;
   size_t at = kOrder.find(code[0]);
   if (at == std::string_view::npos) return false;
   code = std::string(1, kOrder[(at + 1) % kOrder.size()]);
   return true;
+}
+
+char StartCode(int k) {
+  if (k == field::FilingStatus) return kFilingStatusCodes[0];
+  if (field::IsOwnerFlag(k)) return 'T';
+  if (k == field::ChildBorn1993) return 'N';
+  return 0;
 }
 
 int CounterLimit(int k) { return k == field::TotalDependents ? 9 : 2; }

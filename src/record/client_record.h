@@ -130,8 +130,14 @@ void ResetRecord(ClientRecord& rec);
 int32_t TextToNumber(std::string_view text);
 // fieldValue[k] := the text's value, only when that value is not zero.
 void TakeNumberFromText(ClientRecord& rec, int k);
+// The filing status codes, in the order F1 steps them.
+inline constexpr std::string_view kFilingStatusCodes = "SMPHQ";
 // F1: S, M, P, H, Q, S. Returns false (and changes nothing) for any other code.
 bool CycleFilingStatus(ClientRecord& rec);
+// The code that a new client's field k holds or, left empty, is shown with:
+// 'S' for the filing status, 'T' for an owner flag, 'N' for the Y/N field;
+// 0 for any other field.
+char StartCode(int k);
 // F2-F4 on fields 38 (limit 9), 39 and 40 (limit 2): +1, past the limit 0.
 void StepCounter(ClientRecord& rec, int k);
 int CounterLimit(int k);

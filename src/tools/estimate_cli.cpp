@@ -62,10 +62,11 @@ struct Piece {
 class WorkerPool {
  public:
   using Fill = std::function<void(Piece&)>;
-  WorkerPool(const RowLayout& layout, unsigned threads, Fill fill = {}) : fill_(std::move(fill)) {
+  WorkerPool(const RowLayout& layout, unsigned threads, bool fastReader, Fill fill = {})
+      : fill_(std::move(fill)) {
     try {
       for (unsigned i = 0; i < threads; ++i)
-        threads_.emplace_back([this, &layout] { Work(layout); });
+        threads_.emplace_back([this, &layout, fastReader] { Work(layout, fastReader); });
     } catch (const std::system_error&) {
       // Fewer threads than asked for; none at all leaves the work inline.
     }
@@ -96,8 +97,8 @@ class WorkerPool {
   }
 
  private:
-  void Work(const RowLayout& layout) {
-    RowEstimator estimator(layout);
+  void Work(const RowLayout& layout, bool fastReader) {
+    RowEstimator estimator(layout, nullptr, fastReader);
     for (;;) {
       Piece* piece;
       {
@@ -159,7 +160,7 @@ class EstimateRun {
     }
     carry_.assign(head, headEnd.consumed);
     lineBase_ = headEnd.lines;
-    estimator_ = std::make_unique<RowEstimator>(layout_, onRow_);
+    estimator_ = std::make_unique<RowEstimator>(layout_, onRow_, options_.fastReader);
     const unsigned jobs = options_.jobs == 0 ? env_.Cores() : options_.jobs;
     const bool parallel = jobs > 1 && !ended_ && !onRow_;
     // The pieces outlive the pool, whose threads may be at work on them.
@@ -174,7 +175,7 @@ class EstimateRun {
     if (parallel) {
       WorkerPool::Fill fill;
       if (positioned) fill = [this](Piece& piece) { ReadPieceAt(piece); };
-      pool = std::make_unique<WorkerPool>(layout_, jobs, std::move(fill));
+      pool = std::make_unique<WorkerPool>(layout_, jobs, options_.fastReader, std::move(fill));
     }
     if (pool && pool->empty()) pool.reset();
     if (pool && positioned)

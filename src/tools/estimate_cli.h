@@ -18,6 +18,9 @@ struct EstimateOptions {
   // The input is read and handed out in pieces of this many bytes (tests
   // make it small, so that pieces cut records everywhere).
   size_t blockBytes = size_t{1} << 18;
+  // Off, the general reader reads every row, the fast reader none (the
+  // tests compare the two; the output is the same).
+  bool fastReader = true;
 };
 
 // Fills `options` from the arguments; "" or what is wrong with them.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../../fuzz/csv_fuzz_check.h"
 #include "cli_test_support.h"
 #include "record/client_record.h"
 #include "tools/cli_tools.h"
@@ -370,10 +371,10 @@ TEST(EstimateCommand, MessagesShowNoRawControlBytes) {
             "est1040: -:1: column Caf\xc3\xa9\\xff\\xc2\\x9b: unknown column name\n");
 }
 
-// A row is read one way when the input goes on well past it and another
-// when it ends near the end of what is held: both must give the same
-// results and messages, for good values and for every kind of bad one.
-TEST(EstimateCommand, RowsReadTheSameWhereverTheyLie) {
+// The fast reader takes the plain rows and leaves every other to the
+// general reader, which defines what a row means: both read each row side
+// by side, for good values and for every kind of bad one, and must agree.
+TEST(EstimateCommand, FastReaderReadsEachRowAsTheGeneralReaderDoes) {
   std::string header = "CaseId";
   for (int k = 1; k <= field::kLastScheduleA; ++k) header += "," + std::string(field::Name(k));
   header += "\n";
@@ -463,26 +464,28 @@ TEST(EstimateCommand, RowsReadTheSameWhereverTheyLie) {
   rows.push_back({"lone CR", join(base) + "\r"});
   rows.push_back({"short", join(std::vector<std::string>(base.begin(), base.end() - 1)) + "\n"});
   // Each change with the values after CaseId moved by every offset within
-  // the 64 bytes that the reader takes at a time.
+  // the 64 bytes that the fast reader takes at a time.
   for (const Change& c : changes) {
     for (size_t shift = 0; shift < 64; ++shift) {
       std::vector<std::string> cells = base;
       if (c.field != 0) cells[0] += std::string(shift, '0');
       cells[static_cast<size_t>(c.field)] = c.value;
-      rows.push_back(
-          {std::string(field::Name(c.field)) + " " + c.value + " moved " + std::to_string(shift),
-           join(cells) + "\n"});
+      rows.push_back({std::string(field::Name(c.field)) + " " + csv_fuzz::Shown(c.value) +
+                          " moved " + std::to_string(shift),
+                      join(cells) + "\n"});
       if (c.field == 0) break;
     }
   }
+  // The empty lines after a row put it well inside what is held, where the
+  // fast reader may take it.
+  const std::string after(600, '\n');
   for (const auto& [what, row] : rows) {
-    SCOPED_TRACE(what);
-    const Outcome nearEnd = Estimate(header + row);
-    const Outcome wellInside = Estimate(header + row + std::string(600, '\n'));
-    EXPECT_EQ(wellInside.status, nearEnd.status);
-    EXPECT_EQ(wellInside.out, nearEnd.out);
-    EXPECT_EQ(wellInside.err, nearEnd.err);
+    const std::string d = csv_fuzz::CompareReaders(header + row + after);
+    if (!d.empty()) FAIL() << what << ": " << d;  // the first difference alone
   }
+  size_t fastRows = 0;
+  ASSERT_EQ(csv_fuzz::CompareReaders(header + rows[0].second + after, &fastRows), "");
+  EXPECT_EQ(fastRows, 1u) << "the fast reader no longer takes a plain row";
   EXPECT_EQ(Estimate(header + rows[0].second).status, 0);
 }
 

@@ -1,7 +1,8 @@
 // `est1040 estimate` cuts its input into pieces and can estimate them on
 // several threads: the output and the messages are the same, byte for byte,
 // whatever the size of the pieces, the number of jobs and the size of the
-// reads, and the same as the whole file estimated at once.
+// reads, and the same as the whole file estimated at once. Each comparison
+// stops at its first difference, which it names in one line.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -14,12 +15,13 @@
 namespace est {
 namespace {
 
+using csv_fuzz::FirstDifference;
 using csv_fuzz::Outcome;
 
 // `positioned`: read as a file (each worker its own piece), else as a pipe.
 Outcome Estimate(const std::string& input, unsigned jobs, size_t blockBytes,
-                 size_t chunk = size_t(-1), bool positioned = true) {
-  return csv_fuzz::Run(input, chunk, jobs, blockBytes, positioned);
+                 size_t chunk = size_t(-1), bool positioned = true, bool fastReader = true) {
+  return csv_fuzz::Run(input, chunk, jobs, blockBytes, positioned, fastReader);
 }
 
 const char* const kHeader = "CaseId,W2Wages1,FilingStatus\n";
@@ -47,7 +49,6 @@ std::vector<std::pair<const char*, std::string>> Inputs() {
 
 TEST(EstimatePieces, SameOutputWhateverThePiecesAndJobs) {
   for (const auto& [name, input] : Inputs()) {
-    SCOPED_TRACE(name);
     const Outcome whole = Estimate(input, 1, size_t{1} << 20);
     // A record is read again from its start each time a piece adds to it:
     // pieces much smaller than a long record take long, and show nothing
@@ -56,14 +57,17 @@ TEST(EstimatePieces, SameOutputWhateverThePiecesAndJobs) {
     if (input.size() < 1000) blocks.insert(blocks.end(), {1, 2, 3, 5, 8, 13, 64});
     for (size_t block : blocks) {
       for (unsigned jobs : {1u, 3u}) {
-        EXPECT_EQ(Estimate(input, jobs, block), whole) << "block " << block << ", jobs " << jobs;
+        if (std::string d = FirstDifference(whole, Estimate(input, jobs, block)); !d.empty())
+          FAIL() << name << ", block " << block << ", jobs " << jobs << ": " << d;
       }
-      EXPECT_EQ(Estimate(input, 3, block, size_t(-1), false), whole)
-          << "block " << block << ", a pipe";
+      if (std::string d = FirstDifference(whole, Estimate(input, 3, block, size_t(-1), false));
+          !d.empty())
+        FAIL() << name << ", block " << block << ", a pipe: " << d;
     }
     // Reads that bring a byte or two at a time, as a pipe may.
     if (input.size() < 1000) {
-      EXPECT_EQ(Estimate(input, 2, 7, 1), whole);
+      if (std::string d = FirstDifference(whole, Estimate(input, 2, 7, 1)); !d.empty())
+        FAIL() << name << ", reads of a byte: " << d;
     }
   }
 }
@@ -104,18 +108,28 @@ std::string FileBytes(const std::string& name) {
 // Realistic generated clients (bench/make_clients.py), some rows damaged at
 // random (quotes, line ends, separators, letters, numbers past the ranges
 // and past 32 bits): the rows and messages are those kept, byte for byte,
-// however the input is cut and estimated.
+// with the fast reader and without it, however the input is cut and
+// estimated.
 TEST(EstimatePieces, GeneratedClientsWithDamagedRowsGiveTheKeptOutput) {
   const std::string input = FileBytes("estimate_mixed.csv");
   ASSERT_FALSE(input.empty());
-  const Outcome whole = Estimate(input, 1, size_t{1} << 18);
-  EXPECT_EQ(whole.status, 1);
-  EXPECT_EQ(whole.out, FileBytes("estimate_mixed.out"));
-  EXPECT_EQ(whole.err, FileBytes("estimate_mixed.err"));
+  const Outcome kept{1, FileBytes("estimate_mixed.out"), FileBytes("estimate_mixed.err")};
+  for (bool fast : {true, false}) {
+    if (std::string d =
+            FirstDifference(kept, Estimate(input, 1, size_t{1} << 18, size_t(-1), true, fast));
+        !d.empty())
+      FAIL() << "the whole file" << (fast ? "" : ", the fast reader off") << ": " << d;
+  }
+  // Both readers side by side, row by row.
+  size_t fastRows = 0;
+  ASSERT_EQ(csv_fuzz::CompareReaders(input, &fastRows), "");
+  EXPECT_GT(fastRows, 0u) << "the fast reader takes none of the plain rows";
   for (size_t block : {61, 4096}) {
     for (unsigned jobs : {1u, 3u})
-      EXPECT_EQ(Estimate(input, jobs, block, 7), whole) << "block " << block << ", jobs " << jobs;
-    EXPECT_EQ(Estimate(input, 3, block, 7, false), whole) << "block " << block << ", a pipe";
+      if (std::string d = FirstDifference(kept, Estimate(input, jobs, block, 7)); !d.empty())
+        FAIL() << "block " << block << ", jobs " << jobs << ": " << d;
+    if (std::string d = FirstDifference(kept, Estimate(input, 3, block, 7, false)); !d.empty())
+      FAIL() << "block " << block << ", a pipe: " << d;
   }
 }
 

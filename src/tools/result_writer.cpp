@@ -1,0 +1,218 @@
+#include "tools/result_writer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "textout/copy_text.h"
+#include "textout/decimal_text.h"
+#include "tools/float_text.h"
+
+namespace est {
+
+void OutBuffer::Append(std::string_view text) {
+  if (text.empty()) return;
+  char* p = Reserve(text.size());
+  std::memcpy(p, text.data(), text.size());
+  size_ += text.size();
+}
+
+void OutBuffer::Grow(size_t n) {
+  const size_t cap = std::max({cap_ * 2, size_ + n, size_t{1} << 16});
+  std::unique_ptr<char[]> data(new char[cap]);
+  if (size_ > 0) std::memcpy(data.get(), data_.get(), size_);
+  data_ = std::move(data);
+  cap_ = cap;
+}
+
+char* RateTexts::Put(char* p, float v) {
+  uint32_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  size_t k = 0;
+  while (k < used_ && cache_[k].bits != bits) ++k;
+  if (k == used_) {
+    if (used_ < cache_.size()) {
+      ++used_;
+    } else {
+      k = next_;  // full: the oldest text makes room
+      next_ = (next_ + 1) % cache_.size();
+    }
+    Entry& e = cache_[k];
+    e.length = static_cast<uint8_t>(PutShortest(e.text, v) - e.text);
+    e.bits = bits;
+  }
+  const Entry& e = cache_[k];
+  std::memcpy(p, e.text, sizeof e.text);  // a fixed size: no library call
+  p += e.length;
+  *p++ = ',';
+  return p;
+}
+
+namespace {
+
+using namespace field;
+
+// The output columns after CaseId, in order: the one list from which both
+// the header and every row are written.
+struct ResultColumn {
+  enum Kind { kWide, kNarrow, kRate, kStatus, kAllowable, kClaimedTotal };
+  std::string_view name;
+  Kind kind;
+  int32_t EstimateResults::*wide = nullptr;
+  int16_t EstimateResults::*narrow = nullptr;
+  float EstimateResults::*rate = nullptr;
+  int line = 0;  // the field of an allowable amount
+};
+
+constexpr ResultColumn Wide(std::string_view name, int32_t EstimateResults::*m) {
+  return {name, ResultColumn::kWide, m};
+}
+constexpr ResultColumn Narrow(std::string_view name, int16_t EstimateResults::*m) {
+  return {name, ResultColumn::kNarrow, nullptr, m};
+}
+constexpr ResultColumn Rate(std::string_view name, float EstimateResults::*m) {
+  return {name, ResultColumn::kRate, nullptr, nullptr, m};
+}
+constexpr ResultColumn Allowable(std::string_view name, int line) {
+  return {name, ResultColumn::kAllowable, nullptr, nullptr, nullptr, line};
+}
+
+using R = EstimateResults;
+constexpr ResultColumn kResultColumns[] = {
+    Wide("TotalEarnedIncome", &R::TotalEarnedIncome),
+    Wide("TaxpayerEarned", &R::TaxpayerEarned),
+    Wide("SpouseEarned", &R::SpouseEarned),
+    Wide("TotalTaxPaid", &R::TotalTaxPaid),
+    Wide("TotalIncome", &R::TotalIncome),
+    Narrow("EicBase", &R::EicBase),
+    Narrow("EicBasic", &R::EicBasic),
+    Narrow("EicYoungChild", &R::EicYoungChild),
+    Narrow("EicHealth", &R::EicHealth),
+    Wide("EarnedIncomeCredit", &R::EarnedIncomeCredit),
+    Wide("CareExpenses", &R::CareExpenses),
+    Wide("CareEarnedIncome", &R::CareEarnedIncome),
+    Wide("CareCredit", &R::CareCredit),
+    Rate("CareRate", &R::CareRate),
+    Narrow("ExemptionTotal", &R::ExemptionTotal),
+    Wide("StandardDeduction", &R::StandardDeduction),
+    Wide("Deduction", &R::Deduction),
+    {"statusText", ResultColumn::kStatus},
+    Wide("DeductionPlusExemptions", &R::DeductionPlusExemptions),
+    Wide("TaxableIncome", &R::TaxableIncome),
+    Wide("SeBase", &R::SeBase),
+    Wide("SelfEmploymentTax", &R::SelfEmploymentTax),
+    Wide("TotalTaxDue", &R::TotalTaxDue),
+    Wide("Refund", &R::Refund),
+    Wide("BalanceDue", &R::BalanceDue),
+    Wide("NetBalance", &R::NetBalance),
+    Rate("WithholdingRate", &R::WithholdingRate),
+    Allowable("Allowable41", MedicalExpenses),
+    Allowable("Allowable42", StateLocalTaxes),
+    Allowable("Allowable43", RealEstateTaxes),
+    Allowable("Allowable44", OtherDeductibleTaxes),
+    Allowable("Allowable45", MortgageInterest),
+    Allowable("Allowable46", CharitableContributions),
+    Allowable("Allowable47", CasualtyTheftLoss),
+    Allowable("Allowable48", MovingExpenses),
+    Allowable("Allowable49", UnreimbursedEmployee),
+    Allowable("Allowable50", OtherTwoPercentExpenses),
+    Allowable("Allowable51", MiscDeductions),
+    Allowable("TotalAllowable", TotalAllowable),
+    {"ScheduleAClaimedTotal", ResultColumn::kClaimedTotal},
+    Wide("FloorLeft", &R::FloorLeft),
+};
+
+// Room enough for any result row after CaseId.
+constexpr size_t kLongestRow = 1024;
+
+// A result and its separator. Half the results of a client are 0; each
+// column's test of it is a branch of its own, which follows that column's
+// habit.
+[[gnu::always_inline]] inline char* PutInt(char* p, int32_t v) {
+  if (v == 0) {
+    std::memcpy(p, "0,", 2);
+    return p + 2;
+  }
+  p = decimal::PutWhole(p, v);
+  *p++ = ',';
+  return p;
+}
+
+// The shortest decimal that reads back as the same binary32.
+inline char* PutRate(char* p, float v) {
+  p = PutShortest(p, v);
+  *p++ = ',';
+  return p;
+}
+
+// One column of the results and its separator.
+template <size_t I>
+inline char* PutColumn(char* p, const ClientRecord& rec, RateTexts& careRates) {
+  constexpr ResultColumn c = kResultColumns[I];
+  if constexpr (c.kind == ResultColumn::kWide) {
+    return PutInt(p, rec.results.*c.wide);
+  } else if constexpr (c.kind == ResultColumn::kNarrow) {
+    return PutInt(p, rec.results.*c.narrow);
+  } else if constexpr (c.kind == ResultColumn::kRate) {
+    if constexpr (c.rate == &EstimateResults::CareRate)
+      return careRates.Put(p, rec.results.*c.rate);
+    else
+      return PutRate(p, rec.results.*c.rate);
+  } else if constexpr (c.kind == ResultColumn::kAllowable) {
+    return PutInt(p, rec.allowable[c.line]);
+  } else if constexpr (c.kind == ResultColumn::kClaimedTotal) {
+    return PutInt(p, rec.fieldValue[TotalAllowable]);
+  } else {
+    // The label is eight characters without quotes or commas.
+    const std::string_view label = std::string_view(rec.statusText).substr(0, 8);
+    *p++ = '"';
+    p = std::copy(label.begin(), label.end(), p);
+    *p++ = '"';
+    *p++ = ',';
+    return p;
+  }
+}
+
+template <size_t... I>
+inline char* PutColumns(char* p, const ClientRecord& rec, RateTexts& careRates,
+                        std::index_sequence<I...>) {
+  ((p = PutColumn<I>(p, rec, careRates)), ...);
+  return p;
+}
+
+// The CaseId as it came, quoted only when it has to be.
+char* PutCaseId(char* p, const InputRow& row) {
+  const std::string_view caseId = row.caseId;
+  bool plain = true;
+  if (row.caseIdQuoted)  // an unquoted one is plain, or its row was refused
+    for (char ch : caseId) plain = plain && !CsvSpecial(ch);
+  if (!plain) *p++ = '"';
+  // A case id is mostly a date and time, or a code: short.
+  if (caseId.size() <= 16)
+    CopyShort(p, caseId.data(), caseId.size());
+  else
+    std::memcpy(p, caseId.data(), caseId.size());
+  p += caseId.size();
+  if (!plain) *p++ = '"';
+  *p++ = ',';
+  return p;
+}
+
+}  // namespace
+
+std::string ResultWriter::HeaderLine() const {
+  std::string h = withCaseId_ ? "CaseId," : "";
+  for (const ResultColumn& c : kResultColumns) h.append(c.name).push_back(',');
+  h.back() = '\n';
+  return h;
+}
+
+void ResultWriter::PutRow(OutBuffer& out, const InputRow& row, const ClientRecord& estimated) {
+  char* p = out.Reserve(kLongestRow + row.caseId.size() + 3);
+  if (withCaseId_) p = PutCaseId(p, row);
+  p = PutColumns(p, estimated, careRates_, std::make_index_sequence<std::size(kResultColumns)>());
+  p[-1] = '\n';
+  out.CommitTo(p);
+}
+
+}  // namespace est

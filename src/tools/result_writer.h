@@ -1,0 +1,72 @@
+// The result rows of `est1040 estimate`: one list of output columns, from
+// which the header line and every row are written, each row from the input
+// row's CaseId and the record estimated from it.
+#pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "record/client_record.h"
+#include "tools/row_reader.h"
+
+namespace est {
+
+// A growing byte buffer whose room is not cleared before it is written.
+class OutBuffer {
+ public:
+  char* Reserve(size_t n) {
+    if (cap_ - size_ < n) Grow(n);
+    return data_.get() + size_;
+  }
+  void CommitTo(char* end) { size_ = static_cast<size_t>(end - data_.get()); }
+  void Append(std::string_view text);
+  std::string_view view() const { return {data_.get(), size_}; }
+  void clear() { size_ = 0; }
+
+ private:
+  void Grow(size_t n);
+  std::unique_ptr<char[]> data_;
+  size_t size_ = 0, cap_ = 0;
+};
+
+// The texts of the rates of a column that takes few values (the care rate
+// is one of eleven): its conversion is the costliest of a row, and kept, it
+// is part of what reaches the one-core rate of the tool.
+class RateTexts {
+ public:
+  char* Put(char* p, float v);
+
+ private:
+  struct Entry {
+    uint32_t bits = 0;
+    uint8_t length = 0;
+    char text[24];
+  };
+  std::array<Entry, 16> cache_{};
+  size_t used_ = 0, next_ = 0;
+};
+
+// Writes result rows; one per thread (it keeps the texts of recent rates).
+class ResultWriter {
+ public:
+  // `withCaseId`: the input has a CaseId column, copied first.
+  explicit ResultWriter(bool withCaseId) : withCaseId_(withCaseId) {}
+
+  // The header line of the results.
+  std::string HeaderLine() const;
+
+  // Appends the result row of `estimated`, the record estimated from `row`
+  // (its results, allowable amounts, claimed total and status label): the
+  // row's CaseId as it came, quoted only when it has to be, then each
+  // result column, and the line end.
+  void PutRow(OutBuffer& out, const InputRow& row, const ClientRecord& estimated);
+
+ private:
+  bool withCaseId_;
+  RateTexts careRates_;
+};
+
+}  // namespace est
