@@ -73,11 +73,11 @@ if [ "$main_kib" -le $(( small_kib + 2048 )) ]; then echo "  memory: PASS"; else
 cores=$(nproc)
 python3 bench/make_clients.py "$big_rows" > "$tmp/big.csv"
 big_bytes=$("$bin" estimate --jobs 0 "$tmp/big.csv" | wc -c)
-all_ms=() all_ratios=()
+all_ms=() all_ratios=() all_floor_ms=()
 for _ in $(seq "$rounds"); do
   f=$(bp_ms "$floor" "$tmp/big.csv" "$big_bytes") || exit 1
   e=$(bp_ms "$bin" estimate --jobs 0 "$tmp/big.csv") || exit 1
-  all_ms+=("$e")
+  all_ms+=("$e") all_floor_ms+=("$f")
   all_ratios+=("$(awk -v e="$e" -v f="$f" 'BEGIN { printf "%.2f", e / (f > 0 ? f : 1) }')")
 done
 all_kib=$(peak --jobs 0 "$tmp/big.csv")
@@ -95,7 +95,12 @@ else
   echo "  floor: FAIL (goal within 3 times the read-and-write floor)"
   status=1
 fi
-goal=$(awk -v c="$cores" 'BEGIN { g = 0.6 * c; printf "%.1f", g > 8 ? 8 : g }')
+goal=$(awk -v c="$cores" 'BEGIN { g = 0.6 * c; if (g > 8) g = 8; printf "%.1f", g }')
+# No run is quicker than its floor: the most times one job that every core
+# could reach here, for reading the verdict below.
+most=$(awk -v f="$(bp_median "${all_floor_ms[@]}")" -v b="$big_rows" -v o="$rate" \
+  'BEGIN { printf "%.1f", (f > 0 ? b * 1000 / f : 0) / (o > 0 ? o : 1) }')
+echo "  the floor's own rate is $most times one job's"
 if awk -v s="$speedup" -v g="$goal" 'BEGIN { exit !(s >= g) }'; then
   echo "  every core: PASS (goal $goal times one job: min(8, 0.6 x $cores cores))"
 else

@@ -2,8 +2,9 @@
 // where its quotes lie, found for the whole record before any value is
 // read, so that a value need not wait for the end of the one before (which
 // would make a chain of every byte of the record). The fast row reader
-// (bench/estimate_cli.sh: 1.7 to 1.9 times the rows a second of the general
-// reader on one job) reads plain records from it.
+// reads plain records from it. Each kernel, against its twin, on one job of
+// bench/estimate_cli.sh (bench/ab.sh): ByteClasses 1.64 times as quick,
+// InsideQuotes 1.46, ValueStarts and FilledValues together 1.15.
 #pragma once
 #include <array>
 #include <bit>
