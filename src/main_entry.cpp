@@ -1,12 +1,15 @@
 #include "main_entry.h"
 
+#include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/main_loop.h"
 #include "platform/posix/posix_env.h"
+#include "platform/terminal/term_console.h"
 #include "tools/cli_args.h"
 #include "tools/cli_tools.h"
 
@@ -14,9 +17,39 @@ namespace est {
 
 namespace {
 
+// The interactive estimator on the real terminal; with `opened`, that client
+// is on the form in place of a new one.
+int RunInteractive(Env& env, const ClientRecord* opened = nullptr) {
+  if (!StandardInputIsTerminal()) {
+    env.Err().Write(
+        "est1040: standard input is not a terminal; the interactive estimator needs one\n"
+        "(see est1040 --help for the command-line tools)\n");
+    return 2;
+  }
+  if (!StandardOutputIsTerminal()) {
+    // The screen would go into the file while the keys still come from the
+    // terminal: the operator would type blind.
+    env.Err().Write(
+        "est1040: standard output is not a terminal; the interactive estimator needs one\n");
+    return 2;
+  }
+  std::unique_ptr<Console> console;
+  try {
+    console = OpenTerminalConsole();
+  } catch (const std::runtime_error& e) {
+    // An unusable TERM, say: nothing was drawn, so a plain message will do,
+    // with any control byte of TERM escaped (it would act on the terminal).
+    Say(env, e.what());
+    return 2;
+  }
+  App app(*console, env);
+  if (opened) app.Open(*opened);
+  return app.Run();
+}
+
 // `open KEY`: the tool finds the client, the interactive program shows it.
 int RunOpen(const std::vector<std::string>& args, Env& env) {
-  std::optional<OpenedClient> found;
+  std::optional<ClientRecord> found;
   const int status = RunOpenCommand(args, env, found);
   return found ? RunInteractive(env, &*found) : status;
 }

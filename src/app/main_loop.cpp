@@ -5,6 +5,7 @@
 #include "estimate/refresh_amounts.h"
 #include "names/clients_file.h"
 #include "names/names.h"
+#include "record/field_edit.h"
 #include "screens/main_screen.h"
 #include "screens/schedule_a_page.h"
 #include "screens/title_farewell.h"
@@ -33,7 +34,12 @@ App::App(Console& console, Env& env) : console_(console), env_(env), s_(console.
         throw RestartRequest{};
     }
   };
+  // A print job waiting for its printer reads no key; the screen is still
+  // kept up (a resize repainted) while it waits.
+  env_.SetWaitHook([this] { console_.ShowNow(); });
 }
+
+App::~App() { env_.SetWaitHook(nullptr); }
 
 int App::Run() {
   try {
@@ -41,7 +47,7 @@ int App::Run() {
     for (;;) {
       try {
         RestartPoint();
-        DrawLeftovers();
+        ShowFieldsPassedEmpty();
         MainLoop();
         return 0;
       } catch (const RestartRequest&) {
@@ -121,7 +127,10 @@ void App::Command(F&& routine) {
 void App::StartUp() {
   loop_.currentPage = 1;
   InitialiseRecord(rec_);
-  if (opened_) rec_ = *opened_;
+  if (opened_) {
+    rec_ = *opened_;
+    showPassedEmpty_ = true;
+  }
   s_.Clear();
   ShowTitleScreen(console_);
 }
@@ -138,15 +147,18 @@ void App::RestartPoint() {
   for (int k = field::TotalDependents; k <= field::CareDependents; ++k) ShowCounter(k, true);
 }
 
-void App::DrawLeftovers() {
-  // Once: a restart draws the form afresh, as it would after keying.
-  const uint8_t attr = s_.attr();
-  for (const EditorLeftover& left : leftovers_) {
-    s_.SetAttr(left.attr);
-    s_.WriteAt(left.row, left.col, left.text);
+void App::ShowFieldsPassedEmpty() {
+  // An identity field passed without a text keeps it empty, and the field
+  // as the editor drew it on the way, its bare template, stays on the form
+  // of a client keyed in order until the form is drawn again. An opened
+  // client is such a form, once: a restart draws the form afresh.
+  if (!showPassedEmpty_) return;
+  showPassedEmpty_ = false;
+  for (int k = field::ClientName; k <= field::ClientSsn; ++k) {
+    const FieldSpec& entry = FormField(k);
+    if (rec_.fieldText[k].empty())
+      s_.WriteAt(entry.row, entry.col, StartingWork(entry.tmpl, "", ""));
   }
-  s_.SetAttr(attr);
-  leftovers_.clear();
 }
 
 void App::MainLoop() {

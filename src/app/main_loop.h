@@ -5,13 +5,11 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "app/error_recovery.h"
 #include "platform/console.h"
 #include "platform/env.h"
 #include "record/client_record.h"
-#include "screens/opened_client.h"
 #include "textout/textout.h"
 
 namespace est {
@@ -29,6 +27,9 @@ struct LoopState {
 class App {
  public:
   App(Console& console, Env& env);
+  ~App();
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
 
   // Start-up through the title screen, the main form and the main loop, until
   // the operator leaves through the exit prompt (0) or a failure that no
@@ -36,12 +37,7 @@ class App {
   int Run();
   // Starts with `client` on the form in place of a new client: the title
   // screen first as always, then the form at field 1. Call before Run.
-  // Its leftovers are drawn over the form once it is first drawn, as the
-  // editor would have left them.
-  void Open(const OpenedClient& client) {
-    opened_ = client.rec;
-    leftovers_ = client.leftovers;
-  }
+  void Open(const ClientRecord& client) { opened_ = client; }
 
   const ClientRecord& record() const { return rec_; }
   const LoopState& loop() const { return loop_; }
@@ -71,7 +67,7 @@ class App {
 
   void StartUp();
   void RestartPoint();
-  void DrawLeftovers();
+  void ShowFieldsPassedEmpty();
   // Runs the main loop from its first step; returns when the program ends.
   void MainLoop();
   After Pass();
@@ -94,14 +90,9 @@ class App {
   TextScreen& s_;
   ClientRecord rec_;
   std::optional<ClientRecord> opened_;
-  std::vector<EditorLeftover> leftovers_;
+  bool showPassedEmpty_ = false;
   LoopState loop_;
   OutputChannel::StepFaultHandler onPrinterFault_;
 };
-
-// The interactive estimator on the real terminal; with `opened`, that client
-// is on the form in place of a new one. Needs a terminal on standard input
-// and output. Returns the exit status.
-int RunInteractive(Env& env, const OpenedClient* opened = nullptr);
 
 }  // namespace est

@@ -1,17 +1,10 @@
 #include "editor/edit_field.h"
 
-#include <algorithm>
 #include <optional>
 
 namespace est {
 
 namespace {
-
-constexpr std::string_view kLetters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
-constexpr std::string_view kDigits = "0123456789";
-// Code page 437: 173 is the inverted exclamation mark, 168 the inverted
-// question mark.
-constexpr char kPunctuation[] = "!\xAD@#$%^&*?\xA8()[]{}<>\\/`'-_+=;:,.~|";
 
 // The keys that end an edit, with the codes they report. No other key ends
 // one, and none of these stores a character.
@@ -35,19 +28,6 @@ std::optional<int16_t> TerminatingAction(Key key) {
   return std::nullopt;
 }
 
-void UpperCase(std::string& s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-}
-void LowerCase(std::string& s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-}
-
-bool Has(std::string_view options, char letter) {
-  return options.find(letter) != std::string_view::npos;
-}
-
 // The text an edit starts from when rawText is empty: on the main form the
 // field's remembered text; the Schedule A page starts every line empty.
 std::string_view StartingText(const ClientRecord& rec, EditPlace place) {
@@ -63,24 +43,11 @@ class Editor {
   Editor(TextScreen& screen, std::string_view tmpl, int16_t row, int16_t column)
       : screen_(screen), tmpl_(tmpl), row_(row), column_(column) {}
 
-  // The starting text laid into the template: rawText's characters into the
-  // blank positions in order, or else the starting text position by
-  // position (its own punctuation falls on the template's and is not
-  // copied). The cursor goes to the first blank position; the field is drawn.
+  // The starting text laid into the template (StartingWork); the cursor
+  // goes to the first blank position; the field is drawn.
   void Start(std::string_view rawText, std::string_view text) {
-    work_.assign(tmpl_);
-    for (char& c : work_)
-      if (c == '_') c = ' ';
-    if (!rawText.empty()) {
-      size_t next = 0;
-      for (size_t i = 1; i <= tmpl_.size() && next < rawText.size(); ++i)
-        if (IsBlankPosition(i)) work_[i - 1] = rawText[next++];
-    } else if (!text.empty()) {
-      for (size_t i = 1; i <= tmpl_.size() && i <= text.size(); ++i)
-        if (IsBlankPosition(i)) work_[i - 1] = text[i - 1];
-    }
-    for (size_t i = 1; i <= tmpl_.size(); ++i)
-      if (IsBlankPosition(i)) lastPosition_ = i;
+    work_ = StartingWork(tmpl_, rawText, text);
+    lastPosition_ = LastBlankPosition(tmpl_);
     startText_ = work_;
     position_ = 0;
     MoveNext();
@@ -124,42 +91,16 @@ class Editor {
     }
   }
 
-  // The options U, L, 0 and T in that order, then the right alignment of
-  // kind "N2"; draws the outcome and returns the result (which "T" may make
-  // shorter than the template).
+  // The post-processing of the record's edit rules; draws the outcome and
+  // returns the result.
   std::string PostProcess(std::string_view options, std::string_view kind) {
-    if (Has(options, 'U')) UpperCase(work_);
-    if (Has(options, 'L')) LowerCase(work_);
-    if (Has(options, '0'))
-      for (size_t i = 1; i <= work_.size(); ++i)
-        if (IsBlankPosition(i) && work_[i - 1] == ' ') work_[i - 1] = '0';
-    std::string result = work_;
-    if (Has(options, 'T')) {
-      work_.erase(0, std::min(work_.find_first_not_of(' '), work_.size()));
-      result = work_;
-      result.erase(result.find_last_not_of(' ') + 1);
-    }
-    if (kind == "N2") {
-      work_.erase(work_.find_last_not_of(' ') + 1);
-      work_.insert(0, tmpl_.size() - work_.size(), ' ');
-      result = work_;
-    }
+    std::string result = PostProcessEdit(work_, tmpl_, kind, options);
     Draw();
     return result;
   }
 
-  // The characters of a result at the template's blank positions.
-  std::string BlankPositionsOf(std::string_view result) const {
-    std::string raw;
-    for (size_t i = 1; i <= result.size(); ++i)
-      if (IsBlankPosition(i)) raw += result[i - 1];
-    return raw;
-  }
-
  private:
-  bool IsBlankPosition(size_t pos) const {  // pos from 1
-    return pos >= 1 && pos <= tmpl_.size() && tmpl_[pos - 1] == ' ';
-  }
+  bool IsBlankPosition(size_t pos) const { return est::IsBlankPosition(tmpl_, pos); }
   void MoveNext() {
     for (size_t i = position_ + 1; i <= work_.size(); ++i)
       if (IsBlankPosition(i)) {
@@ -197,24 +138,6 @@ class Editor {
 
 }  // namespace
 
-std::string PermittedCharacters(std::string_view kind) {
-  std::string set;
-  if (kind.empty()) {
-    set.append(kLetters).append(kDigits).append(kPunctuation).append(" \"");
-  } else if (kind == "L") {
-    set = kLetters;
-  } else if (kind == "N" || kind == "N2") {
-    set = kDigits;
-  } else if (kind == "N3") {
-    set.append("-").append(kDigits);
-  } else if (kind == "LN" || kind == "NL") {
-    set.append(kLetters).append(kDigits);
-  } else {
-    set = kind;
-  }
-  return set;
-}
-
 void EditField(Console& p, const ClientRecord& rec, EditPlace place, std::string& rawText,
                std::string& text, std::string_view tmpl, std::string_view kind,
                std::string_view options, int16_t autoExit, int16_t row, int16_t column,
@@ -230,7 +153,7 @@ void EditField(Console& p, const ClientRecord& rec, EditPlace place, std::string
   ed.Start(rawText, text);
   action = ed.KeyLoop(p, PermittedCharacters(kind), autoExit);
   text = ed.PostProcess(options, kind);
-  rawText = ed.BlankPositionsOf(text);
+  rawText = BlankPositionsOf(tmpl, text);
 }
 
 }  // namespace est

@@ -8,6 +8,7 @@
 
 #include "platform/console.h"
 #include "record/client_record.h"
+#include "record/field_edit.h"
 
 namespace est {
 
@@ -52,8 +53,5 @@ void EditField(Console& p, const ClientRecord& rec, EditPlace place, std::string
                std::string& text, std::string_view tmpl, std::string_view kind,
                std::string_view options, int16_t autoExit, int16_t row, int16_t column,
                int16_t& action);
-
-// The characters a kind lets the operator type (code page 437 bytes).
-std::string PermittedCharacters(std::string_view kind);
 
 }  // namespace est

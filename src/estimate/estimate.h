@@ -19,6 +19,10 @@ void ApplyScheduleALine(ClientRecord& rec, int line);
 // Recomputes the four lines with floors, the claimed total (fieldValue[52])
 // and the total allowable deduction (allowable[52]).
 void ComputeScheduleA(ClientRecord& rec);
+// What the Schedule A page does to the record when line 1..11 is left: the
+// claim taken from its text, the line rule, then the totals (12, past the
+// last line, the totals alone).
+void TakeScheduleALine(ClientRecord& rec, int line);
 
 // Writes the result area of the main form in the prescribed order, positions,
 // pictures and colours, and leaves in effect the colours the next field is

@@ -8,38 +8,24 @@ namespace est {
 
 namespace {
 
-// An owner flag or the Y/N field that was left empty (or with one blank)
-// takes its default, so that every row counts for someone.
-void DefaultWhenEmpty(std::string& text, const char* value) {
-  if (text.empty() || text == " ") text = value;
-}
-
 void ShowField(TextScreen& s, ClientRecord& rec, int k) {
+  TakeShownField(rec, k);
   const FieldSpec& entry = FormField(k);
-  std::string& text = rec.fieldText[k];
+  s.Locate(entry.shownRow, entry.shownCol);
   switch (entry.shown) {
     case ShownAs::kText:
-      if (field::IsOwnerFlag(k)) DefaultWhenEmpty(text, "T");
-      if (k == field::ChildBorn1993) DefaultWhenEmpty(text, "N");
-      s.Locate(entry.shownRow, entry.shownCol);
-      s.WriteLine(text);
-      if (k <= field::ClientSsn) rec.identityCopy[k] = text;
+      s.WriteLine(rec.fieldText[k]);
       break;
     case ShownAs::kStatus:
       // The label of the previous pass; the caller shows the new one.
       UseColour(s, Colour::kFilingStatus);
-      s.Locate(entry.shownRow, entry.shownCol);
       s.WriteLine(rec.statusText);
       UseColour(s, Colour::kPlain);
       break;
     case ShownAs::kCount:
-      TakeNumberFromText(rec, k);
-      s.Locate(entry.shownRow, entry.shownCol);
       s.WriteLine(PictureFormat("#", {rec.fieldValue[k]}));
       break;
     case ShownAs::kAmount:
-      TakeNumberFromText(rec, k);
-      s.Locate(entry.shownRow, entry.shownCol);
       s.WriteLine(PictureFormat("###,###.##", {rec.fieldValue[k]}));
       break;
   }

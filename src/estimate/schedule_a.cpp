@@ -15,4 +15,13 @@ void ComputeScheduleA(ClientRecord& rec) {
   schedule_a::Totals(rec, rec.results.TotalIncome, rec.results.FloorLeft);
 }
 
+void TakeScheduleALine(ClientRecord& rec, int line) {
+  if (line >= 1 && line <= 11) {
+    // A blank or zero line keeps its claim; F6 is the way to clear it.
+    TakeNumberFromText(rec, field::kFirstScheduleA - 1 + line);
+    ApplyScheduleALine(rec, line);
+  }
+  ComputeScheduleA(rec);
+}
+
 }  // namespace est

@@ -61,8 +61,10 @@ std::string DescribeError(const std::string& name, const char* what, int err) {
       break;
     case EACCES:
     case EPERM:
-    case EROFS:
       reason = "permission denied";
+      break;
+    case EROFS:
+      reason = "read-only file system";
       break;
     default:
       reason = std::strerror(err);

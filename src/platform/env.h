@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -130,6 +131,10 @@ class Env {
   // (a FIFO without a reader, say) fails on the first Write, so that the
   // fault falls on an output step.
   virtual std::unique_ptr<ByteSink> OpenPrinter() = 0;
+  // Called now and then (ten times a second) while a print job waits for its
+  // printer, so that the interactive program keeps its screen up to date (a
+  // resize repainted) while it reads no key. Kept by the Envs that wait.
+  virtual void SetWaitHook(std::function<void()> hook) { (void)hook; }
 
   // The local date and time of day, to the second.
   virtual DateTime Now() = 0;

@@ -43,6 +43,7 @@ class FaultEnv : public Env {
   void AppendRecord(const std::string& name, std::string_view bytes,
                     const AppendRules& rules = {}) override;
   std::unique_ptr<ByteSink> OpenPrinter() override;
+  void SetWaitHook(std::function<void()> hook) override { base_.SetWaitHook(std::move(hook)); }
   DateTime Now() override { return base_.Now(); }
   unsigned Cores() override { return base_.Cores(); }
   std::unique_ptr<InputStream> OpenInput(const std::string& name, int& err) override;

@@ -235,6 +235,28 @@ void TakeNumberFromText(ClientRecord& rec, int k) {
   if (v != 0) rec.fieldValue[k] = v;
 }
 
+void TakeShownField(ClientRecord& rec, int k) {
+  if (k < 1 || k > field::kLastMainField) return;
+  std::string& text = rec.fieldText[k];
+  // So that every row of earnings counts for someone.
+  auto defaultWhenEmpty = [&text](const char* value) {
+    if (text.empty() || text == " ") text = value;
+  };
+  switch (FormField(k).shown) {
+    case ShownAs::kText:
+      if (field::IsOwnerFlag(k)) defaultWhenEmpty("T");
+      if (k == field::ChildBorn1993) defaultWhenEmpty("N");
+      if (k <= field::ClientSsn) rec.identityCopy[k] = text;
+      break;
+    case ShownAs::kCount:
+    case ShownAs::kAmount:
+      TakeNumberFromText(rec, k);
+      break;
+    case ShownAs::kStatus:
+      break;
+  }
+}
+
 bool CycleFilingStatus(ClientRecord& rec) {
   std::string& code = rec.fieldText[field::FilingStatus];
   constexpr std::string_view kOrder = kFilingStatusCodes;

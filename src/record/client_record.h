@@ -132,6 +132,11 @@ int32_t TextToNumber(std::string_view text);
 void TakeNumberFromText(ClientRecord& rec, int k);
 // The filing status codes, in the order F1 steps them.
 inline constexpr std::string_view kFilingStatusCodes = "SMPHQ";
+// What showing main form field k again after it is left does to the record:
+// an owner flag left empty (or one blank) becomes "T" and the Y/N field "N",
+// an amount or count takes its number from its text, and an identity text
+// is copied as shown, for the printed estimate.
+void TakeShownField(ClientRecord& rec, int k);
 // F1: S, M, P, H, Q, S. Returns false (and changes nothing) for any other code.
 bool CycleFilingStatus(ClientRecord& rec);
 // The code that a new client's field k holds or, left empty, is shown with:

@@ -70,13 +70,7 @@ void DrawScheduleAScreen(TextScreen& s, const ClientRecord& rec) {
 
 void ShowScheduleAItem(TextScreen& s, ClientRecord& rec, int i) {
   UseColour(s, Colour::kValue);
-  if (IsLine(i)) {
-    const int k = field::kFirstScheduleA - 1 + i;
-    // A blank or zero line keeps its claim; F6 is the way to clear it.
-    TakeNumberFromText(rec, k);
-    ApplyScheduleALine(rec, i);
-  }
-  ComputeScheduleA(rec);
+  TakeScheduleALine(rec, i);
   if (IsLine(i)) WriteLineAmounts(s, rec, i);
   WriteTotals(s, rec);
   UseColour(s, Colour::kFieldEditing);

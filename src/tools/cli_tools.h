@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "screens/opened_client.h"
+#include "record/client_record.h"
 #include "tools/cli_io.h"
 
 namespace est {
@@ -18,6 +18,6 @@ int RunNamesCommand(const std::vector<std::string>& args, Env& env);
 // `open KEY` hands the client it found back in `found` (status 0): the
 // program's entry starts the interactive estimator with it.
 int RunOpenCommand(const std::vector<std::string>& args, Env& env,
-                   std::optional<OpenedClient>& found);
+                   std::optional<ClientRecord>& found);
 int RunPrintCommand(const std::vector<std::string>& args, Env& env);
 }  // namespace est

@@ -154,7 +154,7 @@ std::string ParseOpenArgs(const std::vector<std::string>& args, OpenOptions& opt
   return "";
 }
 
-int FindSavedClient(const OpenOptions& options, Env& env, OpenedClient& client) {
+int FindSavedClient(const OpenOptions& options, Env& env, ClientRecord& client) {
   std::unique_ptr<InputStream> in = OpenOrSay(env, options.file);
   if (!in) return 2;
   const std::string keyDigits = Digits(options.key);
@@ -177,7 +177,7 @@ int FindSavedClient(const OpenOptions& options, Env& env, OpenedClient& client) 
     return 2;
   }
   // The row passed every check above, so it fills.
-  FillAsKeyed(found->View(), client.rec, &client.leftovers);
+  FillAsKeyed(found->View(), client);
   return 0;
 }
 
@@ -281,13 +281,13 @@ int PrintSavedClients(const PrintOptions& options, Env& env) {
 }
 
 int RunOpenCommand(const std::vector<std::string>& args, Env& env,
-                   std::optional<OpenedClient>& found) {
+                   std::optional<ClientRecord>& found) {
   OpenOptions options;
   const std::string why = ParseOpenArgs(args, options);
   if (!why.empty()) return UsageError(env, "open", why, kOpenUsage);
   if (options.help) return WriteHelp(env, kOpenHelpText);
   if (options.list) return ListSavedClients(options, env);
-  OpenedClient client;
+  ClientRecord client;
   const int status = FindSavedClient(options, env, client);
   if (status == 0) found = std::move(client);
   return status;

@@ -27,7 +27,7 @@ std::string ParseOpenArgs(const std::vector<std::string>& args, OpenOptions& opt
 // and surrounding blanks, filled into `client` as if keyed. Bad rows are
 // named on standard error and passed over. 0 found; 2 no match, or a file
 // that cannot be opened or has a wrong header (said on standard error).
-int FindSavedClient(const OpenOptions& options, Env& env, OpenedClient& client);
+int FindSavedClient(const OpenOptions& options, Env& env, ClientRecord& client);
 
 // One line of the list, within 80 columns: date and time, name, the social
 // security number with only its last four digits shown, total income and

@@ -7,7 +7,7 @@
 #include <limits>
 #include <utility>
 
-#include "editor/edit_field.h"
+#include "record/field_edit.h"
 #include "tools/fast_row_reader.h"
 
 namespace est {

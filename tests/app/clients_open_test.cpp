@@ -12,6 +12,7 @@
 #include "../unit/cli_test_support.h"
 #include "known_client.h"
 #include "names/clients_file.h"
+#include "record/field_edit.h"
 #include "tools/clients_cli.h"
 #include "tools/estimate_cli.h"
 
@@ -26,30 +27,71 @@ struct Seen {
   int row = 0, col = 0;
   ClientRecord rec;
   std::string saved;    // taxclients.csv
+  std::string names;    // taxnames.dat
   std::string printed;  // the printer's bytes
 };
 
+constexpr const char* kMessage = "Prepared by A. Preparer\r\nCall us\r\nThank you\r\n";
+
+Seen SeenIn(AppRun& r) {
+  return {r.screen().pageCells(0),
+          r.now().row,
+          r.now().col,
+          r.rec(),
+          r.mem.files()["taxclients.csv"],
+          r.mem.files()["taxnames.dat"],
+          r.mem.printed()};
+}
+
+// How the form stood when the operator began to key the client.
+enum class Before {
+  kStartUp,
+  kF6,  // every identity field erased: 25 blanks each
+  kF9,  // another client keyed, then a new record: 26 blanks each
+};
+
+// Keys that leave the form as `before` says, the editor on field 1.
+void Prepare(AppRun& r, Before before) {
+  switch (before) {
+    case Before::kStartUp:
+      break;
+    case Before::kF6:
+      r.TabTo(field::ClientSsn);
+      for (int k = field::ClientSsn; k > field::ClientName; --k) r.Keys({Fn(6), kUp});
+      r.Keys({Fn(6)});
+      break;
+    case Before::kF9:
+      KeyClient(r, KnownClient());
+      r.Keys({Fn(9)});
+      break;
+  }
+}
+
 // Keys the client, then `after` (F10 at least, to save it).
-Seen KeyedByHand(const KeyedClient& c, std::initializer_list<Key> after = {Fn(10)}) {
+Seen KeyedByHand(const KeyedClient& c, std::initializer_list<Key> after = {Fn(10)},
+                 Before before = Before::kStartUp) {
   AppRun r;
-  r.mem.files()["custom.msg"] = "Prepared by A. Preparer\r\nCall us\r\nThank you\r\n";
+  r.mem.files()["custom.msg"] = kMessage;
+  Prepare(r, before);
   KeyClient(r, c);
   r.Keys(after);
   EXPECT_TRUE(r.Run());
-  return {r.screen().pageCells(0),         r.now().row,    r.now().col, r.rec(),
-          r.mem.files()["taxclients.csv"], r.mem.printed()};
+  return SeenIn(r);
 }
 
-// The program started with `client` opened, at its first key wait.
-Seen Opened(const OpenedClient& client) {
+// The program started with `client` opened, at its first key wait after
+// `keys`.
+Seen Opened(const ClientRecord& client, std::initializer_list<Key> keys = {}) {
   AppRun r;
+  r.mem.files()["custom.msg"] = kMessage;
   r.app.Open(client);
+  r.Keys(keys);
   EXPECT_TRUE(r.Run());
   EXPECT_EQ(r.now().field, 1);
-  return {r.screen().pageCells(0), r.now().row, r.now().col, r.rec(), {}, {}};
+  return SeenIn(r);
 }
 
-int Find(const std::string& csv, const std::string& key, OpenedClient& client,
+int Find(const std::string& csv, const std::string& key, ClientRecord& client,
          std::string* err = nullptr) {
   ToolRun io;
   io.mem.files()["taxclients.csv"] = csv;
@@ -60,15 +102,32 @@ int Find(const std::string& csv, const std::string& key, OpenedClient& client,
   return status;
 }
 
-void ExpectSameForm(const Seen& keyed, const Seen& opened) {
+// Two cells show the same: the same character in the same colours, or both
+// a blank on the same background. A form keyed over F6's or F9's wider
+// blanks keeps them, in the colour of a shown value, beyond the end of a
+// text typed later; the blank looks the same in either colour.
+bool LookSame(const Cell& a, const Cell& b) {
+  if (a.ch == ' ' && b.ch == ' ') return AttrBg(a.attr) == AttrBg(b.attr);
+  return a == b;
+}
+
+// The first cell that shows otherwise, or "".
+std::string FirstDifferentCell(const TextScreen::Page& keyed, const TextScreen::Page& opened) {
   for (int row = 0; row < TextScreen::kRows; ++row)
     for (int col = 0; col < TextScreen::kCols; ++col) {
-      const auto& a = keyed.page[row][col];
-      const auto& b = opened.page[row][col];
-      EXPECT_TRUE(a.ch == b.ch && a.attr == b.attr)
-          << "row " << row + 1 << " col " << col + 1 << ": '" << a.ch << "'/" << int(a.attr)
-          << " keyed, '" << b.ch << "'/" << int(b.attr) << " opened";
+      const Cell& a = keyed[row][col];
+      const Cell& b = opened[row][col];
+      if (!LookSame(a, b))
+        return "row " + std::to_string(row + 1) + " col " + std::to_string(col + 1) + ": '" +
+               std::string(1, static_cast<char>(a.ch)) + "'/" + std::to_string(a.attr) +
+               " keyed, '" + std::string(1, static_cast<char>(b.ch)) + "'/" +
+               std::to_string(b.attr) + " opened";
     }
+  return "";
+}
+
+void ExpectSameForm(const Seen& keyed, const Seen& opened) {
+  EXPECT_EQ(FirstDifferentCell(keyed.page, opened.page), "");
   EXPECT_EQ(keyed.row, opened.row);
   EXPECT_EQ(keyed.col, opened.col);
   // The texts of the Schedule A lines are not compared: the page starts
@@ -76,7 +135,16 @@ void ExpectSameForm(const Seen& keyed, const Seen& opened) {
   // the operator pressed F5 on was left with.
   for (int k = 1; k <= field::kLastScheduleA; ++k) {
     SCOPED_TRACE(std::string(field::Name(k)));
-    if (k <= field::kLastMainField) {
+    const FieldSpec& spec = FormField(k);
+    if (k > field::kLastMainField) {
+      // Nothing to compare.
+    } else if (spec.shown == ShownAs::kAmount || spec.shown == ShownAs::kCount) {
+      // A number's text is seen only as the field's starting text when it
+      // is entered again, and read only for its number.
+      EXPECT_EQ(StartingWork(spec.tmpl, "", keyed.rec.rememberedText[k]),
+                StartingWork(spec.tmpl, "", opened.rec.rememberedText[k]));
+      EXPECT_EQ(TextToNumber(keyed.rec.fieldText[k]), TextToNumber(opened.rec.fieldText[k]));
+    } else {
       EXPECT_EQ(keyed.rec.fieldText[k], opened.rec.fieldText[k]);
       // The starting text of the field when it is entered again.
       EXPECT_EQ(keyed.rec.rememberedText[k], opened.rec.rememberedText[k]);
@@ -116,17 +184,47 @@ TEST(OpenClient, TheFormEqualsTheFormKeyedByHand) {
   for (const KeyedClient& c : Clients()) {
     const Seen keyed = KeyedByHand(c);
     SCOPED_TRACE(keyed.saved);
-    OpenedClient client;
+    ClientRecord client;
     ASSERT_EQ(Find(keyed.saved, std::string(c.typed.at(field::ClientName)), client), 0);
     ExpectSameForm(keyed, Opened(client));
   }
+}
+
+// Key, F7, F10; open the saved row: the form, the page F7 prints (and
+// `print` too) and the lines F10 writes to both files are those of the
+// keyed form, whether the client was keyed at start-up, over fields erased
+// with F6 (25 blanks) or after F9 (26 blanks).
+TEST(OpenClient, RoundTripAfterStartUpF6AndF9) {
+  const struct {
+    const char* name;
+    Before before;
+  } befores[] = {{"start-up", Before::kStartUp}, {"F6", Before::kF6}, {"F9", Before::kF9}};
+  for (const auto& b : befores)
+    for (const KeyedClient& c : Clients()) {
+      const std::string name = c.typed.at(field::ClientName);
+      SCOPED_TRACE(name + " keyed after " + b.name);
+      const Seen keyed = KeyedByHand(c, {Fn(7), Fn(10)}, b.before);
+      ClientRecord client;
+      ASSERT_EQ(Find(keyed.saved, name, client), 0);
+      ExpectSameForm(keyed, Opened(client));
+      const Seen again = Opened(client, {Fn(7), Fn(10)});
+      EXPECT_EQ(again.printed, keyed.printed);
+      EXPECT_EQ(again.saved, keyed.saved);
+      EXPECT_EQ(again.names, keyed.names);
+
+      ToolRun io;
+      io.mem.input() = keyed.saved;
+      io.mem.files()["custom.msg"] = kMessage;
+      EXPECT_EQ(PrintSavedClients(PrintOptions{}, io.env), 0);
+      EXPECT_EQ(io.mem.output(), keyed.printed);
+    }
 }
 
 // Entering a field again offers the same starting text after `open` as on
 // the form that was keyed: the amount right-aligned, the cursor on field 8.
 TEST(OpenClient, AFieldEnteredAgainStartsFromTheSameText) {
   const Seen keyed = KeyedByHand(KnownClient(), {Fn(10), kTab, kTab, kTab, kTab, kTab, kTab});
-  OpenedClient client;
+  ClientRecord client;
   ASSERT_EQ(Find(keyed.saved, "123-45-6789", client), 0);
   AppRun r;
   r.app.Open(client);
@@ -141,7 +239,7 @@ TEST(OpenClient, AFieldEnteredAgainStartsFromTheSameText) {
 // one, F9 starts an empty client.
 TEST(OpenClient, F10SavesANewRowAndF9StartsAnEmptyClient) {
   const Seen keyed = KeyedByHand(KnownClient());
-  OpenedClient client;
+  ClientRecord client;
   ASSERT_EQ(Find(keyed.saved, "123456789", client), 0);
   AppRun r;
   r.mem.files()["taxclients.csv"] = keyed.saved;
@@ -184,11 +282,11 @@ TEST(OpenClient, BySocialSecurityNumberOrNameTheNewestOfTwoRows) {
       {"Doe, Jane", 2000},     {"987654321", 2000}, {"555 55 5555", 4000},
   };
   for (const auto& c : cases) {
-    OpenedClient client;
+    ClientRecord client;
     ASSERT_EQ(Find(csv, c.key, client), 0) << c.key;
-    EXPECT_EQ(client.rec.fieldValue[field::W2Wages1], c.wages) << c.key;
+    EXPECT_EQ(client.fieldValue[field::W2Wages1], c.wages) << c.key;
   }
-  OpenedClient client;
+  ClientRecord client;
   std::string err;
   EXPECT_EQ(Find(csv, "SMITH", client, &err), 2);
   EXPECT_EQ(err,
@@ -210,10 +308,10 @@ TEST(OpenClient, ABadRowIsNamedAndPassedOver) {
                           Row("1994-02-14 09:00:00", "SMITH, JOHN", "123-45-6789", "1000") + bad +
                           Row("1994-03-02 10:00:00", "SMITH, JOHN", "123-45-67X9", "5000") +
                           Row("1994-03-03 10:00:00", std::string(26, 'A'), "123-45-6789", "6000");
-  OpenedClient client;
+  ClientRecord client;
   std::string err;
   ASSERT_EQ(Find(csv, "123456789", client, &err), 0);
-  EXPECT_EQ(client.rec.fieldValue[field::W2Wages1], 1000);
+  EXPECT_EQ(client.fieldValue[field::W2Wages1], 1000);
   EXPECT_EQ(err,
             "est1040: taxclients.csv:3: column W2Wages1: out of range 0 to 99999\n"
             "est1040: taxclients.csv:4: column ClientSsn: the field does not take 'X'\n"
@@ -228,21 +326,46 @@ TEST(OpenClient, ARowSavedAfterABrokenOneReadsBack) {
   const std::string good = Row("1994-03-01 10:00:00", "DOE, JANE", "987-65-4321", "2000");
   p.files()["taxclients.csv"] = std::string(ClientsHeader()) + good.substr(0, 30);
   p.AppendRecord("taxclients.csv", good, AppendRules{ClientsHeader(), true});
-  OpenedClient client;
+  ClientRecord client;
   std::string err;
   ASSERT_EQ(Find(p.files()["taxclients.csv"], "987654321", client, &err), 0) << err;
-  EXPECT_EQ(client.rec.fieldValue[field::W2Wages1], 2000);
+  EXPECT_EQ(client.fieldValue[field::W2Wages1], 2000);
   EXPECT_EQ(err.rfind("est1040: taxclients.csv:2: ", 0), 0u) << err;
 }
 
-// Texts written by hand, without the form's punctuation or padding, open
-// as if they had been typed.
-TEST(OpenClient, TextsAsTypedFillTheTemplate) {
-  const std::string csv = std::string(ClientsHeader()) + Row("x", "  lee ", "123 45 6789", "0");
-  OpenedClient client;
-  ASSERT_EQ(Find(csv, "lee", client), 0);
-  EXPECT_EQ(client.rec.fieldText[field::ClientName], "  LEE" + std::string(20, ' '));
-  EXPECT_EQ(client.rec.fieldText[field::ClientSsn], "123-45-6789");
+// A text as the form holds it opens as it is; one written by hand, without
+// the form's punctuation or padding, as if it had been typed; blanks only as
+// they are, whatever their width (the form's own are F6's 25 and F9's 26).
+TEST(OpenClient, EachShapeOfTextFillsItsField) {
+  const std::string blank25(25, ' '), blank26(26, ' ');
+  const struct {
+    int k;
+    std::string saved, text;
+  } cases[] = {
+      {field::ClientName, "  lee ", "  LEE" + std::string(20, ' ')},
+      {field::ClientAddress, "12 elm st" + std::string(16, ' '),
+       "12 ELM ST" + std::string(16, ' ')},
+      {field::ClientSsn, "123 45 6789", "123-45-6789"},
+      {field::ClientPhone, "(555)-123-4567", "(555)-123-4567"},
+      {field::ClientPhone, "555-123", "(555)-123-    "},
+      {field::ClientPhone, "", ""},
+      {field::ClientPhone, blank25, blank25},
+      {field::ClientSsn, blank26, blank26},
+      {field::ClientCityStateZip, "   ", "   "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(field::Name(c.k)) + " saved as '" + c.saved + "'");
+    ClientRecord rec;
+    InitialiseRecord(rec);
+    rec.fieldText[field::ChildBorn1993] = "N";
+    rec.rememberedText[field::ClientName] = "LEE";
+    rec.rememberedText[c.k] = c.saved;
+    ClientRecord client;
+    ASSERT_EQ(Find(std::string(ClientsHeader()) + ClientsRow(rec, "x"), "lee", client), 0);
+    EXPECT_EQ(client.fieldText[c.k], c.text);
+    EXPECT_EQ(client.rememberedText[c.k], c.text);
+    EXPECT_EQ(client.identityCopy[c.k], c.text);
+  }
 }
 
 TEST(OpenClient, ListShowsTheNewestFirstWithinEightyColumns) {
@@ -270,8 +393,6 @@ TEST(OpenClient, ListShowsTheNewestFirstWithinEightyColumns) {
 
 namespace est::apptest {
 namespace {
-
-constexpr const char* kMessage = "Prepared by A. Preparer\r\nCall us\r\nThank you\r\n";
 
 // `print` gives, client for client, the bytes F7 printed for it on the form.
 TEST(PrintClients, EachPageIsWhatF7PrintedForThatClient) {

@@ -1,16 +1,19 @@
 // The printer off line as the operator meets it: EST1040_PRINTER names a file
 // in a folder that does not exist, so every line fails with a device fault
 // until the folder appears.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "../unit/held_terminal_line.h"
 #include "app_harness.h"
 #include "platform/posix/posix_env.h"
 
@@ -30,7 +33,8 @@ class RealPrinter : public ::testing::Test {
     r.mem.openPrinter = [this] { return files_.OpenPrinter(); };
     r.mem.files()["custom.msg"] = "Prepared by A. Preparer\r\nCall us\r\nThank you\r\n";
     r.con.onPause = [this](int seconds) {
-      if (seconds == 2 && r.Text(22, 10, 16) == " Printer Offline") ++offlineNotices;
+      const int page = r.screen().page();  // 1 in the names menu
+      if (seconds == 2 && r.Text(22, 10, 16, page) == " Printer Offline") ++offlineNotices;
     };
   }
   void TearDown() override {
@@ -111,6 +115,66 @@ TEST_F(RealPrinter, PrintCommandThatDoesNotFinishGivesThePrinterPrompt) {
   in >> pid;
   ASSERT_GT(pid, 0);
   ::kill(pid, SIGKILL);
+}
+
+// A printer that stops taking data part way through a job: within the
+// bound the operator has the printer prompt, and X gives the form back with
+// the client, whatever the destination that stalled.
+class StalledPrinter : public RealPrinter {
+ protected:
+  void SetUp() override {
+    RealPrinter::SetUp();
+    files_.printWait = std::chrono::milliseconds(300);
+    // A names report of 5,000 clients: far more than a pipe holds.
+    std::string names;
+    for (int i = 0; i < 5000; ++i)
+      names +=
+          "\"SMITH, JOHN              \",\"12 ELM ST                \",\"SPRINGFIELD, IL "
+          "62701    \",\"(217) 555-0134\",\"123-45-6789\",31250,-412,\"02-14-1994\"\r\n";
+    r.mem.files()["taxnames.dat"] = names;
+  }
+  // F8, 3 (or F7) with SMITH on the form, X at the prompt.
+  void PrintAndGiveUp(bool namesReport) {
+    r.Type("SMITH");
+    if (namesReport)
+      r.Keys({Fn(8), Key::Char('3')});
+    else
+      r.Keys({Fn(7)});
+    r.Type("x");
+    EXPECT_TRUE(r.Run());
+    EXPECT_EQ(offlineNotices, 1);
+    EXPECT_EQ(r.now().page, 0);
+    EXPECT_EQ(r.now().field, field::ClientName);
+    EXPECT_EQ(r.Text(2, 55, 5), "SMITH");
+  }
+};
+
+TEST_F(StalledPrinter, CommandThatNeverReads) {
+  const fs::path pidFile = dir_ / "pid";
+  setenv("EST1040_PRINTER", ("|echo $$ > '" + pidFile.string() + "'; exec sleep 100").c_str(), 1);
+  PrintAndGiveUp(true);
+  std::ifstream in(pidFile);
+  pid_t pid = 0;
+  in >> pid;
+  ASSERT_GT(pid, 0);
+  ::kill(pid, SIGKILL);
+}
+
+TEST_F(StalledPrinter, FifoWhoseReaderNeverReads) {
+  const fs::path fifo = dir_ / "lp";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  setenv("EST1040_PRINTER", fifo.c_str(), 1);
+  PrintAndGiveUp(true);
+  ::close(reader);
+}
+
+TEST_F(StalledPrinter, TerminalLineHeldByXoff) {
+  HeldTerminalLine line;  // as a serial printer out of paper sends XOFF
+  ASSERT_FALSE(line.path().empty());
+  setenv("EST1040_PRINTER", line.path().c_str(), 1);
+  PrintAndGiveUp(false);
 }
 
 }  // namespace

@@ -64,7 +64,8 @@ TEST_F(MainProgram, TitleFormAmountFilingStatusAndFarewell) {
 class MainProgramSignals : public MainProgram, public ::testing::WithParamInterface<int> {};
 
 // A client saved twice, then the signal while a third field is half typed:
-// the terminal comes back and the names file holds two whole records.
+// the terminal comes back and the names file holds two whole records. Every
+// signal whose default would end the program does so this way.
 TEST_P(MainProgramSignals, EndTheProgramWithTheTerminalRestoredAndTheNamesFileWhole) {
   StartAtMainForm();
   ASSERT_TRUE(t_->Type("SMITH"));
@@ -84,7 +85,9 @@ TEST_P(MainProgramSignals, EndTheProgramWithTheTerminalRestoredAndTheNamesFileWh
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, MainProgramSignals,
-                         ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT),
+                         ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2,
+                                           SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGSYS, SIGTRAP,
+                                           SIGPWR, SIGSTKFLT),
                          [](const auto& test) { return std::string(sigabbrev_np(test.param)); });
 
 // The shell's screen held 23 lines: the farewell still stands alone at row 5,

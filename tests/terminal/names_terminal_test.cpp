@@ -2,6 +2,7 @@
 // and F7 to the default printer file, with the files they leave behind.
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -116,6 +117,52 @@ TEST_F(NamesTerminal, PrintedEstimateGoesToPrinterTxt) {
   EXPECT_EQ(printed.find("not printed"), std::string::npos);
   EXPECT_EQ(ModeOf(Path("printer.txt")), 0600);
   Leave();
+}
+
+// A data folder that others can write to: a link named like an export is
+// replaced by the export, the names file it leads to untouched; an export
+// over another user's world-readable file is the user's own, owner only;
+// and a names file that is another user's link is not written through
+// (error 75, the form back with the client).
+TEST_F(NamesTerminal, SharedFolderLinksAndModes) {
+  ASSERT_TRUE(t_->Type("SMITH, JOHN"));
+  ASSERT_TRUE(t_->Key("F10"));
+  ASSERT_TRUE(t_->WaitFor([&] { return t_->HasFile("taxnames.dat"); })) << t_->ScreenText();
+  const std::string saved = t_->ReadFile("taxnames.dat");
+  ASSERT_EQ(::symlink("taxnames.dat", Path("x.dat").c_str()), 0);
+  std::ofstream(Path("open.dat")) << "someone else's\r\n";
+  ASSERT_EQ(::chmod(Path("open.dat").c_str(), 0666), 0);
+  for (const char* name : {"x", "open"}) {
+    ASSERT_TRUE(t_->Key("F8"));
+    ASSERT_TRUE(t_->WaitForText("5 - Exit", 12, 25)) << t_->ScreenText();
+    ASSERT_TRUE(t_->Key("1"));
+    ASSERT_TRUE(t_->WaitForText("What filename?", 5, 20)) << t_->ScreenText();
+    ASSERT_TRUE(t_->Type(name));
+    ASSERT_TRUE(t_->Key("Enter"));
+    ASSERT_TRUE(t_->WaitForText("SMITH, JOHN", 2, 55)) << t_->ScreenText();
+    const std::string file = Path(std::string(name) + ".dat");
+    struct stat st {};
+    ASSERT_EQ(::lstat(file.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << name;
+    EXPECT_EQ(st.st_mode & 07777, 0600u) << name;
+    EXPECT_EQ(t_->ReadFile(std::string(name) + ".dat").substr(0, 12), "SMITH, JOHN ") << name;
+  }
+  EXPECT_EQ(t_->ReadFile("taxnames.dat"), saved);
+
+  if (::geteuid() == 0) {
+    std::ofstream(Path("victim")) << "not a names file\r\n";
+    ASSERT_EQ(::rename(Path("taxnames.dat").c_str(), Path("saved.dat").c_str()), 0);
+    ASSERT_EQ(::symlink("victim", Path("taxnames.dat").c_str()), 0);
+    ASSERT_EQ(::lchown(Path("taxnames.dat").c_str(), 65534, 65534), 0);
+    ASSERT_TRUE(t_->Key("F10"));
+    ASSERT_TRUE(t_->WaitForText("Error Code :  75 ", 1, 1)) << t_->ScreenText();
+    EXPECT_EQ(t_->Row(2).substr(0, 35), "taxnames.dat is a link of another u") << t_->ScreenText();
+    ASSERT_TRUE(t_->Key("Enter"));
+    ASSERT_TRUE(t_->WaitForText("SMITH, JOHN", 2, 55)) << t_->ScreenText();
+    EXPECT_EQ(t_->ReadFile("victim"), "not a names file\r\n");
+  }
+  Leave();
+  if (::geteuid() != 0) GTEST_SKIP() << "another user's link needs root to make (lchown)";
 }
 
 }  // namespace

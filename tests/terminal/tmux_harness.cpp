@@ -237,6 +237,7 @@ TmuxSession::TmuxSession(const std::string& program, std::vector<std::string> ar
     for (const auto& a : args) cmd += " " + ShQuote(a);
     run << "exec 2>" << ShQuote(dir_ + "/stderr") << "\n";
     run << "stty -a > " << ShQuote(dir_ + "/before") << "\n";
+    if (!options_.prelude.empty()) run << options_.prelude << "\n";
     run << cmd << "\n";
     run << "rc=$?\n";
     run << "stty -a > " << ShQuote(dir_ + "/after") << "\n";
@@ -566,6 +567,12 @@ std::string TmuxSession::StdErr() { return Slurp(dir_ + "/stderr"); }
 
 void TmuxSession::Resize(int cols, int rows) {
   Tmux("resize-window -t t -x " + std::to_string(cols) + " -y " + std::to_string(rows));
+}
+
+std::string TmuxSession::PaneTty() {
+  std::string tty = Tmux("display-message -p -t t '#{pane_tty}'");
+  while (!tty.empty() && (tty.back() == '\n' || tty.back() == '\r')) tty.pop_back();
+  return tty;
 }
 
 void TmuxSession::StartByteLog() {

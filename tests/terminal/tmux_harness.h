@@ -84,6 +84,8 @@ class TmuxSession {
     // Instead of the wrapper: an interactive shell in the pane (for Ctrl-Z
     // and fg). The program is then started with Type(...) and Key("Enter").
     bool interactiveShell = false;
+    // Shell lines the wrapper runs just before the program ("ulimit -f 8").
+    std::string prelude;
   };
 
   explicit TmuxSession(const std::string& program, std::vector<std::string> args = {});
@@ -136,6 +138,8 @@ class TmuxSession {
 
   // --- the terminal ---
   void Resize(int cols, int rows);
+  // The pane's terminal device (/dev/pts/N), for tcflow and the like.
+  std::string PaneTty();
   void StartByteLog();
   std::string LoggedBytes();
 

@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +23,7 @@
 #include <thread>
 
 #include "file_size_limit.h"
+#include "held_terminal_line.h"
 #include "platform/fault_env.h"
 #include "platform/memory_lines.h"
 #include "platform/runtime_error.h"
@@ -54,6 +57,12 @@ int ErrorOf(F&& fn) {
     return e.number();
   }
   return 0;
+}
+
+void PrintJob(PosixEnv& files, std::initializer_list<std::string_view> lines) {
+  auto job = files.OpenPrinter();
+  for (auto l : lines) job->Write(l);
+  job->Close();
 }
 
 class PosixEnvTest : public ::testing::Test {
@@ -99,6 +108,18 @@ TEST(ErrorNumberOf, MapsTheFileErrors) {
                {ENOSPC, 61},  {EIO, 57},    {ENAMETOOLONG, 64}, {EINVAL, 64},
                {ENOTDIR, 76}, {EISDIR, 75}, {EFBIG, 61}};
   for (const Case& c : cases) EXPECT_EQ(ErrorNumberOf(c.err), c.number) << "errno " << c.err;
+}
+
+// The line under the error number says plainly what failed; a read-only
+// file system is told apart from a file the user may not write.
+TEST(DescribeError, SaysWhatFailed) {
+  EXPECT_EQ(DescribeError("taxnames.dat", "cannot be opened", EROFS),
+            "taxnames.dat cannot be opened: read-only file system");
+  EXPECT_EQ(DescribeError("taxnames.dat", "cannot be opened", EACCES),
+            "taxnames.dat cannot be opened: permission denied");
+  EXPECT_EQ(DescribeError("x.dat", "cannot be written", EFBIG),
+            "x.dat cannot be written: disk full");
+  EXPECT_EQ(DescribeError("custom.msg", "cannot be opened", ENOENT), "custom.msg not found");
 }
 
 TEST_F(PosixEnvTest, ReadsLinesDroppingCrAndKeepingAnUnendedLastLine) {
@@ -236,13 +257,30 @@ TEST_F(PosixEnvTest, WrittenFilesAreNewlyOwnerOnlyAndEmptiedWhenTheyExist) {
   EXPECT_EQ(Slurp(Path("export.dat")), "abc\r\n");
 
   Spit(Path("old.dat"), "a much longer old content");
-  ::chmod(Path("old.dat").c_str(), 0644);
+  ::chmod(Path("old.dat").c_str(), 0666);
   auto out = files_.OpenWrite(Path("old.dat"));
   out->Write("new");
   out->Close();
   out->Close();  // closing twice is harmless
   EXPECT_EQ(Slurp(Path("old.dat")), "new");
-  EXPECT_EQ(ModeOf(Path("old.dat")), 0644u);
+  // The export is a new file, whatever mode the former one had.
+  EXPECT_EQ(ModeOf(Path("old.dat")), 0600u);
+}
+
+// A save to a read-only file system: permission denied (70), said plainly.
+TEST_F(PosixEnvTest, SaveOnAReadOnlyFileSystemSaysSo) {
+  const std::string ro = Path("ro");
+  ASSERT_EQ(::mkdir(ro.c_str(), 0700), 0);
+  if (std::system(("mount -t tmpfs -o ro,size=64k tmpfs '" + ro + "' 2>/dev/null").c_str()) != 0)
+    GTEST_SKIP() << "a read-only file system needs mount (root)";
+  try {
+    files_.AppendRecord(ro + "/taxnames.dat", "rec\r\n");
+    ADD_FAILURE() << "saved on a read-only file system";
+  } catch (const RuntimeError& e) {
+    EXPECT_EQ(e.number(), 70);
+    EXPECT_EQ(e.detail(), ro + "/taxnames.dat cannot be opened: read-only file system");
+  }
+  EXPECT_EQ(std::system(("umount '" + ro + "'").c_str()), 0);
 }
 
 TEST_F(PosixEnvTest, AppendRecordCreatesOwnerOnlyAndAppends) {
@@ -422,16 +460,100 @@ TEST_F(PosixEnvTest, ExportThatFailsLeavesTheFormerExportWhole) {
   EXPECT_EQ(Slurp(Path("out.dat")), "OLD EXPORT\r\n");
   EXPECT_EQ(entries(), std::vector<std::string>{"out.dat"});
 
-  // Through a link, the file it leads to is replaced.
+  // A link under the name is replaced by the export, never followed: the
+  // file it leads to (the names file, another user's) keeps what it held.
   ASSERT_EQ(::symlink("out.dat", Path("link.dat").c_str()), 0);
   auto out = files_.OpenWrite(Path("link.dat"));
   out->Write("NEW\r\n");
   out->Close();
-  EXPECT_EQ(Slurp(Path("out.dat")), "NEW\r\n");
+  EXPECT_EQ(Slurp(Path("out.dat")), "OLD EXPORT\r\n");
+  EXPECT_EQ(Slurp(Path("link.dat")), "NEW\r\n");
   struct stat st {};
   ASSERT_EQ(::lstat(Path("link.dat").c_str(), &st), 0);
-  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
   EXPECT_EQ(entries(), (std::vector<std::string>{"link.dat", "out.dat"}));
+}
+
+// Temporary files that a killed export left behind go at the next export;
+// a live export's (locked), another program's and another user's stay.
+TEST_F(PosixEnvTest, NextExportRemovesStaleTemporaryFilesOfItsOwn) {
+  Spit(Path(".est1040-old.dat.a1B2c3"), "left by a killed export");
+  Spit(Path(".est1040-live.dat.x9Y8z7"), "being written");
+  Spit(Path(".notes.dat.backup"), "the user's own");
+  const int live = ::open(Path(".est1040-live.dat.x9Y8z7").c_str(), O_RDONLY);
+  ASSERT_GE(live, 0);
+  ASSERT_EQ(::flock(live, LOCK_EX), 0);
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    Spit(Path(".est1040-other.dat.q1w2e3"), "another user's");
+    ASSERT_EQ(::chown(Path(".est1040-other.dat.q1w2e3").c_str(), 65534, 65534), 0);
+  }
+  auto out = files_.OpenWrite(Path("new.dat"));
+  out->Write("x\r\n");
+  out->Close();
+  ::close(live);
+  EXPECT_FALSE(std::filesystem::exists(Path(".est1040-old.dat.a1B2c3")));
+  EXPECT_TRUE(std::filesystem::exists(Path(".est1040-live.dat.x9Y8z7")));
+  EXPECT_TRUE(std::filesystem::exists(Path(".notes.dat.backup")));
+  if (root) {
+    EXPECT_TRUE(std::filesystem::exists(Path(".est1040-other.dat.q1w2e3")));
+  }
+  EXPECT_EQ(Slurp(Path("new.dat")), "x\r\n");
+}
+
+// The files the program writes in place (the names file, the clients file,
+// the printer file) are reached through the user's own link, and through no
+// other user's: such a link could lead a save into any file of the
+// operator's. Another user's link needs a second user: root makes one.
+TEST_F(PosixEnvTest, FilesWrittenInPlaceFollowOnlyTheUsersOwnLinks) {
+  char old[4096];
+  ASSERT_NE(::getcwd(old, sizeof old), nullptr);
+  ASSERT_EQ(::chdir(dir_.c_str()), 0);
+  // Each writes one record to "printer.txt".
+  const std::pair<const char*, std::function<void()>> writers[] = {
+      {"names file", [&] { files_.AppendRecord("printer.txt", "rec\r\n"); }},
+      {"default printer",
+       [&] {
+         ::unsetenv("EST1040_PRINTER");
+         PrintJob(files_, {"rec\r\n"});
+       }},
+      {"printer path",
+       [&] {
+         ::setenv("EST1040_PRINTER", "printer.txt", 1);
+         PrintJob(files_, {"rec\r\n"});
+       }},
+  };
+  const bool root = ::geteuid() == 0;
+  for (const auto& [what, write] : writers) {
+    SCOPED_TRACE(what);
+    Spit("target", "kept\r\n");
+    ASSERT_EQ(::symlink("target", "printer.txt"), 0);
+    write();
+    EXPECT_EQ(Slurp("target"), "kept\r\nrec\r\n") << "the user's own link is followed";
+    if (root) {
+      ASSERT_EQ(::lchown("printer.txt", 65534, 65534), 0);
+      try {
+        write();
+        ADD_FAILURE() << "another user's link was followed";
+      } catch (const RuntimeError& e) {
+        EXPECT_EQ(e.number(), 75);
+        EXPECT_EQ(e.detail(), "printer.txt is a link of another user; it is not followed");
+      }
+      EXPECT_EQ(Slurp("target"), "kept\r\nrec\r\n");
+    }
+    ::unlink("printer.txt");
+    ::unlink("target");
+  }
+  // A printer device may be reached through anyone's link (/dev/printer).
+  if (root) {
+    ASSERT_EQ(::symlink("/dev/null", "lp"), 0);
+    ASSERT_EQ(::lchown("lp", 65534, 65534), 0);
+    ::setenv("EST1040_PRINTER", "lp", 1);
+    EXPECT_EQ(ErrorOf([&] { PrintJob(files_, {"rec\r\n"}); }), 0);
+  }
+  ASSERT_EQ(::chdir(old), 0);
+  if (!root) GTEST_SKIP() << "another user's link needs root to make (lchown)";
 }
 
 TEST_F(PosixEnvTest, TodayIsTheLocalDate) {
@@ -445,12 +567,6 @@ TEST_F(PosixEnvTest, TodayIsTheLocalDate) {
 }
 
 // --- the printer ---
-
-void PrintJob(PosixEnv& files, std::initializer_list<std::string_view> lines) {
-  auto job = files.OpenPrinter();
-  for (auto l : lines) job->Write(l);
-  job->Close();
-}
 
 TEST_F(PosixEnvTest, PrinterDefaultAppendsJobsToPrinterTxtInTheCurrentDirectory) {
   char old[4096];
@@ -577,6 +693,65 @@ TEST_F(PosixEnvTest, PrintCommandThatDoesNotFinishIsADeviceFaultAndIsReapedLater
   errno = 0;
   EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), -1);
   EXPECT_EQ(errno, ECHILD) << "not reaped";
+}
+
+// A printer that stops taking data is off line once it has taken nothing
+// for the bound, at any write, not only at the end of the job: a command
+// that never reads, a FIFO whose reader never reads, a terminal line held
+// by XOFF. The job stays connected: a printer that takes data again gets
+// the next line.
+TEST_F(PosixEnvTest, PrinterThatTakesNothingIsOffLineWithinTheBound) {
+  files_.printWait = std::chrono::milliseconds(1000);
+  const std::string big(1 << 20, 'x');  // more than any pipe or line holds
+  auto offLine = [&](ByteSink& job, std::string_view bytes) {
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ErrorOf([&] { job.Write(bytes); }), 25);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  };
+
+  {
+    SCOPED_TRACE("a command that never reads");
+    const std::string pidFile = Path("pid");
+    ::setenv("EST1040_PRINTER", ("|echo $$ > '" + pidFile + "'; exec sleep 100").c_str(), 1);
+    auto job = files_.OpenPrinter();
+    offLine(*job, big);
+    // Given up without the end-of-job wait: the command is left running.
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ErrorOf([&] { job->Close(); }), 25);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
+    ::kill(static_cast<pid_t>(std::stol(Slurp(pidFile))), SIGKILL);
+  }
+  {
+    SCOPED_TRACE("a FIFO whose reader never reads");
+    ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
+    const int reader = ::open(Path("fifo").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ::setenv("EST1040_PRINTER", Path("fifo").c_str(), 1);
+    auto job = files_.OpenPrinter();
+    offLine(*job, big);
+    job->Close();
+    ::close(reader);
+  }
+  {
+    SCOPED_TRACE("a terminal line held by XOFF");
+    HeldTerminalLine held;
+    ASSERT_FALSE(held.path().empty());
+    ::setenv("EST1040_PRINTER", held.path().c_str(), 1);
+    auto job = files_.OpenPrinter();
+    offLine(*job, "line 1\n");
+    ASSERT_TRUE(held.Release());  // XON: the printer takes data again
+    job->Write("line 2\n");
+    job->Close();
+    std::string got;
+    char buf[256];
+    pollfd p{held.master(), POLLIN, 0};
+    while (got.find("line 2") == std::string::npos && ::poll(&p, 1, 5000) > 0) {
+      const ssize_t n = ::read(held.master(), buf, sizeof buf);
+      if (n <= 0) break;
+      got.append(buf, static_cast<size_t>(n));
+    }
+    EXPECT_NE(got.find("line 2"), std::string::npos) << got;
+  }
 }
 
 TEST_F(PosixEnvTest, BlockSinkWritesToStandardOutput) {

@@ -2,6 +2,7 @@
 // with the number the operator is shown, and a detail naming what failed.
 #include "platform/posix/posix_env.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
@@ -10,6 +11,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,9 +20,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/ending_cleanup.h"
 #include "platform/runtime_error.h"
 
 namespace est {
@@ -31,43 +35,86 @@ namespace {
   throw RuntimeError(ErrorNumberOf(err), DescribeError(name, what, err));
 }
 
-// Writes all of `bytes`, going on after a short write; false with errno set
-// when the descriptor refuses (a short write that cannot go on sets ENOSPC).
-bool WriteAll(int fd, std::string_view bytes) {
-  const char* p = bytes.data();
-  size_t left = bytes.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) {
-      errno = ENOSPC;
-      return false;
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
 constexpr std::string_view kLineEndBytes = "\r\n";
 
 [[noreturn]] void NotRegular(const std::string& name) {
   throw RuntimeError(errnum::kPathFileAccess, name + " is not a regular file");
 }
 
+// Opens `name` to write without following a link at its last component,
+// unless the link is the user's own: in a shared folder another user's link
+// would lead the program's writes into a file of the operator's (a names
+// line appended to .bashrc). That is the kernel's protected_symlinks rule,
+// kept here whatever the machine's setting. With `anyLinkToDevice`, a link
+// that leads to a device or a FIFO is followed whoever owns it (/dev/printer
+// is root's). -1 with errno set when the open fails, -1 with `refused` set
+// when the link is not followed or changed while it was opened.
+int OpenForWriting(const std::string& name, int flags, bool anyLinkToDevice, const char*& refused) {
+  refused = nullptr;
+  flags |= O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  int fd;
+  do {
+    fd = ::open(name.c_str(), flags | O_NOFOLLOW, 0600);
+  } while (fd < 0 && errno == EINTR);
+  if (fd >= 0 || errno != ELOOP) return fd;
+  struct stat link {};
+  if (::lstat(name.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) {
+    errno = ELOOP;
+    return -1;
+  }
+  const bool own = link.st_uid == ::geteuid();
+  if (!own) {
+    struct stat target {};
+    if (!anyLinkToDevice || ::stat(name.c_str(), &target) != 0 ||
+        !(S_ISCHR(target.st_mode) || S_ISFIFO(target.st_mode))) {
+      refused = "is a link of another user";
+      return -1;
+    }
+    flags &= ~O_CREAT;
+  }
+  do {
+    fd = ::open(name.c_str(), flags, 0600);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return -1;
+  // What was opened is what the same link leads to now: nothing swapped the
+  // link, or what it leads to, between the look and the open.
+  struct stat opened {};
+  struct stat now {};
+  struct stat linkNow {};
+  const bool same = ::fstat(fd, &opened) == 0 && ::stat(name.c_str(), &now) == 0 &&
+                    ::lstat(name.c_str(), &linkNow) == 0 && linkNow.st_dev == link.st_dev &&
+                    linkNow.st_ino == link.st_ino && now.st_dev == opened.st_dev &&
+                    now.st_ino == opened.st_ino &&
+                    (own || S_ISCHR(opened.st_mode) || S_ISFIFO(opened.st_mode));
+  if (!same) {
+    ::close(fd);
+    refused = "changed while it was opened";
+    return -1;
+  }
+  return fd;
+}
+
+[[noreturn]] void RefusedLink(const std::string& name, const char* why) {
+  throw RuntimeError(errnum::kPathFileAccess, name + " " + why + "; it is not followed");
+}
+
 // Opens a regular file without blocking: a FIFO, a device or a directory
 // under the name is refused before it is opened (opening it could wait for
 // ever or act on the device) and again after, should the name have changed.
+// A file opened to write is reached through no other user's link.
 int OpenRegular(const std::string& name, int flags, const char* what) {
   struct stat st {};
   if (::stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) NotRegular(name);
   int fd;
-  do {
-    fd = ::open(name.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
-  } while (fd < 0 && errno == EINTR);
+  if ((flags & O_ACCMODE) != O_RDONLY) {
+    const char* refused = nullptr;
+    fd = OpenForWriting(name, flags, false, refused);
+    if (refused != nullptr) RefusedLink(name, refused);
+  } else {
+    do {
+      fd = ::open(name.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+    } while (fd < 0 && errno == EINTR);
+  }
   if (fd < 0) {
     const int err = errno;
     if (err == ENXIO || err == EISDIR) NotRegular(name);
@@ -191,12 +238,11 @@ class FdOutput : public OutputStream {
 // its name only once it is whole and on disk, so that the file found under
 // the name is always a whole export (the former one while this one is
 // written, or when it fails). A failed or unfinished export removes the
-// temporary file.
+// temporary file, and so does a signal that ends the program.
 class ReplacingSink : public ByteSink {
  public:
-  ReplacingSink(std::string name, std::string target, std::string temp, int fd)
+  ReplacingSink(std::string name, std::string temp, int fd)
       : name_(std::move(name)),
-        target_(std::move(target)),
         temp_(std::move(temp)),
         fd_(fd),
         fdOut_(fd),
@@ -214,7 +260,9 @@ class ReplacingSink : public ByteSink {
       const int fd = fd_;
       fd_ = -1;
       if (::close(fd) != 0 && errno != EINTR) Fail(name_, "cannot be written", errno);
-      if (::rename(temp_.c_str(), target_.c_str()) != 0) Fail(name_, "cannot be replaced", errno);
+      // Over the name itself: a link there is replaced, never followed.
+      if (::rename(temp_.c_str(), name_.c_str()) != 0) Fail(name_, "cannot be replaced", errno);
+      ForgetEndingRemoval();
       temp_.clear();
     } catch (...) {
       Discard();
@@ -226,17 +274,45 @@ class ReplacingSink : public ByteSink {
   void Discard() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
-    if (!temp_.empty()) ::unlink(temp_.c_str());
+    if (!temp_.empty()) {
+      ::unlink(temp_.c_str());
+      ForgetEndingRemoval();
+    }
     temp_.clear();
   }
 
   std::string name_;
-  std::string target_;  // the file replaced: the name, or where its link leads
-  std::string temp_;    // empty once renamed or removed
+  std::string temp_;  // empty once renamed or removed
   int fd_;
   FdOutput fdOut_;
   std::unique_ptr<ByteSink> out_;
 };
+
+// The temporary files of exports begin so; the rest of the name is the
+// export's and six random characters.
+constexpr std::string_view kTemporaryTag = ".est1040-";
+
+// Temporary files that an export left when it was killed outright (SIGKILL,
+// a power cut), in `dir`: those of this program, the user's own and not
+// locked, which a live export's temporary file always is.
+void RemoveStaleTemporaries(const std::string& dir) {
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return;
+  const int dfd = ::dirfd(d);
+  while (const dirent* e = ::readdir(d)) {
+    const std::string_view entry = e->d_name;
+    if (!entry.starts_with(kTemporaryTag) || entry.size() < kTemporaryTag.size() + 8) continue;
+    const int fd =
+        ::openat(dfd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+      ::unlinkat(dfd, e->d_name, 0);
+    ::close(fd);
+  }
+  ::closedir(d);
+}
 
 // SIGPIPE ignored for as long as it lives, so that writing to a print
 // command that has gone away is an error, not the end of the program.
@@ -254,14 +330,49 @@ class IgnoreSigpipe {
   struct sigaction old_ {};
 };
 
+// Writes all of `bytes` to a descriptor left non-blocking (a pipe, a FIFO,
+// a device, a file), waiting in poll(2) while it takes nothing. 0 when all
+// is written; ETIMEDOUT when it has taken nothing for `bound`; otherwise
+// the errno of the failure (ENOSPC for a write that takes nothing).
+// `whileWaiting` is called between waits of at most a tenth of a second.
+int WriteMakingProgress(int fd, std::string_view bytes, std::chrono::milliseconds bound,
+                        const std::function<void()>& whileWaiting) {
+  using Clock = std::chrono::steady_clock;
+  auto deadline = Clock::now() + bound;
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<size_t>(n));
+      deadline = Clock::now() + bound;
+      continue;
+    }
+    if (n == 0) return ENOSPC;
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return errno;
+    for (;;) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+      if (left.count() <= 0) return ETIMEDOUT;
+      pollfd p{fd, POLLOUT, 0};
+      const int r = ::poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), 100)));
+      if (r > 0) break;  // room, or a failure that the write reports
+      if (r < 0 && errno != EINTR) return errno;
+      if (whileWaiting) whileWaiting();
+    }
+  }
+  return 0;
+}
+
 // One print job. The destination is reached at the first Write, and again at
 // each Write after one that failed, so that a printer that comes back takes
-// the rest of the job.
+// the rest of the job. No write waits longer than the bound for a printer
+// that takes nothing (a command that does not read, a reader of a FIFO that
+// has stopped, a serial line held by XOFF): that is the printer off line.
 class PrinterSink : public ByteSink {
  public:
   PrinterSink(std::string setting, std::chrono::milliseconds wait,
-              std::shared_ptr<std::vector<pid_t>> leftRunning)
-      : wait_(wait), leftRunning_(std::move(leftRunning)) {
+              std::shared_ptr<std::vector<pid_t>> leftRunning, std::function<void()> whileWaiting)
+      : wait_(wait), leftRunning_(std::move(leftRunning)), whileWaiting_(std::move(whileWaiting)) {
     if (!setting.empty() && setting[0] == '|') {
       command_ = setting.substr(1);
       piped_ = true;
@@ -307,17 +418,34 @@ class PrinterSink : public ByteSink {
   void Send(std::string_view bytes) {
     if (fd_ < 0) Connect();
     IgnoreSigpipe quiet;
-    if (WriteAll(fd_, bytes)) return;
-    int err = errno;
+    const int err = WriteMakingProgress(fd_, bytes, wait_, whileWaiting_);
+    if (err == 0) {
+      stalled_ = false;
+      return;
+    }
+    if (err == ETIMEDOUT) {
+      // Still connected: a printer that takes data again (XON, a reader
+      // that reads) gets the next line; the rest of this one is dropped.
+      stalled_ = true;
+      throw RuntimeError(errnum::kDeviceFault, Where() + " has taken nothing for " +
+                                                   std::to_string((wait_.count() + 999) / 1000) +
+                                                   " seconds");
+    }
     try {
       Disconnect();
     } catch (const RuntimeError&) {
       // Still running: the failed write is what the operator is told.
     }
     int number = errnum::kDeviceFault;
+    std::string reason = std::strerror(err);
     if (err == ENOSPC) number = errnum::kOutOfPaper;
     if (err == EIO) number = errnum::kDeviceIoError;
-    throw RuntimeError(number, Where() + " did not take the line: " + std::strerror(err));
+    // A printer file past the file size limit or the quota.
+    if (err == EFBIG || err == EDQUOT) {
+      number = errnum::kDiskFull;
+      reason = "disk full";
+    }
+    throw RuntimeError(number, Where() + " did not take the line: " + reason);
   }
 
   std::string Where() const {
@@ -334,12 +462,11 @@ class PrinterSink : public ByteSink {
       return;
     }
     // Not blocking while opening: a pipe with no reader or a device that is
-    // not ready fails at once instead of hanging the program.
-    int fd;
-    do {
-      fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC,
-                  0600);
-    } while (fd < 0 && errno == EINTR);
+    // not ready fails at once instead of hanging the program. The
+    // descriptor stays non-blocking: every write is bounded.
+    const char* refused = nullptr;
+    const int fd = OpenForWriting(path_, O_WRONLY | O_APPEND | O_CREAT, true, refused);
+    if (refused != nullptr) RefusedLink(path_, refused);
     if (fd < 0) Unreachable(errno);
     struct stat st {};
     if (::fstat(fd, &st) != 0 ||
@@ -347,8 +474,6 @@ class PrinterSink : public ByteSink {
       ::close(fd);
       throw RuntimeError(errnum::kDeviceFault, Where() + " is not a file, a device or a FIFO");
     }
-    int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     fd_ = fd;
   }
 
@@ -374,8 +499,8 @@ class PrinterSink : public ByteSink {
       struct sigaction dfl {};
       dfl.sa_handler = SIG_DFL;
       sigemptyset(&dfl.sa_mask);
-      for (int s : {SIGPIPE, SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU, SIGHUP, SIGTERM})
-        sigaction(s, &dfl, nullptr);
+      for (int s = 1; s < NSIG; ++s)
+        if (s != SIGKILL && s != SIGSTOP) sigaction(s, &dfl, nullptr);
       sigset_t none;
       sigemptyset(&none);
       sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -383,22 +508,27 @@ class PrinterSink : public ByteSink {
       ::_exit(127);
     }
     ::close(p[0]);
+    // Only the program's end of the pipe: the command reads as it likes.
+    const int flags = ::fcntl(p[1], F_GETFL);
+    if (flags >= 0) ::fcntl(p[1], F_SETFL, flags | O_NONBLOCK);
     fd_ = p[1];
     child_ = pid;
   }
 
   // Closes the destination; for a command, waits for it and gives its exit
   // status (128 + signal when a signal ended it). A command that has not
-  // finished within the wait is left running (to be reaped later) and its
-  // job is a device fault: the operator gets the printer prompt, not a
-  // program that reads no key.
+  // finished within the wait, or that stopped reading, is left running (to
+  // be reaped later) and its job is a device fault: the operator gets the
+  // printer prompt, not a program that reads no key.
   int Disconnect() {
+    // What a stopped line still holds would keep the close waiting.
+    if (stalled_ && ::isatty(fd_)) ::tcflush(fd_, TCOFLUSH);
     ::close(fd_);
     fd_ = -1;
     if (child_ <= 0) return 0;
     const pid_t child = child_;
     child_ = -1;
-    const auto deadline = std::chrono::steady_clock::now() + wait_;
+    const auto deadline = std::chrono::steady_clock::now() + (stalled_ ? wait_.zero() : wait_);
     int status = 0;
     for (;;) {
       const pid_t r = ::waitpid(child, &status, WNOHANG);
@@ -412,6 +542,7 @@ class PrinterSink : public ByteSink {
         0, 10 * 1000 * 1000
       };
       ::nanosleep(&pause, nullptr);
+      if (whileWaiting_) whileWaiting_();
     }
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
@@ -420,8 +551,10 @@ class PrinterSink : public ByteSink {
 
   std::chrono::milliseconds wait_;
   std::shared_ptr<std::vector<pid_t>> leftRunning_;
+  std::function<void()> whileWaiting_;
   bool piped_ = false;
   bool heldLineEnd_ = false;  // the line end after a form feed, not yet sent
+  bool stalled_ = false;      // the last write timed out: the printer takes nothing
   std::string path_;
   std::string command_;
   int fd_ = -1;
@@ -436,26 +569,28 @@ std::unique_ptr<LineSource> PosixEnv::OpenRead(const std::string& name) {
 }
 
 std::unique_ptr<ByteSink> PosixEnv::OpenWrite(const std::string& name) {
-  // A name that is a link is written through: the file it leads to is the
-  // one replaced.
-  std::string target = name;
+  // The export takes the place of whatever is under the name, a link
+  // included, and is the new file: mode 0600 whatever the former file had.
   struct stat st {};
-  if (::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    if (char* resolved = ::realpath(name.c_str(), nullptr)) {
-      target = resolved;
-      std::free(resolved);
-    }
+  if (::lstat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
+    NotRegular(name);
+  const size_t slash = name.rfind('/');
+  const std::string dir = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+  const std::string base = name.substr(slash == std::string::npos ? 0 : slash + 1);
+  RemoveStaleTemporaries(dir.empty() ? "." : dir);
+  std::string temp;
+  int fd = -1;
+  for (int tries = 0;; ++tries) {
+    temp = dir + std::string(kTemporaryTag) + base + ".XXXXXX";
+    fd = ::mkostemp(temp.data(), O_CLOEXEC);  // mode 0600
+    if (fd < 0) Fail(name, "cannot be created", errno);
+    // Locked while it lives, so that no other copy takes it for stale. Had
+    // another copy's clean-up locked it first, that copy removes it.
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK || tries == 3) break;
+    ::close(fd);
   }
-  const bool exists = ::stat(target.c_str(), &st) == 0;
-  if (exists && !S_ISREG(st.st_mode)) NotRegular(name);
-  const size_t slash = target.rfind('/');
-  std::string temp = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) +
-                     "." + target.substr(slash == std::string::npos ? 0 : slash + 1) + ".XXXXXX";
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);  // mode 0600
-  if (fd < 0) Fail(name, "cannot be created", errno);
-  // An export written again keeps the mode its owner gave it.
-  if (exists) ::fchmod(fd, st.st_mode & 07777);
-  return std::make_unique<ReplacingSink>(name, target, temp, fd);
+  RemoveOnEndingSignal(temp);
+  return std::make_unique<ReplacingSink>(name, temp, fd);
 }
 
 namespace {
@@ -574,7 +709,8 @@ std::unique_ptr<ByteSink> PosixEnv::OpenPrinter() {
     return r == pid || (r < 0 && errno == ECHILD);
   });
   const char* setting = std::getenv("EST1040_PRINTER");
-  return std::make_unique<PrinterSink>(setting ? setting : "", printWait, leftRunning_);
+  return std::make_unique<PrinterSink>(setting ? setting : "", printWait, leftRunning_,
+                                       whileWaiting_);
 }
 
 DateTime PosixEnv::Now() {

@@ -4,6 +4,7 @@
 // mapped by ErrorNumberOf).
 #pragma once
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,7 +29,10 @@ class PosixEnv : public Env {
   std::unique_ptr<ByteSink> OpenPrinter() override;
   // How long the end of a job waits for its print command to finish (then
   // error 25, the command left running and reaped at a later job).
+  // The same bound holds for each write: a printer that takes nothing for
+  // that long is off line (error 25).
   std::chrono::milliseconds printWait{30000};
+  void SetWaitHook(std::function<void()> hook) override { whileWaiting_ = std::move(hook); }
   DateTime Now() override;
   unsigned Cores() override;
   std::unique_ptr<InputStream> OpenInput(const std::string& name, int& err) override;
@@ -38,6 +42,7 @@ class PosixEnv : public Env {
 
  private:
   std::shared_ptr<std::vector<pid_t>> leftRunning_ = std::make_shared<std::vector<pid_t>>();
+  std::function<void()> whileWaiting_;
 };
 
 }  // namespace est

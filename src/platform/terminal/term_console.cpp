@@ -32,6 +32,7 @@
 #include <curses.h>
 #include <term.h>
 
+#include "platform/ending_cleanup.h"
 #include "platform/terminal/term_cp437.h"
 #include "platform/terminal/term_keys.h"
 
@@ -81,11 +82,13 @@ void EmergencyRestore() {
 // running sees the end of its job's input and finishes on its own.
 void OnEndingSignal(int sig) {
   EmergencyRestore();
+  RemoveEndingLeftover();
   ::_exit(128 + sig);
 }
 
 void OnCrash(int sig) {
   EmergencyRestore();
+  RemoveEndingLeftover();
   ::signal(sig, SIG_DFL);
   ::raise(sig);
 }
@@ -100,9 +103,24 @@ void OnNotice(int sig) {
   errno = saved;
 }
 
-constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+// Every signal whose default would end the program, apart from the crashes:
+// each ends it with the terminal given back and the status 128 + n.
+constexpr int kEndingSignals[] = {
+    SIGTERM,   SIGHUP,    SIGINT,  SIGQUIT, SIGUSR1, SIGUSR2,
+    SIGALRM,   SIGVTALRM, SIGPROF, SIGXCPU, SIGSYS,  SIGTRAP,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr int kNoticeSignals[] = {SIGTSTP, SIGCONT, SIGWINCH};
+// Ignored, so that the write fails instead: a print command that has gone
+// (EPIPE, the printer's fault) and a file past the size limit (EFBIG, the
+// disk full) are errors the operator is shown, with the client kept.
+constexpr int kIgnoredSignals[] = {SIGPIPE, SIGXFSZ};
 
 // What each signal did before the program took the terminal (SIG_IGN under
 // nohup, for instance), given back with the terminal.
@@ -123,6 +141,7 @@ void SaveDispositions() {
   for (int s : kEndingSignals) sigaction(s, nullptr, &gPrevious[s]);
   for (int s : kCrashSignals) sigaction(s, nullptr, &gPrevious[s]);
   for (int s : kNoticeSignals) sigaction(s, nullptr, &gPrevious[s]);
+  for (int s : kIgnoredSignals) sigaction(s, nullptr, &gPrevious[s]);
 }
 
 void InstallHandlers() {
@@ -135,12 +154,14 @@ void InstallHandlers() {
   }
   for (int s : kCrashSignals) Install(s, OnCrash, SA_RESETHAND | SA_NODEFER);
   for (int s : kNoticeSignals) Install(s, OnNotice, SA_RESTART);
+  for (int s : kIgnoredSignals) ::signal(s, SIG_IGN);
 }
 
 void ResetHandlers() {
   for (int s : kEndingSignals) sigaction(s, &gPrevious[s], nullptr);
   for (int s : kCrashSignals) sigaction(s, &gPrevious[s], nullptr);
   for (int s : kNoticeSignals) sigaction(s, &gPrevious[s], nullptr);
+  for (int s : kIgnoredSignals) sigaction(s, &gPrevious[s], nullptr);
 }
 
 void AppendCap(std::string& out, const char* cap) {
@@ -277,7 +298,12 @@ class TerminalConsole : public Console {
     return k;
   }
 
-  void ShowNow() override { Render(); }
+  // Also acts on a resize or a resumption that came while no key was read.
+  void ShowNow() override {
+    pollfd notice{gRestore.selfPipe[0], POLLIN, 0};
+    if (notice.fd >= 0 && ::poll(&notice, 1, 0) > 0) HandleNotices();
+    Render();
+  }
 
   void Bell() override { Beep(); }
   void Tone() override { Beep(); }
@@ -650,6 +676,7 @@ class TerminalConsole : public Console {
   [[noreturn]] void HangUp() {
     // The terminal is gone: nothing more can be read or shown.
     Shutdown(false);
+    RemoveEndingLeftover();
     ::_exit(128 + SIGHUP);
   }
 
@@ -689,6 +716,7 @@ void RestoreAtExit() {
 void RestoreOnTerminate() {
   std::terminate_handler previous = gPreviousTerminate;
   if (gActive != nullptr) gActive->Shutdown(false);
+  RemoveEndingLeftover();
   if (previous != nullptr) previous();
   std::abort();
 }
