@@ -26,17 +26,17 @@ run:
 	@[ -e run/custom.msg ] || cp examples/custom.msg run/custom.msg
 	@cd run && ../build/est1040
 
-# In a terminal --progress shows the run on one line that it rewrites, so what
-# stays on the screen is the failures, in full, and the summary.
+# On a terminal, the run on one line that it rewrites, cut to the terminal's
+# width; elsewhere ctest's plain lines (scripts/run-ctest.sh).
 test: build
-	@ctest --preset default --progress -j $(JOBS)
+	@./scripts/run-ctest.sh default $(JOBS)
 
 # The unit and whole-program tests built with AddressSanitizer and
 # UndefinedBehaviorSanitizer, in build-asan/; any finding fails its test.
 asan: deps
 	@cmake --preset asan >/dev/null
 	@cmake --build --preset asan -j $(JOBS)
-	@ctest --preset asan --progress -j $(JOBS)
+	@./scripts/run-ctest.sh asan $(JOBS)
 
 # The unit and whole-program tests with the fast kernels of src/fast/ built
 # as their portable twins alone (EST_PORTABLE), in build-portable/: the paths
@@ -44,11 +44,15 @@ asan: deps
 portable: deps
 	@cmake --preset portable >/dev/null
 	@cmake --build --preset portable -j $(JOBS)
-	@ctest --preset portable --progress -j $(JOBS)
+	@./scripts/run-ctest.sh portable $(JOBS)
 
+# The program looks for its system settings in PREFIX/etc/est1040 (in
+# /etc/est1040 for PREFIX=/usr), fixed when it is built: the build is
+# configured for the prefix it is installed under (and the preset puts
+# /usr/local back for the next make build).
 install:
 	@./scripts/ensure-deps.sh run
-	@cmake --preset default -DEST_BUILD_TESTS=OFF >/dev/null
+	@cmake --preset default -DEST_BUILD_TESTS=OFF "-DCMAKE_INSTALL_PREFIX=$(PREFIX)" >/dev/null
 	@cmake --build --preset default -j $(JOBS) --target est1040
 	@cmake --install build --prefix "$(PREFIX)"
 
@@ -59,6 +63,7 @@ package:
 	@./scripts/ensure-deps.sh package
 	@export DEB_BUILD_MAINT_OPTIONS=hardening=+all; \
 	  cmake -S . -B build-deb -DCMAKE_BUILD_TYPE=RelWithDebInfo -DEST_BUILD_TESTS=OFF \
+	  -DCMAKE_INSTALL_PREFIX=/usr \
 	  "-DCMAKE_CXX_FLAGS=$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
 	  "-DCMAKE_EXE_LINKER_FLAGS=$$(dpkg-buildflags --get LDFLAGS)" >/dev/null
 	@cmake --build build-deb -j $(JOBS) --target est1040

@@ -7,6 +7,12 @@ set(man ${root}${CPACK_PACKAGING_INSTALL_PREFIX}/share/man/man1)
 if(NOT EXISTS ${doc}/README.md OR NOT EXISTS ${man}/est1040.1)
   message(FATAL_ERROR "unexpected package layout under ${root}")
 endif()
+# The program looks for its system settings where the build said; a package
+# holds them in /etc only when the build was configured for the prefix /usr.
+if(NOT EXISTS ${root}/etc/est1040/custom.msg)
+  message(FATAL_ERROR "no /etc/est1040/custom.msg in the package: configure the build "
+                      "with -DCMAKE_INSTALL_PREFIX=/usr (make package does)")
+endif()
 
 # As dh_strip does: the compiler's notes are of no use in an installed program.
 find_program(EST_STRIP strip)

@@ -1,6 +1,7 @@
 # What `cmake --install` (and `make install`, and the package) puts where:
-# the program, its manual page, its bash completion, and the documents with
-# examples of the two files a preparer starts from.
+# the program, its manual page, its bash completion, the documents with
+# examples of the two files a preparer starts from, and the example message
+# file in the system's settings folder.
 include(GNUInstallDirs)
 
 # The manual carries the project's version, the same one --version prints.
@@ -14,4 +15,18 @@ install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/examples/custom.msg ${CMAKE_SOURCE_DIR}/examples/clients.csv
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+
+# The system's settings folder is GNUInstallDirs' sysconfdir: PREFIX/etc, or
+# /etc for the prefix /usr (the package). The program looks there last, after
+# the current folder and the user's folder (EST_SYSTEM_CONFIG_DIR, compiled
+# in), so a fresh install prints F7 with the example lines until the preparer
+# puts his own in one of the three. Under /usr the folder is outside the
+# prefix, hence the full path; elsewhere it moves with --prefix.
+if(IS_ABSOLUTE "${CMAKE_INSTALL_SYSCONFDIR}" OR CMAKE_INSTALL_FULL_SYSCONFDIR STREQUAL "/etc")
+  set(EST_SYSCONF_DESTINATION ${EST_SYSTEM_CONFIG_DIR})
+else()
+  set(EST_SYSCONF_DESTINATION ${CMAKE_INSTALL_SYSCONFDIR}/est1040)
+endif()
+install(FILES ${CMAKE_SOURCE_DIR}/examples/custom.msg DESTINATION ${EST_SYSCONF_DESTINATION})
+
 include(cmake/Package.cmake)

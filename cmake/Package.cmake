@@ -30,6 +30,11 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/DebianLayout.cmake)
 configure_file(${CMAKE_SOURCE_DIR}/packaging/changelog.in ${CMAKE_BINARY_DIR}/packaging/changelog
                @ONLY)
+# The example message file in /etc/est1040 is a conffile: an upgrade keeps
+# the preparer's own lines, and dpkg asks before it replaces an edited file.
+file(WRITE ${CMAKE_BINARY_DIR}/packaging/conffiles "/etc/est1040/custom.msg\n")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/packaging/conffiles)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_EST_COPYRIGHT ${CMAKE_SOURCE_DIR}/packaging/copyright)
 set(CPACK_EST_CHANGELOG ${CMAKE_BINARY_DIR}/packaging/changelog)
 include(CPack)

@@ -15,7 +15,7 @@ case "$set" in
   test)
     need=("${run[@]}" libgtest-dev tmux clang-format clang libclang-rt-dev
           cups printer-driver-cups-pdf poppler-utils lintian mandoc dpkg-dev file
-          bash-completion locales)
+          bash-completion locales parallel)
     ;;
   package) need=("${run[@]}" dpkg-dev file) ;;
   bench) need=("${run[@]}" libbenchmark-dev tmux time hyperfine) ;;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/main_loop.h"
+#include "platform/config_files.h"
 #include "platform/posix/posix_env.h"
 #include "platform/terminal/term_console.h"
 #include "tools/cli_args.h"
@@ -66,7 +67,7 @@ struct Command {
 
 constexpr Command kCommands[] = {
     {"estimate", RunEstimateCommand,
-     "  estimate [--jobs N] [FILE]\n"
+     "  estimate [--jobs N] [FILE | --file FILE]\n"
      "                       estimate the clients of a CSV file (standard input when\n"
      "                       FILE is absent or \"-\"): one CSV row of results each,\n"
      "                       on N threads with --jobs\n"},
@@ -84,9 +85,9 @@ constexpr Command kCommands[] = {
      "  open --list [--file FILE]\n"
      "                       the saved clients (default taxclients.csv), newest first\n"},
     {"print", RunPrintCommand,
-     "  print [FILE] [--message FILE]\n"
+     "  print [FILE | --file FILE] [--message MESSAGE]\n"
      "                       the printed estimate of every client of a clients\n"
-     "                       file (standard input when FILE is absent or \"-\")\n"},
+     "                       file (default taxclients.csv, \"-\" standard input)\n"},
 };
 
 constexpr std::string_view kUsage =
@@ -116,9 +117,27 @@ std::string HelpText() {
       "Printer: EST1040_PRINTER unset appends each job to printer.txt; a path writes\n"
       "to that file or device; \"|command\" pipes each job to the command (\"|lp\").\n"
       "\n"
+      "custom.msg (the preparer's lines of F7 and print) and est1040.conf (a line\n"
+      "support=NUMBER: the number of the error screen, or EST1040_SUPPORT) are read\n"
+      "from the current folder, else $XDG_CONFIG_HOME/est1040/ (~/.config/est1040/),\n"
+      "else " +
+      SystemConfigFolder() +
+      ".\n"
+      "NO_COLOR set and not empty: the screen is drawn as on a monochrome terminal.\n"
+      "\n"
       "Exit status: 0 done; 1 some rows were bad or the run failed; 2 a usage error\n"
       "or an input that cannot be opened.\n";
   return text;
+}
+
+// The version with the copyright and licence lines, in the GNU manner.
+std::string VersionText() {
+  constexpr std::string_view kNotice =
+      "Copyright (C) 2026 The est1040 developers\n"
+      "License MIT: <https://opensource.org/license/mit>.\n"
+      "This is free software: you are free to change and redistribute it.\n"
+      "There is NO WARRANTY, to the extent permitted by law.\n";
+  return std::string(kProgramName) + " " + EST_VERSION + "\n" + std::string(kNotice);
 }
 
 enum ProgramOption { kHelp, kVersion };
@@ -139,7 +158,7 @@ int MainEntry(int argc, char** argv) {
   if (!why.empty()) return UsageError(env, "", why, kUsage);
   for (const auto& [option, value] : parsed.given) {
     if (option == kHelp) return WriteHelp(env, HelpText());
-    if (option == kVersion) return WriteHelp(env, std::string(kProgramName) + " " EST_VERSION "\n");
+    if (option == kVersion) return WriteHelp(env, VersionText());
   }
   if (parsed.operands.empty()) return RunInteractive(env);  // "est1040 --"
   const std::string& word = parsed.operands[0];

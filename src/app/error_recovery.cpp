@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/config_files.h"
 #include "textout/colour_scheme.h"
 #include "textout/textout.h"
 
@@ -13,6 +14,10 @@ namespace est {
 
 namespace {
 constexpr std::string_view kSixteenBlanks = "                ";
+constexpr std::string_view kContact = " Contact Tenmarck Customer Service ";
+// The first row holds "Error Code : ", a number of up to two digits in the
+// plain number form (" 53 "), the contact words and the telephone number.
+constexpr size_t kSupportWidth = TextScreen::kCols - 13 - 4 - kContact.size();
 // A description longer than this would run down the screen.
 constexpr size_t kDetailWidth = 3 * TextScreen::kCols - 1;
 }  // namespace
@@ -81,12 +86,20 @@ Recovery AskPrinterOffline(Console& p) {
   return Recovery::kSkip;
 }
 
-void ShowErrorCode(Console& p, const RuntimeError& e, bool withDetail) {
+std::string SupportNumber(Env& env) {
+  std::string number = ReadSetting(env, "EST1040_SUPPORT", "support", EST_SUPPORT_PHONE);
+  // Only characters that the screen shows as themselves.
+  std::erase_if(number, [](char c) { return static_cast<unsigned char>(c) < 32 || c == 127; });
+  if (number.size() > kSupportWidth) number.resize(kSupportWidth);
+  return number;
+}
+
+void ShowErrorCode(Console& p, const RuntimeError& e, bool withDetail, std::string_view support) {
   TextScreen& s = p.Screen();
   UseColour(s, Colour::kErrorScreen);
   s.Clear();
-  s.WriteLine("Error Code : " + PlainNumber(e.number()) + " Contact Tenmarck Customer Service " +
-              EST_SUPPORT_PHONE);
+  s.WriteLine("Error Code : " + PlainNumber(e.number()) + std::string(kContact) +
+              std::string(support));
   if (withDetail) s.WriteLine(e.detail().substr(0, kDetailWidth));
   p.Pause(10);
   // The key that cut the wait short only dismisses the message; left queued,

@@ -3,7 +3,11 @@
 // policy that picks among them is App::RecoverFromError.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "platform/console.h"
+#include "platform/env.h"
 #include "platform/runtime_error.h"
 
 namespace est {
@@ -31,9 +35,14 @@ char PromptAnswer(Key k);
 // restarts at the main form.
 Recovery AskPrinterOffline(Console& p);
 
+// The support telephone number: EST1040_SUPPORT, else "support=" in the
+// settings file (platform/config_files.h), else the build's number; cut to
+// what the first row of the error screen has room for.
+std::string SupportNumber(Env& env);
+
 // The cleared screen with "Error Code : " and the number, the support
 // telephone number and, when given, a second line saying what failed; then
 // a 10-second pause that a key ends (that key is dropped).
-void ShowErrorCode(Console& p, const RuntimeError& e, bool withDetail);
+void ShowErrorCode(Console& p, const RuntimeError& e, bool withDetail, std::string_view support);
 
 }  // namespace est

@@ -65,7 +65,7 @@ int App::Run() {
 
 Recovery App::RecoverFromError(const RuntimeError& e, Origin origin) {
   if (origin == Origin::kUnguarded) {
-    ShowErrorCode(console_, e, false);
+    ShowErrorCode(console_, e, false, SupportNumber(env_));
     return Recovery::kEnd;
   }
   if (origin == Origin::kPrinterStep && e.number() == errnum::kDeviceFault)
@@ -77,10 +77,10 @@ Recovery App::RecoverFromError(const RuntimeError& e, Origin origin) {
   // A file or printer step of a command: the client being keyed lives only
   // in memory, so the operator is told what failed and gets the form back.
   if (origin == Origin::kPrinterStep || origin == Origin::kCommand) {
-    ShowErrorCode(console_, e, true);
+    ShowErrorCode(console_, e, true, SupportNumber(env_));
     return Recovery::kRestart;
   }
-  ShowErrorCode(console_, e, false);
+  ShowErrorCode(console_, e, false, SupportNumber(env_));
   return Recovery::kEnd;
 }
 
@@ -339,12 +339,7 @@ void App::Export() {
 }
 
 void App::SaveName() {
-  Command([&] {
-    SaveNameRecord(env_, rec_);
-    // The whole client, for opening it again; the names record stays as it
-    // always was.
-    SaveClientRecord(env_, rec_);
-  });
+  Command([&] { SaveClient(env_, rec_, ++saves_); });
 }
 
 }  // namespace est

@@ -92,6 +92,7 @@ class App {
   std::optional<ClientRecord> opened_;
   bool showPassedEmpty_ = false;
   LoopState loop_;
+  unsigned saves_ = 0;  // F10s of this run, counted into each row's CaseId
   OutputChannel::StepFaultHandler onPrinterFault_;
 };
 

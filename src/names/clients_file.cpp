@@ -2,8 +2,6 @@
 
 #include <charconv>
 
-#include "platform/runtime_error.h"
-
 namespace est {
 
 namespace {
@@ -42,6 +40,16 @@ std::string_view ClientsHeader() {
   return header;
 }
 
+std::string CaseIdText(const DateTime& t, long process, unsigned save) {
+  std::string out = CaseIdText(t);
+  out.push_back(' ');
+  char digits[24];
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, process).ptr);
+  out.push_back('-');
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, save).ptr);
+  return out;
+}
+
 std::string CaseIdText(const DateTime& t) {
   std::string out;
   AppendPadded(out, t.date.year, 4);
@@ -73,6 +81,53 @@ void AppendCsvText(std::string& row, std::string_view text) {
   row.push_back('"');
 }
 
+namespace {
+
+constexpr char kInvertedExclamation = '\xAD';
+constexpr char kInvertedQuestion = '\xA8';
+constexpr std::string_view kInvertedExclamationUtf8 = "\xC2\xA1";
+constexpr std::string_view kInvertedQuestionUtf8 = "\xC2\xBF";
+
+bool StartsFormula(char c) { return c == '=' || c == '+' || c == '-' || c == '@' || c == '\''; }
+
+}  // namespace
+
+std::string StoredText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 1);
+  if (!text.empty() && StartsFormula(text.front())) out.push_back('\'');
+  for (char c : text) {
+    if (c == kInvertedExclamation)
+      out.append(kInvertedExclamationUtf8);
+    else if (c == kInvertedQuestion)
+      out.append(kInvertedQuestionUtf8);
+    else
+      out.push_back(c);
+  }
+  return out;
+}
+
+std::string FormText(std::string_view stored) {
+  // Only a ' that the guard put there: an older row's text that begins
+  // with ' and no formula sign keeps it.
+  if (stored.size() >= 2 && stored[0] == '\'' && StartsFormula(stored[1])) stored.remove_prefix(1);
+  std::string out;
+  out.reserve(stored.size());
+  for (size_t i = 0; i < stored.size(); ++i) {
+    const std::string_view rest = stored.substr(i);
+    if (rest.starts_with(kInvertedExclamationUtf8)) {
+      out.push_back(kInvertedExclamation);
+      ++i;
+    } else if (rest.starts_with(kInvertedQuestionUtf8)) {
+      out.push_back(kInvertedQuestion);
+      ++i;
+    } else {
+      out.push_back(stored[i]);
+    }
+  }
+  return out;
+}
+
 std::string ClientsRow(const ClientRecord& rec, std::string_view caseId) {
   std::string row;
   AppendCsvText(row, caseId);
@@ -80,7 +135,7 @@ std::string ClientsRow(const ClientRecord& rec, std::string_view caseId) {
     row.push_back(',');
     switch (SourceOf(k)) {
       case Source::kRemembered:
-        AppendCsvText(row, rec.rememberedText[k]);
+        AppendCsvText(row, StoredText(rec.rememberedText[k]));
         break;
       case Source::kText:
         AppendCsvText(row, rec.fieldText[k]);
@@ -92,34 +147,6 @@ std::string ClientsRow(const ClientRecord& rec, std::string_view caseId) {
   }
   row.append("\r\n");
   return row;
-}
-
-namespace {
-
-// Rows go under the header this program writes: a file that begins with
-// another (edited by hand, or by another program) would take rows that no
-// reader could match to its columns, so it is left as it is.
-void CheckHeader(Env& env) {
-  std::unique_ptr<LineSource> file;
-  try {
-    file = env.OpenRead(kClientsFileName);
-  } catch (const RuntimeError& e) {
-    if (e.number() == errnum::kFileNotFound) return;  // the save creates it
-    throw;
-  }
-  std::string first;
-  const std::string_view header = ClientsHeader().substr(0, ClientsHeader().size() - 2);
-  if (file->ReadLine(first) && first != header)
-    throw RuntimeError(errnum::kPathFileAccess,
-                       std::string(kClientsFileName) + " begins with other columns: nothing saved");
-}
-
-}  // namespace
-
-void SaveClientRecord(Env& env, const ClientRecord& rec) {
-  CheckHeader(env);
-  env.AppendRecord(kClientsFileName, ClientsRow(rec, CaseIdText(env.Now())),
-                   AppendRules{ClientsHeader(), true});
 }
 
 }  // namespace est

@@ -17,16 +17,32 @@ inline constexpr const char* kClientsFileName = "taxclients.csv";
 std::string_view ClientsHeader();
 // The save's local date and time, "YYYY-MM-DD HH:MM:SS".
 std::string CaseIdText(const DateTime& t);
+// The same, then the number of the copy of the program that saved and the
+// count of its saves, "1994-02-14 09:30:00 4711-1": no two saves share a
+// CaseId, from one copy or from several at once, and sorting by it sorts by
+// the time of the save.
+std::string CaseIdText(const DateTime& t, long process, unsigned save);
 // One text as a CSV value: quoted (quotes doubled) when it holds a comma, a
 // quote or a line end, or begins or ends with a blank; as it is otherwise.
 void AppendCsvText(std::string& row, std::string_view text);
+
+// An identity text as the clients file keeps it, for a spreadsheet: the two
+// code page 437 characters the fields take (173 and 168, the inverted
+// exclamation and question marks) as UTF-8, and a text that a spreadsheet
+// would take for a formula (beginning with =, +, -, @ or ') behind one
+// leading '.
+std::string StoredText(std::string_view text);
+// The text of the form back from a stored one: the ' of the formula guard
+// dropped, the UTF-8 forms of the two characters as their codes. Rows of
+// older files, with those codes as raw bytes and without the guard, read as
+// they were written.
+std::string FormText(std::string_view stored);
+
 // The client's row, CR LF ended: the identity texts as remembered (as the
-// names file keeps them), the codes as held, and the numbers in force (an
-// amount typed as 0 over another keeps the other, and so does the row).
+// names file keeps them) in their stored form, the codes as held, and the
+// numbers in force (an amount typed as 0 over another keeps the other, and
+// so does the row). No value holds a line end (the fields take none), so a
+// line end always ends a row.
 std::string ClientsRow(const ClientRecord& rec, std::string_view caseId);
-// Appends the row to "taxclients.csv" in one write, the header first when
-// the file is new or empty. Shows nothing; throws RuntimeError on failure,
-// and when the file begins with another header (nothing is written then).
-void SaveClientRecord(Env& env, const ClientRecord& rec);
 
 }  // namespace est

@@ -2,12 +2,14 @@
 
 #include "names/names.h"
 #include "names/names_reports.h"
+#include "platform/config_files.h"
 
 namespace est {
 
 PreparerLines ReadPreparerLines(Env& env) {
-  std::unique_ptr<LineSource> source = env.OpenRead(kCustomMessageFile);
-  return ReadPreparerLines(*source, kCustomMessageFile);
+  std::string path;
+  std::unique_ptr<LineSource> source = OpenConfigFile(env, kCustomMessageFile, &path);
+  return ReadPreparerLines(*source, path);
 }
 
 PreparerLines ReadPreparerLines(LineSource& source, const std::string& name) {

@@ -14,9 +14,11 @@ inline constexpr const char* kCustomMessageFile = "custom.msg";
 
 using PreparerLines = std::array<std::string, 3>;
 
-// The first three lines of "custom.msg", each whole without its line end.
-// Throws RuntimeError 53 when the file is missing (or another file error) and
-// 62 when it ends before its third line.
+// The first three lines of "custom.msg", each whole without its line end,
+// from the current folder, or else the user's or the system's settings
+// folder (platform/config_files.h). Throws RuntimeError 53 when no folder
+// has it (naming the folders), another file error of the file found, and 62
+// when it ends before its third line.
 PreparerLines ReadPreparerLines(Env& env);
 // The same from an open source; `name` is what the error says is short.
 PreparerLines ReadPreparerLines(LineSource& source, const std::string& name);

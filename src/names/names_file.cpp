@@ -73,9 +73,21 @@ bool NamesReader::HasRecord() {
     std::string_view line;
     if (!source_.ReadLineView(line, cut)) return false;
     // A line cut at the bound is longer than any record: not one.
-    if (!cut && ParseNameLine(line, record_)) pending_ = true;
+    if (!cut && ParseNameLine(line, record_)) {
+      pending_ = true;
+      if (filter_) Filter();
+    }
   }
   return true;
+}
+
+void NamesReader::Filter() {
+  std::string_view* texts[] = {&record_.name,  &record_.address, &record_.cityStateZip,
+                               &record_.phone, &record_.ssn,     &record_.date};
+  for (size_t i = 0; i < std::size(texts); ++i) {
+    held_[i] = filter_(*texts[i]);
+    *texts[i] = held_[i];
+  }
 }
 
 const NameRecord* NamesReader::Next() {

@@ -3,6 +3,7 @@
 // at. Only the source's buffer is held, whatever the size of the file.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,11 @@ class NamesReader {
  public:
   explicit NamesReader(LineSource& source) : source_(source) {}
 
+  // The texts of every record passed through `filter` first (and held by
+  // the reader), for an output that must not carry some bytes as they are.
+  using TextFilter = std::function<std::string(std::string_view)>;
+  void FilterTexts(TextFilter filter) { filter_ = std::move(filter); }
+
   // Whether another record follows; reads ahead past lines that are not
   // records (blank lines among them).
   bool HasRecord();
@@ -47,9 +53,13 @@ class NamesReader {
   const NameRecord* Next();
 
  private:
+  void Filter();
+
   LineSource& source_;
   NameRecord record_;
   bool pending_ = false;
+  TextFilter filter_;
+  std::string held_[6];  // the filtered texts
 };
 
 }  // namespace est

@@ -1,18 +1,31 @@
+#include "names/clients_file.h"
 #include "names/names.h"
 #include "names/names_file.h"
+#include "names/record_append.h"
 
 namespace est {
 
+std::string NamesLine(const ClientRecord& rec, const Date& date) {
+  return RecordLine({rec.rememberedText[field::ClientName],
+                     rec.rememberedText[field::ClientAddress],
+                     rec.rememberedText[field::ClientCityStateZip],
+                     rec.rememberedText[field::ClientPhone], rec.rememberedText[field::ClientSsn],
+                     rec.results.TotalIncome, rec.results.NetBalance, DateText(date)});
+}
+
 void SaveNameRecord(Env& env, const ClientRecord& rec) {
-  const std::string date = DateText(env.Today());
-  const std::string line =
-      RecordLine({rec.rememberedText[field::ClientName], rec.rememberedText[field::ClientAddress],
-                  rec.rememberedText[field::ClientCityStateZip],
-                  rec.rememberedText[field::ClientPhone], rec.rememberedText[field::ClientSsn],
-                  rec.results.TotalIncome, rec.results.NetBalance, date});
-  // One write on a descriptor opened for appending: a record is never torn or
-  // interleaved with another, and a failed write leaves the file as it was.
-  env.AppendRecord(kNamesFileName, line);
+  AppendRecord(env, kNamesFileName, NamesLine(rec, env.Today()));
+}
+
+void SaveClient(Env& env, const ClientRecord& rec, unsigned save) {
+  const DateTime now = env.Now();
+  const std::string line = NamesLine(rec, now.date);
+  // The whole client, for opening it again; the names record stays as it
+  // always was. The names file comes first, in every copy of the program:
+  // the order its locks are taken in.
+  const std::string row = ClientsRow(rec, CaseIdText(now, env.ProcessId(), save));
+  AppendRecords(env, {PendingRecord{kNamesFileName, line, {}},
+                      PendingRecord{kClientsFileName, row, AppendRules{ClientsHeader(), true}}});
 }
 
 }  // namespace est

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -85,23 +86,29 @@ struct DateTime {
   int second = 0;
 };
 
-// What an append adds around a record, beyond completing a broken last line.
-struct AppendRules {
-  // Written first to an empty file (a new one among them), in the same
-  // write: a header that two copies saving at once never both write.
-  std::string_view header;
-  // The records quote their texts and never hold a line end (CSV): a broken
-  // last line left inside a quoted value gets its closing quote before its
-  // line end, so that the broken line cannot swallow the record after it.
-  bool quotedTexts = false;
+// A file opened for appending: the few calls a save is made of. The policy
+// of a save (a broken last line completed, a header for a new file, both
+// files or neither) sits above them, in the module that owns the file.
+// Closing it (destroying it) releases its lock.
+class AppendFile {
+ public:
+  virtual ~AppendFile() = default;
+  // An exclusive lock on the whole file, against other copies of the program
+  // that save to it, waited for within the Env's bound; false when it was
+  // not had in that time. A file system without locks counts as locked.
+  virtual bool Lock() = 0;
+  // The file's length now.
+  virtual uint64_t Size() = 0;
+  // Up to `n` bytes at `offset` (fewer at the end); 0 with `err` set when the
+  // file cannot be read (one that may only be written, say).
+  virtual size_t ReadAt(char* buf, size_t n, uint64_t offset, int& err) = 0;
+  // Appends `bytes` with one write call and flushes them to disk. Throws
+  // RuntimeError when the write fails or falls short (61), leaving on the
+  // file whatever part of it landed.
+  virtual void Write(std::string_view bytes) = 0;
+  // Cuts the file back to `size` and flushes that; false when it cannot.
+  virtual bool Truncate(uint64_t size) = 0;
 };
-
-// Whether `line` leaves a double-quoted value open: an odd number of quotes.
-inline bool LeavesQuoteOpen(std::string_view line) {
-  size_t quotes = 0;
-  for (char c : line) quotes += c == '"' ? 1 : 0;
-  return quotes % 2 == 1;
-}
 
 class Env {
  public:
@@ -117,15 +124,9 @@ class Env {
   // a Write or Close fails or the sink goes without Close, the name keeps
   // what it held.
   virtual std::unique_ptr<ByteSink> OpenWrite(const std::string& name) = 0;
-  // Appends one record as one write on a descriptor opened for appending,
-  // flushed to disk before the file is closed; on failure the file is cut
-  // back to its former length and the error is thrown. Created mode 0600.
-  // Other copies of the program are locked out from the size check to the
-  // cut-back (70 when the lock is not had within a few seconds). When the
-  // file's last byte is not LF, the line end is completed first; `rules`
-  // may add a header and a closing quote.
-  virtual void AppendRecord(const std::string& name, std::string_view bytes,
-                            const AppendRules& rules = {}) = 0;
+  // Opens a regular file for appending, created mode 0600 when it is not
+  // there. Throws RuntimeError as the opens above.
+  virtual std::unique_ptr<AppendFile> OpenAppend(const std::string& name) = 0;
 
   // One print job. Opening does not fail: a printer that cannot be reached
   // (a FIFO without a reader, say) fails on the first Write, so that the
@@ -139,8 +140,13 @@ class Env {
   // The local date and time of day, to the second.
   virtual DateTime Now() = 0;
   Date Today() { return Now().date; }
+  // This process's number, told apart from every other copy running now.
+  virtual long ProcessId() = 0;
   // The processor cores this process may run on; at least 1.
   virtual unsigned Cores() = 0;
+  // An environment variable of the process ("HOME", "EST1040_SUPPORT"), or
+  // nullopt when it is not set.
+  virtual std::optional<std::string> Variable(const std::string& name) = 0;
 
   // The streams of the command-line tools. An input by name, "-" for
   // standard input: nullptr with `err` set when it cannot be opened or
@@ -149,6 +155,9 @@ class Env {
   virtual std::unique_ptr<InputStream> OpenInput(const std::string& name, int& err) = 0;
   virtual OutputStream& Out() = 0;
   virtual OutputStream& Err() = 0;
+  // Whether standard output is a terminal (bytes written there that drive
+  // the terminal would be acted on, not shown).
+  virtual bool OutIsTerminal() { return false; }
 };
 
 }  // namespace est

@@ -48,6 +48,34 @@ class FaultySink : public ByteSink {
   std::string name_;
 };
 
+// The wrapped file opened for appending, behind the lock and write faults
+// set on its name.
+class FaultyAppendFile : public AppendFile {
+ public:
+  FaultyAppendFile(FaultEnv& env, std::unique_ptr<AppendFile> base, std::string name)
+      : env_(env), base_(std::move(base)), name_(std::move(name)) {}
+  bool Lock() override { return !env_.LockFails(name_) && base_->Lock(); }
+  uint64_t Size() override { return base_->Size(); }
+  size_t ReadAt(char* buf, size_t n, uint64_t offset, int& err) override {
+    return base_->ReadAt(buf, n, offset, err);
+  }
+  void Write(std::string_view bytes) override {
+    try {
+      env_.CheckWrite(name_);
+    } catch (const RuntimeError&) {
+      base_->Write(bytes.substr(0, bytes.size() / 2));
+      throw;
+    }
+    base_->Write(bytes);
+  }
+  bool Truncate(uint64_t size) override { return base_->Truncate(size); }
+
+ private:
+  FaultEnv& env_;
+  std::unique_ptr<AppendFile> base_;
+  std::string name_;
+};
+
 class FaultyPrinter : public ByteSink {
  public:
   FaultyPrinter(FaultEnv& env, std::unique_ptr<ByteSink> base)
@@ -150,22 +178,9 @@ std::unique_ptr<ByteSink> FaultEnv::OpenWrite(const std::string& name) {
   return std::make_unique<FaultySink>(*this, base_.OpenWrite(name), name);
 }
 
-void FaultEnv::AppendRecord(const std::string& name, std::string_view bytes,
-                            const AppendRules& rules) {
+std::unique_ptr<AppendFile> FaultEnv::OpenAppend(const std::string& name) {
   CheckOpen(name);
-  if (writeFaults_.count(name) != 0) {
-    // Opened for appending, then cut back: an empty record on a missing
-    // file only creates it.
-    bool exists = true;
-    try {
-      base_.OpenRead(name);
-    } catch (const RuntimeError& e) {
-      exists = e.number() != errnum::kFileNotFound;
-    }
-    if (!exists) base_.AppendRecord(name, {}, {});
-    CheckWrite(name);
-  }
-  base_.AppendRecord(name, bytes, rules);
+  return std::make_unique<FaultyAppendFile>(*this, base_.OpenAppend(name), name);
 }
 
 std::unique_ptr<ByteSink> FaultEnv::OpenPrinter() {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -16,11 +17,16 @@ class FaultEnv : public Env {
  public:
   explicit FaultEnv(Env& base) : base_(base) {}
 
-  // Opening `name` (OpenRead, OpenWrite, AppendRecord) fails with error
+  // Opening `name` (OpenRead, OpenWrite, OpenAppend) fails with error
   // `number`.
   void FailOpen(const std::string& name, int number) { openFaults_[name] = number; }
-  // Writes to `name`, and appends, fail with `number` (61 for a full disk).
+  // Writes to `name` fail with `number` (61 for a full disk). An append's
+  // write lands the first half of its bytes before it fails, as a disk that
+  // fills part way through does.
   void FailWrites(const std::string& name, int number) { writeFaults_[name] = number; }
+  // The lock of `name`, opened for appending, is not had: another program
+  // holds it.
+  void FailLock(const std::string& name) { lockFaults_.insert(name); }
   // Reading `name` fails with `number` once its first `after` bytes are read
   // (57 for a device that fails part way).
   void FailReads(const std::string& name, size_t after, int number) {
@@ -38,22 +44,25 @@ class FaultEnv : public Env {
   // --- Env ---
   std::unique_ptr<LineSource> OpenRead(const std::string& name) override;
   std::unique_ptr<ByteSink> OpenWrite(const std::string& name) override;
-  // A failed append leaves the file as a real one does: created when it was
-  // not there, and without any of the record.
-  void AppendRecord(const std::string& name, std::string_view bytes,
-                    const AppendRules& rules = {}) override;
+  std::unique_ptr<AppendFile> OpenAppend(const std::string& name) override;
   std::unique_ptr<ByteSink> OpenPrinter() override;
   void SetWaitHook(std::function<void()> hook) override { base_.SetWaitHook(std::move(hook)); }
   DateTime Now() override { return base_.Now(); }
+  long ProcessId() override { return base_.ProcessId(); }
   unsigned Cores() override { return base_.Cores(); }
+  std::optional<std::string> Variable(const std::string& name) override {
+    return base_.Variable(name);
+  }
   std::unique_ptr<InputStream> OpenInput(const std::string& name, int& err) override;
   OutputStream& Out() override { return out_; }
   OutputStream& Err() override { return base_.Err(); }
+  bool OutIsTerminal() override { return base_.OutIsTerminal(); }
 
   // Used by the sinks: throws the write fault set on `name`, if any; counts
   // a printer write and throws when `printerFault` fails it.
   void CheckWrite(const std::string& name) const;
   void CheckPrinterWrite();
+  bool LockFails(const std::string& name) const { return lockFaults_.count(name) != 0; }
 
  private:
   void CheckOpen(const std::string& name) const;
@@ -71,6 +80,7 @@ class FaultEnv : public Env {
   size_t inputFailsAt_ = size_t(-1);
   std::map<std::string, int> openFaults_;
   std::map<std::string, int> writeFaults_;
+  std::set<std::string> lockFaults_;
   std::map<std::string, std::pair<size_t, int>> readFaults_;
   int printerWrites_ = 0;
 };

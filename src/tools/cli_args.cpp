@@ -22,20 +22,36 @@ std::string ParseCliArgs(std::span<const std::string> args, std::span<const CliO
     if (a[1] == '-') {
       const size_t eq = a.find('=');
       const std::string_view name = std::string_view(a).substr(2, eq == a.npos ? a.npos : eq - 2);
-      const CliOption* option = nullptr;
-      for (const CliOption& o : table)
-        if (o.name == name) option = &o;
       const std::string shown = "--" + std::string(name);
+      // The whole name, or else the start of exactly one, as getopt_long
+      // takes them.
+      const CliOption* option = nullptr;
+      std::string candidates;
+      int starts = 0;
+      for (const CliOption& o : table) {
+        if (o.name == name) {
+          option = &o;
+          starts = 1;
+          break;
+        }
+        if (!name.empty() && o.name.starts_with(name)) {
+          option = &o;
+          ++starts;
+          candidates += " '--" + std::string(o.name) + "'";
+        }
+      }
+      if (starts > 1) return "option '" + shown + "' is ambiguous; possibilities:" + candidates;
       if (!option) return "unknown option '" + shown + "'";
+      const std::string named = "--" + std::string(option->name);
       if (!option->hasValue) {
-        if (eq != a.npos) return "option '" + shown + "' takes no value";
+        if (eq != a.npos) return "option '" + named + "' takes no value";
         out.given.emplace_back(option->id, "");
       } else if (eq != a.npos) {
         out.given.emplace_back(option->id, a.substr(eq + 1));
       } else if (i + 1 < args.size()) {
         out.given.emplace_back(option->id, args[++i]);
       } else {
-        return "option '" + shown + "' needs a value";
+        return "option '" + named + "' needs a value";
       }
       continue;
     }

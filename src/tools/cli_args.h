@@ -28,7 +28,8 @@ struct CliArgs {
 // Reads `args` against `table`. With `stopAtOperand`, the first operand and
 // everything after it are operands (a command word ends the program's own
 // options). Returns "" or what is wrong, for the usage message:
-// "unknown option '--x'", "option '--file' needs a value".
+// "unknown option '--x'", "option '--file' needs a value",
+// "option '--f' is ambiguous; possibilities: '--file' '--full'".
 std::string ParseCliArgs(std::span<const std::string> args, std::span<const CliOption> table,
                          CliArgs& out, bool stopAtOperand = false);
 

@@ -122,10 +122,47 @@ class ToolOutputSink : public ByteSink {
   std::unique_ptr<ByteSink> blocks_;
 };
 
+// Printed pages up to their last form feed: the line end after a form feed
+// waits for the next bytes.
+class PagesSink : public ByteSink {
+ public:
+  explicit PagesSink(OutputStream& out) : out_(out) {}
+  void Write(std::string_view bytes) override {
+    if (bytes.empty()) return;
+    if (heldLineEnd_) {
+      heldLineEnd_ = false;
+      out_.Write(kHeld);
+    }
+    if (bytes.ends_with("\f\r\n")) {
+      bytes.remove_suffix(kHeld.size());
+      heldLineEnd_ = true;
+    }
+    out_.Write(bytes);
+  }
+  void Close() override {
+    heldLineEnd_ = false;
+    out_.Close();
+  }
+
+ private:
+  static constexpr std::string_view kHeld = "\r\n";
+  ToolOutputSink out_;
+  bool heldLineEnd_ = false;
+};
+
 }  // namespace
 
 std::unique_ptr<ByteSink> ToolOutput(Env& env) {
   return std::make_unique<ToolOutputSink>(env.Out());
+}
+
+std::unique_ptr<ByteSink> PrintedOutput(Env& env) { return std::make_unique<PagesSink>(env.Out()); }
+
+std::unique_ptr<InputStream> OpenInputOrSay(Env& env, const std::string& name) {
+  int err = 0;
+  std::unique_ptr<InputStream> in = env.OpenInput(name, err);
+  if (!in) Say(env, name + ": " + Reason(err));
+  return in;
 }
 
 int WriteHelp(Env& env, std::string_view text) {

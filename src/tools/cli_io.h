@@ -34,6 +34,16 @@ std::string OutputFailure(int err);
 // writes. A write that fails throws RuntimeError "standard output: REASON",
 // the form of every tool's messages.
 std::unique_ptr<ByteSink> ToolOutput(Env& env);
+// The same for printed pages (the printed estimate, the names report, the
+// labels): the output ends at its last form feed, as a job piped to a print
+// command does. A spooler starts a sheet for the line end after the last
+// form feed, so `est1040 print | lp` would put a blank one behind the job;
+// a line end held back is sent when more of the output follows.
+std::unique_ptr<ByteSink> PrintedOutput(Env& env);
+
+// Opens a tool's input by name ("-" standard input), or says
+// "est1040: NAME: REASON" and gives nullptr.
+std::unique_ptr<InputStream> OpenInputOrSay(Env& env, const std::string& name);
 
 // Help or version text on standard output: 0, or 1 when it cannot be written
 // (with the reason on standard error).

@@ -5,16 +5,19 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <optional>
+#include <unordered_map>
 
 #include "estimate/estimate.h"
 #include "names/clients_file.h"
 #include "names/estimate_report.h"
+#include "platform/config_files.h"
 #include "textout/textout.h"
 #include "tools/cli_args.h"
 #include "tools/cli_tools.h"
 #include "tools/client_fill.h"
-#include "tools/estimate_cli.h"
+#include "tools/clients_rows.h"
 
 namespace est {
 
@@ -52,18 +55,12 @@ std::string_view Trimmed(std::string_view text) {
   return text.substr(first, text.find_last_not_of(' ') + 1 - first);
 }
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [&](char x, char y) { return lower(x) == lower(y); });
-}
-
-// Opens `name` for reading, or says why not; nullptr then.
-std::unique_ptr<InputStream> OpenOrSay(Env& env, const std::string& name) {
-  int err = 0;
-  std::unique_ptr<InputStream> in = env.OpenInput(name, err);
-  if (!in) Say(env, name + ": " + Reason(err));
-  return in;
+// A name in capitals without its blanks: how names are compared.
+std::string Folded(std::string_view text) {
+  std::string out;
+  for (char c : text)
+    if (c != ' ') out.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+  return out;
 }
 
 // The client's figures as the estimate tool computes them from the inputs.
@@ -91,11 +88,13 @@ constexpr std::string_view kOpenHelpText =
     "usage: est1040 open KEY [--file FILE]\n"
     "       est1040 open --list [--file FILE]\n"
     "Opens a client saved with F10: the interactive estimator starts with the\n"
-    "newest client of the clients file whose social security number has the\n"
-    "digits of KEY, or else whose name is KEY (any letter case), on the form as\n"
-    "if every field had been keyed. --list lists the saved clients, newest\n"
-    "first: date, name, the last four digits of the social security number,\n"
-    "total income and balance (negative: a refund).\n"
+    "newest row of the client whose social security number has the digits of\n"
+    "KEY (or ends with them, given four), or else whose name begins with KEY\n"
+    "(letter case and blanks ignored), on the form as if every field had been\n"
+    "keyed. When several clients match, they are listed and none is opened.\n"
+    "--list lists the saved clients, newest first, each once: date, name, the\n"
+    "last four digits of the social security number, total income and balance\n"
+    "(negative: a refund).\n"
     "\n"
     "  -l, --list          list the saved clients\n"
     "  -f, --file FILE     the clients file (default taxclients.csv; \"-\" is\n"
@@ -104,30 +103,53 @@ constexpr std::string_view kOpenHelpText =
     "\n"
     "Bad rows are named on standard error and passed over. Exit status: that of\n"
     "the interactive estimator; for --list 0 done, 1 some rows were bad; 2 a\n"
-    "usage error, no such client, or a file that cannot be opened.\n";
+    "usage error, no such client or several, or a file that cannot be opened.\n";
 
-enum PrintOption { kPrintHelp, kPrintMessage };
+enum PrintOption { kPrintHelp, kPrintMessage, kPrintFile };
 
 constexpr CliOption kPrintOptions[] = {
     {kPrintHelp, "help", 'h'},
     {kPrintMessage, "message", 'm', true},
+    {kPrintFile, "file", 'f', true},
 };
 
-constexpr std::string_view kPrintUsage = "usage: est1040 print [FILE] [--message FILE]\n";
+constexpr std::string_view kPrintUsage =
+    "usage: est1040 print [FILE | --file FILE] [--message MESSAGE]\n";
 
 constexpr std::string_view kPrintHelpText =
-    "usage: est1040 print [FILE] [--message FILE]\n"
-    "Writes the printed estimate of every client of a clients file (FILE, or\n"
-    "standard input when FILE is absent or \"-\") to standard output, page for\n"
-    "page as F7 prints it, each ended by its form feed line:\n"
-    "  est1040 print taxclients.csv | lp -d office\n"
+    "usage: est1040 print [FILE | --file FILE] [--message MESSAGE]\n"
+    "Writes the printed estimate of every client of a clients file (FILE, by\n"
+    "default taxclients.csv; \"-\" is standard input) to standard output, page\n"
+    "for page as F7 prints it, the output ending at the last page's form feed:\n"
+    "  est1040 print | lp -d office\n"
     "A bad row is named on standard error with its file and line and skipped.\n"
     "\n"
-    "  -m, --message FILE  the preparer's three closing lines (default custom.msg)\n"
+    "  -f, --file FILE     the clients file, as FILE\n"
+    "  -m, --message MESSAGE\n"
+    "                      the preparer's three closing lines (default custom.msg\n"
+    "                      here, else in ~/.config/est1040/ or the system's folder)\n"
     "  -h, --help          this text\n"
     "\n"
     "Exit status: 0 done; 1 some rows were bad or the output failed; 2 a usage\n"
     "error, a wrong header, or an input that cannot be opened or is too short.\n";
+
+// custom.msg from the folders the interactive program looks in, in the same
+// order; `name` receives the path found. Says why not and gives nullptr.
+std::unique_ptr<InputStream> OpenPreparerMessage(Env& env, std::string& name) {
+  for (const std::string& folder : ConfigFolders(env)) {
+    name = folder + kCustomMessageFile;
+    int err = 0;
+    std::unique_ptr<InputStream> in = env.OpenInput(name, err);
+    if (in) return in;
+    if (!NotThere(err)) {
+      Say(env, name + ": " + Reason(err));
+      return nullptr;
+    }
+  }
+  Say(env, std::string(kCustomMessageFile) + ": " + Reason(ENOENT) + " (looked in " +
+               ShownConfigFolders(env) + ")");
+  return nullptr;
+}
 
 }  // namespace
 
@@ -155,68 +177,154 @@ std::string ParseOpenArgs(const std::vector<std::string>& args, OpenOptions& opt
 }
 
 int FindSavedClient(const OpenOptions& options, Env& env, ClientRecord& client) {
-  std::unique_ptr<InputStream> in = OpenOrSay(env, options.file);
+  std::unique_ptr<InputStream> in = OpenInputOrSay(env, options.file);
   if (!in) return 2;
   const std::string keyDigits = Digits(options.key);
-  const std::string_view keyName = Trimmed(options.key);
-  std::optional<KeptRow> bySsn, byName;
-  const int status = ReadClientRows(*in, options.file, env, [&](const ClientRow& row) {
+  const std::string keyName = Folded(options.key);
+  // The clients that match, each by its newest row, and how the list would
+  // show it. A social security number that matches puts aside every match
+  // by name.
+  struct Match {
+    long order;
+    KeptRow row;
+    std::string line;
+  };
+  std::unordered_map<std::string, Match> bySsn, byName;
+  long rows = 0;
+  const int status = ReadClientsFile(std::move(in), options.file, env, [&](const ClientRow& row) {
     std::string why = CheckIdentityTexts(row);
     if (!why.empty()) return why;
-    if (!keyDigits.empty() && Digits(row.identity[ClientSsn]) == keyDigits)
-      bySsn.emplace(row);
-    else if (!bySsn && SameIgnoringCase(Trimmed(row.identity[ClientName]), keyName))
-      byName.emplace(row);
+    ++rows;
+    const std::string ssn = Digits(row.identity[ClientSsn]);
+    const bool ssnMatches =
+        !keyDigits.empty() &&
+        (ssn == keyDigits || (keyDigits.size() == 4 && ssn.size() > 4 && ssn.ends_with(keyDigits)));
+    const bool nameMatches = !ssnMatches && bySsn.empty() && !keyName.empty() &&
+                             Folded(row.identity[ClientName]).starts_with(keyName);
+    if (!ssnMatches && !nameMatches) return why;
+    if (ssnMatches) byName.clear();
+    auto& matches = ssnMatches ? bySsn : byName;
+    const ClientRecord rec = Estimated(row.inputs);
+    Match m{rows, KeptRow(row),
+            ClientListLine(row.caseId, row.identity[ClientName], row.identity[ClientSsn],
+                           rec.results.TotalIncome, rec.results.NetBalance)};
+    matches.insert_or_assign(ClientKey(row.identity[ClientName], row.identity[ClientSsn]),
+                             std::move(m));
     return why;
   });
   if (status == 2) return 2;
-  const std::optional<KeptRow>& found = bySsn ? bySsn : byName;
-  if (!found) {
+  const auto& matches = bySsn.empty() ? byName : bySsn;
+  if (matches.empty()) {
     Say(env, options.file + ": no saved client has the social security number or the name '" +
                  options.key + "'");
     return 2;
   }
+  if (matches.size() > 1) {
+    std::vector<const Match*> newestFirst;
+    for (const auto& [key, m] : matches) newestFirst.push_back(&m);
+    std::sort(newestFirst.begin(), newestFirst.end(),
+              [](const Match* a, const Match* b) { return a->order > b->order; });
+    std::string out;
+    for (const Match* m : newestFirst) out += m->line;
+    if (const int err = env.Out().Write(out); err != 0) Say(env, OutputFailure(err));
+    Say(env, "several clients match; give more of the name or the SSN");
+    return 2;
+  }
   // The row passed every check above, so it fills.
-  FillAsKeyed(found->View(), client);
+  FillAsKeyed(matches.begin()->second.row.View(), client);
   return 0;
 }
 
+namespace {
+
+// `text` in at most `width` columns, blanks after it: a byte that a terminal
+// would not show as one column of itself written as \xHH (a backslash as
+// \\), the two code page 437 characters of the fields as their UTF-8 forms,
+// and cut before the first character that does not fit whole.
+std::string Fitted(std::string_view text, size_t width) {
+  std::string out;
+  size_t used = 0;
+  for (unsigned char c : text) {
+    std::string shown;
+    size_t columns = 1;
+    if (c == 0xAD) {
+      shown = "\xC2\xA1";
+    } else if (c == 0xA8) {
+      shown = "\xC2\xBF";
+    } else if (c == '\\') {
+      shown = "\\\\";
+      columns = 2;
+    } else if (c >= 0x20 && c < 0x7f) {
+      shown = static_cast<char>(c);
+    } else {
+      static constexpr char kHex[] = "0123456789abcdef";
+      shown = {'\\', 'x', kHex[c >> 4], kHex[c & 15]};
+      columns = 4;
+    }
+    if (used + columns > width) break;
+    out += shown;
+    used += columns;
+  }
+  out.append(width - used, ' ');
+  return out;
+}
+
+}  // namespace
+
 std::string ClientListLine(std::string_view caseId, std::string_view name, std::string_view ssn,
                            int32_t totalIncome, int32_t netBalance) {
-  auto fitted = [](std::string_view text, size_t width) {
-    std::string out(text.substr(0, width));
-    out.resize(width, ' ');
-    return out;
-  };
-  // The last four digits stay; every other digit is hidden.
+  // The last four digits stay; every other digit is hidden. Nine digits
+  // alone are shown in the form's layout.
   std::string masked(Trimmed(ssn));
-  size_t shown = 0;
-  for (size_t i = masked.size(); i-- > 0;)
-    if (masked[i] >= '0' && masked[i] <= '9' && ++shown > 4) masked[i] = '*';
+  if (masked.size() == 9 && Digits(masked) == masked) {
+    masked = "***-**-" + masked.substr(5);
+  } else {
+    size_t shown = 0;
+    for (size_t i = masked.size(); i-- > 0;)
+      if (masked[i] >= '0' && masked[i] <= '9' && ++shown > 4) masked[i] = '*';
+  }
   // Whole dollars: no figure the form can reach is wider than the picture.
   constexpr std::string_view kDollars = "##,###,###";
-  return fitted(caseId.substr(0, 16), 16) + "  " + fitted(Trimmed(name), 25) + "  " +
-         fitted(masked, 11) + " " + PictureFormat(kDollars, {totalIncome}) + " " +
-         PictureFormat(kDollars, {netBalance}) + "\n";
+  return Fitted(caseId, 16) + "  " + Fitted(Trimmed(name), 25) + "  " + Fitted(masked, 11) + " " +
+         PictureFormat(kDollars, {totalIncome}) + " " + PictureFormat(kDollars, {netBalance}) +
+         "\n";
+}
+
+std::string ClientKey(std::string_view name, std::string_view ssn) {
+  std::string digits = Digits(ssn);
+  if (!digits.empty()) return "#" + digits;
+  return "=" + Folded(name);
 }
 
 int ListSavedClients(const OpenOptions& options, Env& env) {
-  std::unique_ptr<InputStream> in = OpenOrSay(env, options.file);
+  std::unique_ptr<InputStream> in = OpenInputOrSay(env, options.file);
   if (!in) return 2;
-  std::vector<std::string> lines;
-  const int status = ReadClientRows(*in, options.file, env, [&](const ClientRow& row) {
+  // One entry per client, its newest row: memory follows the clients, not
+  // the saves.
+  struct Newest {
+    long order;
+    std::string line;
+  };
+  std::unordered_map<std::string, Newest> clients;
+  long rows = 0;
+  const int status = ReadClientsFile(std::move(in), options.file, env, [&](const ClientRow& row) {
     std::string why = CheckIdentityTexts(row);
     if (!why.empty()) return why;
     const ClientRecord rec = Estimated(row.inputs);
-    std::string line = ClientListLine(row.caseId, row.identity[ClientName], row.identity[ClientSsn],
-                                      rec.results.TotalIncome, rec.results.NetBalance);
-    line.pop_back();  // the line end, which Printable would escape
-    lines.push_back(Printable(line) + "\n");
+    Newest& n = clients[ClientKey(row.identity[ClientName], row.identity[ClientSsn])];
+    n.order = ++rows;
+    n.line = ClientListLine(row.caseId, row.identity[ClientName], row.identity[ClientSsn],
+                            rec.results.TotalIncome, rec.results.NetBalance);
     return why;
   });
   if (status == 2) return 2;
+  std::vector<const Newest*> newestFirst;
+  newestFirst.reserve(clients.size());
+  for (const auto& [key, n] : clients) newestFirst.push_back(&n);
+  std::sort(newestFirst.begin(), newestFirst.end(),
+            [](const Newest* a, const Newest* b) { return a->order > b->order; });
   std::string out;
-  for (auto it = lines.rbegin(); it != lines.rend(); ++it) out += *it;
+  for (const Newest* n : newestFirst) out += n->line;
   if (const int err = env.Out().Write(out); err != 0) {
     Say(env, OutputFailure(err));
     return 1;
@@ -234,6 +342,10 @@ std::string ParsePrintArgs(const std::vector<std::string>& args, PrintOptions& o
       if (value.empty()) return "--message needs a file name";
       options.message = value;
     }
+    if (option == kPrintFile) {
+      if (value.empty()) return "--file needs a file name";
+      parsed.operands.push_back(value);
+    }
   }
   if (parsed.operands.size() > 1) return "one FILE at most";
   if (!parsed.operands.empty()) options.file = parsed.operands[0];
@@ -245,10 +357,12 @@ std::string ParsePrintArgs(const std::vector<std::string>& args, PrintOptions& o
 int PrintSavedClients(const PrintOptions& options, Env& env) {
   // The preparer's lines are read once, before anything is printed, so that
   // a missing or short message file prints nothing.
-  const std::string messageName = options.message.empty() ? kCustomMessageFile : options.message;
+  std::string messageName = options.message;
   PreparerLines preparer;
   {
-    std::unique_ptr<InputStream> message = OpenOrSay(env, messageName);
+    std::unique_ptr<InputStream> message = messageName.empty()
+                                               ? OpenPreparerMessage(env, messageName)
+                                               : OpenInputOrSay(env, messageName);
     if (!message) return 2;
     try {
       std::unique_ptr<LineSource> lines = InputLines(std::move(message), messageName);
@@ -258,12 +372,13 @@ int PrintSavedClients(const PrintOptions& options, Env& env) {
       return 2;
     }
   }
-  std::unique_ptr<InputStream> in = OpenOrSay(env, options.file);
+  std::unique_ptr<InputStream> in = OpenInputOrSay(env, options.file);
   if (!in) return 2;
-  std::unique_ptr<ByteSink> sink = ToolOutput(env);
+  // Pages for a spooler: the output ends at the last form feed.
+  std::unique_ptr<ByteSink> sink = PrintedOutput(env);
   ClientRecord rec;
   try {
-    const int status = ReadClientRows(*in, options.file, env, [&](const ClientRow& row) {
+    const int status = ReadClientsFile(std::move(in), options.file, env, [&](const ClientRow& row) {
       std::string why = FillAsKeyed(row, rec);
       if (!why.empty()) return why;
       // F7's page, through a printer channel of its own as every job has.

@@ -128,11 +128,8 @@ class WorkerPool {
 
 class EstimateRun {
  public:
-  // With `onRow`, each good row goes to it and nothing is written to
-  // standard output.
-  EstimateRun(InputStream& in, const EstimateOptions& options, Env& env,
-              const ClientRowHandler* onRow = nullptr)
-      : in_(in), name_(options.file), env_(env), options_(options), onRow_(onRow) {}
+  EstimateRun(InputStream& in, const EstimateOptions& options, Env& env)
+      : in_(in), name_(options.file), env_(env), options_(options) {}
 
   int Run() {
     std::string head;
@@ -154,15 +151,15 @@ class EstimateRun {
         for (const RowMessage& m : messages) SayAt(m);
         return 2;  // before any output
       }
-      if (!onRow_ && !Write(ResultHeaderLine(layout_))) return Finish();
+      if (!Write(ResultHeaderLine(layout_))) return Finish();
       if (h == HeaderResult::kNoHeader) return Finish();
       break;
     }
     carry_.assign(head, headEnd.consumed);
     lineBase_ = headEnd.lines;
-    estimator_ = std::make_unique<RowEstimator>(layout_, onRow_, options_.fastReader);
+    estimator_ = std::make_unique<RowEstimator>(layout_, nullptr, options_.fastReader);
     const unsigned jobs = options_.jobs == 0 ? env_.Cores() : options_.jobs;
-    const bool parallel = jobs > 1 && !ended_ && !onRow_;
+    const bool parallel = jobs > 1 && !ended_;
     // The pieces outlive the pool, whose threads may be at work on them.
     std::vector<Piece> ring(parallel ? 2 * size_t{jobs} + 2 : 1);
     std::unique_ptr<WorkerPool> pool;
@@ -364,7 +361,6 @@ class EstimateRun {
   std::string name_;
   Env& env_;
   const EstimateOptions& options_;
-  const ClientRowHandler* onRow_;
   RowLayout layout_;
   std::unique_ptr<RowEstimator> estimator_;
   std::string carry_;   // read after the last line end of the last piece
@@ -379,19 +375,20 @@ class EstimateRun {
   SpanResult redone_;
 };
 
-enum EstimateOption { kHelp, kJobs };
+enum EstimateOption { kHelp, kJobs, kFile };
 
 constexpr CliOption kEstimateOptions[] = {
     {kHelp, "help", 'h'},
     {kJobs, "jobs", 'j', true},
+    {kFile, "file", 'f', true},
 };
 
 constexpr unsigned kMostJobs = 256;
 
-constexpr std::string_view kUsage = "usage: est1040 estimate [--jobs N] [FILE]\n";
+constexpr std::string_view kUsage = "usage: est1040 estimate [--jobs N] [FILE | --file FILE]\n";
 
 constexpr std::string_view kHelpText =
-    "usage: est1040 estimate [--jobs N] [FILE]\n"
+    "usage: est1040 estimate [--jobs N] [FILE | --file FILE]\n"
     "Estimates each client of a CSV file (FILE, or standard input when FILE is\n"
     "absent or \"-\") exactly as the form would, and writes one CSV row of results\n"
     "per client to standard output. The header names the input columns, in any\n"
@@ -399,9 +396,10 @@ constexpr std::string_view kHelpText =
     "optional CaseId column is copied to the first output column. A bad value is\n"
     "named on standard error with its file and line, and its row is skipped.\n"
     "\n"
-    "  -j, --jobs N   estimate on N threads (0: one for each core); the output\n"
-    "                 is the same as with one, in the same order (default 1)\n"
-    "  -h, --help     this text\n"
+    "  -j, --jobs N     estimate on N threads (0: one for each core); the output\n"
+    "                   is the same as with one, in the same order (default 1)\n"
+    "  -f, --file FILE  the clients, as FILE\n"
+    "  -h, --help       this text\n"
     "\n"
     "Exit status: 0 every row estimated; 1 some rows were bad or the run failed;\n"
     "2 a usage error, a wrong header or an input that cannot be opened.\n";
@@ -415,6 +413,9 @@ std::string ParseEstimateArgs(const std::vector<std::string>& args, EstimateOpti
   for (const auto& [option, value] : parsed.given) {
     if (option == kHelp) {
       options.help = true;
+    } else if (option == kFile) {
+      if (value.empty()) return "option '--file' needs a file name";
+      parsed.operands.push_back(value);
     } else {
       unsigned jobs = 0;
       const char* end = value.data() + value.size();
@@ -437,13 +438,6 @@ int RunEstimate(const EstimateOptions& options, Env& env) {
     return 2;
   }
   return EstimateRun(*in, options, env).Run();
-}
-
-int ReadClientRows(InputStream& in, const std::string& name, Env& env,
-                   const ClientRowHandler& onRow) {
-  EstimateOptions options;
-  options.file = name;
-  return EstimateRun(in, options, env, &onRow).Run();
 }
 
 int RunEstimateCommand(const std::vector<std::string>& args, Env& env) {

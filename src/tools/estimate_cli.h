@@ -32,11 +32,4 @@ std::string ParseEstimateArgs(const std::vector<std::string>& args, EstimateOpti
 // when the input cannot be opened or the header is wrong (before any output).
 int RunEstimate(const EstimateOptions& options, Env& env);
 
-// Reads the client rows of `in` with the estimate tool's header, checks and
-// messages ("NAME:LINE: ..." on standard error for each bad row), and gives
-// each good row to `onRow`; writes nothing to standard output. The exit
-// status as RunEstimate's.
-int ReadClientRows(InputStream& in, const std::string& name, Env& env,
-                   const ClientRowHandler& onRow);
-
 }  // namespace est

@@ -28,7 +28,7 @@ constexpr std::string_view kHelpText =
     "\n"
     "  --plain             export in the zone layout, one client a line\n"
     "  --lines             export one item a line\n"
-    "  --file NAMES        the names file (default taxnames.dat; \"-\" is\n"
+    "  -f, --file NAMES    the names file (default taxnames.dat; \"-\" is\n"
     "                      standard input)\n"
     "  -h, --help          this text\n"
     "\n"
@@ -43,7 +43,7 @@ constexpr CliOption kNamesOptions[] = {
     {kHelp, "help", 'h'},
     {kPlain, "plain"},
     {kLines, "lines"},
-    {kFile, "file", 0, true},
+    {kFile, "file", 'f', true},
 };
 
 struct NamesOptions {
@@ -86,30 +86,26 @@ std::string ParseNamesArgs(const std::vector<std::string>& args, NamesOptions& o
   return "";
 }
 
-std::unique_ptr<LineSource> OpenNames(const std::string& name, Env& env) {
-  if (name != "-") return env.OpenRead(name);
-  int err = 0;
-  std::unique_ptr<InputStream> in = env.OpenInput(name, err);
-  if (!in) throw RuntimeError(errnum::kDeviceIoError, name + ": " + Reason(err));
-  return InputLines(std::move(in), name);
-}
-
 int RunNames(const NamesOptions& options, Env& env) {
-  std::unique_ptr<LineSource> source;
-  try {
-    source = OpenNames(options.file, env);
-  } catch (const RuntimeError& e) {
-    Say(env, e.detail());
-    return 2;
-  }
+  // Read as any tool reads its input, so that a names file that cannot be
+  // opened is said as every tool says it.
+  std::unique_ptr<InputStream> in = OpenInputOrSay(env, options.file);
+  if (!in) return 2;
+  std::unique_ptr<LineSource> source = InputLines(std::move(in), options.file);
   try {
     NamesReader names(*source);
-    std::unique_ptr<ByteSink> sink = ToolOutput(env);
+    // A crafted names file could set the terminal's title or clear its
+    // screen: on a terminal its texts are shown, to a file or a pipe they
+    // go as they are.
+    if (env.OutIsTerminal())
+      names.FilterTexts([](std::string_view text) { return Printable(text); });
     // The report and the labels are printer pages: they keep the printer's
     // 80-column rule, so the bytes are those the printer would receive, and
-    // go out in batches as an export does.
+    // go out in batches as an export does; like a print job they end at
+    // their form feed.
     const Output output = *options.output;
     const bool printed = output == Output::kReport || output == Output::kLabels;
+    std::unique_ptr<ByteSink> sink = printed ? PrintedOutput(env) : ToolOutput(env);
     OutputChannel out(
         *sink, printed ? OutputChannel::Kind::kPrinterPagesToFile : OutputChannel::Kind::kFile);
     switch (output) {

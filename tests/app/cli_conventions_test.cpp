@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -59,6 +60,9 @@ class CliConventions : public ::testing::Test {
     const pid_t child = fork();
     if (child == 0) {
       if (chdir(dir.c_str()) != 0) _exit(99);
+      // The user's settings folder is the test's own (and holds nothing).
+      setenv("HOME", dir.c_str(), 1);
+      unsetenv("XDG_CONFIG_HOME");
       const int in = open("stdin", O_RDONLY);
       const int out =
           open(outPath.empty() ? "stdout" : outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -121,6 +125,14 @@ TEST_F(CliConventions, HelpIsOnStandardOutputWithinEightyColumns) {
   const Ran version = Run({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("est1040 ", 0), 0u);
+  // The copyright and licence lines, as GNU programs print them, those of
+  // the LICENSE.
+  EXPECT_NE(version.out.find("\nCopyright (C) 2026 The est1040 developers\n"
+                             "License MIT: <https://opensource.org/license/mit>.\n"),
+            std::string::npos)
+      << version.out;
+  EXPECT_NE(Slurp(EST_TEST_DATA "/../../LICENSE").find("Copyright (c) 2026 The est1040 developers"),
+            std::string::npos);
   EXPECT_EQ(Run({"--version"}, "", "/dev/full").status, 1);
 }
 
@@ -158,7 +170,18 @@ TEST_F(CliConventions, ExitStatusesAndMessages) {
        1,
        "",
        "est1040: /proc/self/mem: read error: Input/output error\n"},
-      {{"names", "report", "--file", "absent.dat"}, "", 2, "", "est1040: absent.dat not found\n"},
+      // One form for every tool.
+      {{"names", "report", "--file", "absent.dat"},
+       "",
+       2,
+       "",
+       "est1040: absent.dat: No such file or directory\n"},
+      {{"names", "labels", "-f", "."}, "", 2, "", "est1040: .: Is a directory\n"},
+      {{"print", "--message", "clients.csv", "-f", "absent.csv"},
+       "",
+       2,
+       "",
+       "est1040: absent.csv: No such file or directory\n"},
       // Data errors name the file and the line; the good rows are written.
       {{"estimate", "clients.csv"},
        "",
@@ -177,8 +200,20 @@ TEST_F(CliConventions, ExitStatusesAndMessages) {
       {{"open", "SMITH"}, "", 2, "", "est1040: taxclients.csv: No such file or directory\n"},
       {{"open", "--list", "--file", "-"}, "CaseId,ClientName\nx,SMITH\n", 0, "x  ", ""},
       {{"print", "--message"}, "", 2, "", "est1040: print: option '--message' needs a value"},
-      {{"print", "--message", "-"}, "", 2, "", "est1040: print: the clients and the message"},
-      {{"print"}, csv, 2, "", "est1040: custom.msg: No such file or directory\n"},
+      {{"print", "--message", "-", "-"}, "", 2, "", "est1040: print: the clients and the message"},
+      {{"print"},
+       csv,
+       2,
+       "",
+       "est1040: custom.msg: No such file or directory (looked in ./, ~/.config/est1040/ or "},
+      // -f / --file wherever a tool reads a file of its own; long options by
+      // the start of their names.
+      {{"estimate", "-f", "-", "--job", "2"}, csv, 0, "CaseId,TotalEarnedIncome,", ""},
+      {{"estimate", "--fi=-"}, csv, 0, "CaseId,TotalEarnedIncome,", ""},
+      {{"estimate", "-f", "a", "b"}, "", 2, "", "est1040: estimate: one FILE at most\nusage:"},
+      {{"names", "export", "--pl", "-f", "-"}, kNamesLine, 0, "SMITH, JOHN", ""},
+      {{"open", "--li", "-f-"}, "CaseId,ClientName\nx,SMITH\n", 0, "x  ", ""},
+      {{"--vers"}, "", 0, "est1040 ", ""},
       {{"print", "--message", "clients.csv", "clients.csv"},
        "",
        1,
@@ -201,6 +236,40 @@ TEST_F(CliConventions, ExitStatusesAndMessages) {
   }
 }
 
+// The manual's SYNOPSIS shows every short option that a tool's help lists,
+// under that tool.
+TEST_F(CliConventions, ManualSynopsisListsEveryShortOption) {
+  const std::string manual = Slurp(EST_TEST_DATA "/../../doc/est1040.1.in");
+  const size_t from = manual.find(".Sh SYNOPSIS\n");
+  const size_t to = manual.find(".Sh DESCRIPTION\n");
+  ASSERT_NE(from, std::string::npos);
+  ASSERT_NE(to, std::string::npos);
+  // The synopsis lines of each tool: from its ".Cm TOOL" to the next ".Nm".
+  std::map<std::string, std::string> synopsis;
+  std::istringstream lines(manual.substr(from, to - from));
+  std::string tool, line;
+  while (std::getline(lines, line)) {
+    if (line == ".Nm") tool.clear();
+    if (tool.empty() && line.rfind(".Cm ", 0) == 0) tool = line.substr(4, line.find(' ', 4) - 4);
+    if (!tool.empty()) synopsis[tool] += line + "\n";
+  }
+  for (const std::string command : {"estimate", "names", "open", "print"}) {
+    SCOPED_TRACE(command);
+    const Ran help = Run({command, "--help"});
+    std::istringstream helpLines(help.out);
+    int letters = 0;
+    while (std::getline(helpLines, line)) {
+      // "  -j, --jobs N   ..."
+      if (line.size() < 6 || line.rfind("  -", 0) != 0 || line[4] != ',') continue;
+      ++letters;
+      EXPECT_NE(synopsis[command].find("Fl " + line.substr(3, 1)), std::string::npos)
+          << "-" << line[3] << " is not in the synopsis:\n"
+          << synopsis[command];
+    }
+    EXPECT_GE(letters, 2) << help.out;
+  }
+}
+
 // Every tool stops on a full standard output and says so in one form.
 TEST_F(CliConventions, ToolsStopOnAFullStandardOutput) {
   std::string csv = "CaseId,W2Wages1\n";
@@ -208,7 +277,7 @@ TEST_F(CliConventions, ToolsStopOnAFullStandardOutput) {
   Write("custom.msg", "Prepared by\r\nus\r\nThanks\r\n");
   const std::vector<std::string> cases[] = {
       {"estimate"},
-      {"print"},
+      {"print", "-"},
       {"names", "export", "--plain"},
       {"names", "export", "--lines"},
       {"names", "report"},

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "known_client.h"
 #include "names/clients_file.h"
@@ -12,7 +13,7 @@ namespace est::apptest {
 namespace {
 
 constexpr const char* kKnownRow =
-    "1994-02-14 09:30:00,\"SMITH, JOHN              \",\"12 ELM ST                \","
+    "1994-02-14 09:30:00 4711-1,\"SMITH, JOHN              \",\"12 ELM ST                \","
     "\"SPRINGFIELD, IL 62701    \",(555)-123-4567,123-45-6789,M,1,18000,2100,T,9500,800,S,"
     "0,0,T,0,0,T,0,0,T,-1500,0,S,0,0,T,1200,350,0,0,0,500,Y,300,2000,3,2,1,"
     "4000,1500,2200,0,6000,900,0,0,700,400,0\r\n";
@@ -47,7 +48,7 @@ TEST(ClientsFile, ASecondSaveAppendsARowAndNoSecondHeader) {
   r.Keys({Fn(10)});
   ASSERT_TRUE(r.Run());
   std::string second = kKnownRow;
-  second.replace(0, 19, "1994-02-14 17:05:09");
+  second.replace(0, 26, "1994-02-14 17:05:09 4711-2");
   EXPECT_EQ(r.mem.files()["taxclients.csv"],
             std::string(ClientsHeader()) + "old row\r\n" + kKnownRow + second);
 }
@@ -56,10 +57,11 @@ TEST(ClientsFile, AFreshFormSavesItsStartValues) {
   AppRun r;
   r.Keys({Fn(10)});
   ASSERT_TRUE(r.Run());
-  EXPECT_EQ(r.mem.files()["taxclients.csv"],
-            std::string(ClientsHeader()) +
-                "1994-02-14 09:30:00,,,,,,S,0,0,0,T,0,0,T,0,0,T,0,0,T,0,0,T,0,0,T,0,0,T,0,0,0,0,0,"
-                "0,N,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\r\n");
+  EXPECT_EQ(
+      r.mem.files()["taxclients.csv"],
+      std::string(ClientsHeader()) +
+          "1994-02-14 09:30:00 4711-1,,,,,,S,0,0,0,T,0,0,T,0,0,T,0,0,T,0,0,T,0,0,T,0,0,T,0,0,0,0,0,"
+          "0,N,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\r\n");
 }
 
 // Keys the known client and presses F10, which is to fail: `detail` gets
@@ -73,22 +75,76 @@ void KeyAndSaveShowingAnError(AppRun& r, std::string& detail) {
   ASSERT_TRUE(r.Run());
 }
 
-// The write fails part way (a full disk): the file is cut back to what it
-// held, the error is shown, and the form comes back with the client.
-TEST(ClientsFile, AFailedSaveLeavesTheFileWholeAndTheFormIntact) {
+// Both files as a test finds them before a save: one client in each.
+const std::string kNamesBefore = "\"OLD\",\"\",\"\",\"\",\"\",1,2,\"01-02-1994\"\r\n";
+const std::string kClientsBefore = std::string(ClientsHeader()) + "old row\r\n";
+
+// The clients file's write fails part way (a full disk), after the names
+// file took its line: both files are cut back to what they held, the error
+// is shown, and the form comes back with the client.
+TEST(ClientsFile, AFailedSecondWriteTakesBackTheFirstAndTheFormIsIntact) {
   AppRun r;
-  const std::string before = std::string(ClientsHeader()) + "old row\r\n";
-  r.mem.files()["taxclients.csv"] = before;
+  r.mem.files()["taxnames.dat"] = kNamesBefore;
+  r.mem.files()["taxclients.csv"] = kClientsBefore;
   r.env.FailWrites("taxclients.csv", errnum::kDiskFull);
   std::string detail;
   ASSERT_NO_FATAL_FAILURE(KeyAndSaveShowingAnError(r, detail));
-  EXPECT_EQ(r.mem.files()["taxclients.csv"], before);
+  EXPECT_EQ(r.mem.files()["taxnames.dat"], kNamesBefore);
+  EXPECT_EQ(r.mem.files()["taxclients.csv"], kClientsBefore);
   EXPECT_NE(detail.find("taxclients.csv"), std::string::npos) << detail;
   EXPECT_EQ(r.now().field, 1);
   EXPECT_EQ(r.now().page, 0);
   EXPECT_EQ(r.Text(2, 55, 11), "SMITH, JOHN");
   EXPECT_EQ(r.Text(2, 24, 10), " 18,000.00");
   EXPECT_EQ(r.rec().fieldValue[field::MortgageInterest], 6000);
+}
+
+// A lock that another program holds on either file, or a first write that
+// fails: error 70 (or the write's own), nothing written to either file; the
+// next F10, once the way is clear, saves the client once to each.
+TEST(ClientsFile, ASaveThatCannotBeMadeWritesNeitherFileAndTheNextSavesOnce) {
+  const struct {
+    const char* what;
+    std::function<void(AppRun&)> fault, clear;
+    int number;
+  } cases[] = {
+      {"clients file locked", [](AppRun& r) { r.mem.HoldLock("taxclients.csv"); },
+       [](AppRun& r) { r.mem.ReleaseLock("taxclients.csv"); }, errnum::kPermissionDenied},
+      {"names file locked", [](AppRun& r) { r.mem.HoldLock("taxnames.dat"); },
+       [](AppRun& r) { r.mem.ReleaseLock("taxnames.dat"); }, errnum::kPermissionDenied},
+      {"lock fault", [](AppRun& r) { r.env.FailLock("taxclients.csv"); }, nullptr,
+       errnum::kPermissionDenied},
+      {"names write fails",
+       [](AppRun& r) { r.env.FailWrites("taxnames.dat", errnum::kDeviceIoError); }, nullptr,
+       errnum::kDeviceIoError},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    AppRun r;
+    r.mem.files()["taxnames.dat"] = kNamesBefore;
+    r.mem.files()["taxclients.csv"] = kClientsBefore;
+    c.fault(r);
+    std::string shown;
+    KeyClient(r, KnownClient());
+    r.con.onPause = [&](int seconds) {
+      if (seconds == 10 && shown.empty()) {
+        shown = r.Text(1, 1, 80, r.screen().page());
+        EXPECT_EQ(r.mem.files()["taxnames.dat"], kNamesBefore);
+        EXPECT_EQ(r.mem.files()["taxclients.csv"], kClientsBefore);
+        if (c.clear) c.clear(r);
+      }
+    };
+    r.Keys({Fn(10)});
+    if (c.clear) r.Keys({Key::Char(' '), Fn(10)});  // the key that ends the error's wait
+    ASSERT_TRUE(r.Run());
+    EXPECT_NE(shown.find("Error Code :  " + std::to_string(c.number)), std::string::npos) << shown;
+    if (!c.clear) continue;
+    const std::string names = r.mem.files()["taxnames.dat"];
+    const std::string clients = r.mem.files()["taxclients.csv"];
+    EXPECT_EQ(std::count(names.begin(), names.end(), '\n'), 2) << names;
+    EXPECT_EQ(std::count(clients.begin(), clients.end(), '\n'), 3) << clients;
+    EXPECT_EQ(clients.substr(kClientsBefore.size()), std::string(kKnownRow).replace(25, 1, "2"));
+  }
 }
 
 // A file that begins with other columns is left as it is: rows under them
@@ -100,6 +156,7 @@ TEST(ClientsFile, AFileWithOtherColumnsIsNotWrittenTo) {
   std::string detail;
   ASSERT_NO_FATAL_FAILURE(KeyAndSaveShowingAnError(r, detail));
   EXPECT_EQ(r.mem.files()["taxclients.csv"], foreign);
+  EXPECT_EQ(r.mem.files()["taxnames.dat"], "");  // opened, and nothing written
   EXPECT_NE(detail.find("taxclients.csv begins with other columns"), std::string::npos) << detail;
   EXPECT_EQ(r.now().field, 1);
   EXPECT_EQ(r.Text(2, 55, 11), "SMITH, JOHN");

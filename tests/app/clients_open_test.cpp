@@ -12,6 +12,8 @@
 #include "../unit/cli_test_support.h"
 #include "known_client.h"
 #include "names/clients_file.h"
+#include "names/record_append.h"
+#include "platform/config_files.h"
 #include "record/field_edit.h"
 #include "tools/clients_cli.h"
 #include "tools/estimate_cli.h"
@@ -96,7 +98,7 @@ int Find(const std::string& csv, const std::string& key, ClientRecord& client,
   ToolRun io;
   io.mem.files()["taxclients.csv"] = csv;
   OpenOptions options;
-  EXPECT_EQ(ParseOpenArgs({key}, options), "");
+  EXPECT_EQ(ParseOpenArgs({"--", key}, options), "");
   const int status = FindSavedClient(options, io.env, client);
   if (err) *err = io.mem.errors();
   return status;
@@ -177,6 +179,21 @@ std::vector<KeyedClient> Clients() {
   odd.filingSteps = 3;
   odd.dependents = 9;
   all.push_back(odd);
+  // Texts a spreadsheet would take for formulas, and the two code page 437
+  // characters the text fields take.
+  KeyedClient formulas;
+  formulas.typed = {{field::ClientName, "=2+3"},
+                    {field::ClientAddress,
+                     "+1 \xAD"
+                     "main st\xA8"},
+                    {field::ClientCityStateZip, "@sum(a1)"},
+                    {field::ClientSsn, "111223333"}};
+  all.push_back(formulas);
+  KeyedClient more;
+  more.typed = {{field::ClientName, "-minus"},
+                {field::ClientAddress, "'tis"},
+                {field::ClientCityStateZip, "=hyperlink(\"x\")"}};
+  all.push_back(more);
   return all;
 }
 
@@ -215,8 +232,11 @@ TEST(OpenClient, RoundTripAfterStartUpF6AndF9) {
       ToolRun io;
       io.mem.input() = keyed.saved;
       io.mem.files()["custom.msg"] = kMessage;
-      EXPECT_EQ(PrintSavedClients(PrintOptions{}, io.env), 0);
-      EXPECT_EQ(io.mem.output(), keyed.printed);
+      PrintOptions fromInput;
+      fromInput.file = "-";
+      EXPECT_EQ(PrintSavedClients(fromInput, io.env), 0);
+      // The tool's output ends at the form feed; F7's job has its line end.
+      EXPECT_EQ(io.mem.output() + "\r\n", keyed.printed);
     }
 }
 
@@ -280,6 +300,9 @@ TEST(OpenClient, BySocialSecurityNumberOrNameTheNewestOfTwoRows) {
       {"123456789", 3000},      // the digits are what count, and before a name
       {" smith, john ", 3000},  // a name: any case, blanks around it
       {"Doe, Jane", 2000},     {"987654321", 2000}, {"555 55 5555", 4000},
+      {"smith", 3000},  // the start of a name, blanks ignored
+      {"smith,jo", 3000},      {"D", 2000},         {"6789", 3000},  // the last four digits
+      {"4321", 2000},
   };
   for (const auto& c : cases) {
     ClientRecord client;
@@ -288,15 +311,39 @@ TEST(OpenClient, BySocialSecurityNumberOrNameTheNewestOfTwoRows) {
   }
   ClientRecord client;
   std::string err;
-  EXPECT_EQ(Find(csv, "SMITH", client, &err), 2);
+  EXPECT_EQ(Find(csv, "JONES", client, &err), 2);
   EXPECT_EQ(err,
             "est1040: taxclients.csv: no saved client has the social security number or the "
-            "name 'SMITH'\n");
+            "name 'JONES'\n");
   ToolRun io;
   OpenOptions options;
   ASSERT_EQ(ParseOpenArgs({"SMITH"}, options), "");
   EXPECT_EQ(FindSavedClient(options, io.env, client), 2);
   EXPECT_EQ(io.mem.errors(), "est1040: taxclients.csv: " + Reason(ENOENT) + "\n");
+}
+
+// A key that several clients match opens none: they are listed as the list
+// shows them, newest first, each once.
+TEST(OpenClient, SeveralClientsMatchingAreListedAndNoneOpens) {
+  const std::string csv = std::string(ClientsHeader()) +
+                          Row("1994-02-14 09:00:00", "SMITH, JOHN", "123-45-6789", "1000") +
+                          Row("1994-02-15 09:00:00", "SMITHERS, ANN", "111-11-6789", "2000") +
+                          Row("1994-03-01 10:00:00", "SMITH, JOHN", "123-45-6789", "3000") +
+                          Row("1994-03-02 10:00:00", "DOE, JANE", "987-65-4321", "4000");
+  for (const char* key : {"smith", "6789"}) {
+    SCOPED_TRACE(key);
+    ToolRun io;
+    io.mem.files()["taxclients.csv"] = csv;
+    OpenOptions options;
+    ASSERT_EQ(ParseOpenArgs({key}, options), "");
+    ClientRecord client;
+    EXPECT_EQ(FindSavedClient(options, io.env, client), 2);
+    EXPECT_EQ(io.mem.errors(),
+              "est1040: several clients match; give more of the name or the SSN\n");
+    EXPECT_EQ(io.mem.output(),
+              "1994-03-01 10:00  SMITH, JOHN                ***-**-6789      3,000          0\n"
+              "1994-02-15 09:00  SMITHERS, ANN              ***-**-6789      2,000          0\n");
+  }
 }
 
 // A row that fails the checks is named and passed over, never guessed at:
@@ -319,13 +366,90 @@ TEST(OpenClient, ABadRowIsNamedAndPassedOver) {
             "characters\n");
 }
 
+// The clients file keeps the texts for a spreadsheet: a text that would be
+// taken for a formula behind one ', the two code page 437 characters as
+// UTF-8; the names file keeps them as typed. `open` gives them back.
+TEST(OpenClient, FormulaTextsAndInvertedMarksAreStoredForASpreadsheet) {
+  AppRun r;
+  KeyClient(r, Clients()[3]);
+  r.Keys({Fn(10)});
+  ASSERT_TRUE(r.Run());
+  const std::string row = r.mem.files()["taxclients.csv"].substr(ClientsHeader().size());
+  EXPECT_EQ(row.substr(0, 98),
+            "1994-02-14 09:30:00 4711-1,\"'=2+3                     \",\"'+1 \xC2\xA1MAIN "
+            "ST\xC2\xBF             \",\"'@SUM(A1) ");
+  EXPECT_EQ(r.mem.files()["taxnames.dat"].substr(0, 37),
+            "\"=2+3                     \",\"+1 \xADMAIN");
+  // Older rows, with the raw codes and no guard, read as they were written.
+  std::string old = std::string(ClientsHeader()) + row;
+  old.replace(old.find("'=2+3"), 5, "'TIS");
+  old.replace(old.find("\xC2\xA1"), 2, "\xAD");
+  ClientRecord client;
+  for (const std::string& csv : {std::string(ClientsHeader()) + row, old}) {
+    ASSERT_EQ(Find(csv, "111223333", client), 0);
+    EXPECT_EQ(client.fieldText[field::ClientAddress], "+1 \xADMAIN ST\xA8             ");
+    EXPECT_EQ(client.fieldText[field::ClientCityStateZip].substr(0, 9), "@SUM(A1) ");
+  }
+  EXPECT_EQ(client.fieldText[field::ClientName].substr(0, 5), "'TIS ");
+}
+
+// A last row broken by hand or by a killed copy (inside a quote that holds
+// a line end, or an unclosed quoted value longer than any record) is one
+// bad row to `open`, `open --list` and `print`: the client saved after it
+// reads back whole.
+TEST(OpenClient, AClientSavedAfterABrokenLastRowReadsBack) {
+  const std::string good = Row("1994-02-01 10:00:00", "DOE, JANE", "987-65-4321", "2000");
+  const struct {
+    std::string broken;
+    int badLines;
+  } cases[] = {
+      {"x,\"SMITH\r\nJOHN", 2},
+      {"x,\"" + std::string(70000, 'A'), 1},
+      {"x,\"SMITH,", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.broken.substr(0, 20));
+    AppRun r;
+    r.mem.files()["taxclients.csv"] = std::string(ClientsHeader()) + good + c.broken;
+    r.mem.files()["custom.msg"] = "Prepared by A. Preparer\r\nCall us\r\nThank you\r\n";
+    KeyClient(r, KnownClient());
+    r.Keys({Fn(10)});
+    ASSERT_TRUE(r.Run());
+    const std::string csv = r.mem.files()["taxclients.csv"];
+    ClientRecord client;
+    std::string err;
+    ASSERT_EQ(Find(csv, "123456789", client, &err), 0) << err;
+    EXPECT_EQ(client.fieldValue[field::W2Wages1], 18000);
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), c.badLines) << err;
+    EXPECT_EQ(err.rfind("est1040: taxclients.csv:3: ", 0), 0u) << err;
+
+    ToolRun list;
+    list.mem.files()["taxclients.csv"] = csv;
+    OpenOptions options;
+    ASSERT_EQ(ParseOpenArgs({"--list"}, options), "");
+    EXPECT_EQ(ListSavedClients(options, list.env), 1);
+    EXPECT_EQ(list.mem.errors(), err);
+    EXPECT_EQ(list.mem.output().substr(0, 30), "1994-02-14 09:30  SMITH, JOHN ");
+    EXPECT_EQ(std::count(list.mem.output().begin(), list.mem.output().end(), '\n'), 2);
+
+    ToolRun print;
+    print.mem.files()["taxclients.csv"] = csv;
+    print.mem.files()["custom.msg"] = r.mem.files()["custom.msg"];
+    PrintOptions printOptions;
+    ASSERT_EQ(ParsePrintArgs({"taxclients.csv"}, printOptions), "");
+    EXPECT_EQ(PrintSavedClients(printOptions, print.env), 1);
+    EXPECT_EQ(print.mem.errors(), err);
+    EXPECT_EQ(std::count(print.mem.output().begin(), print.mem.output().end(), '\f'), 2);
+  }
+}
+
 // After a row broken inside a quoted text, the next save still reads back:
 // the broken row is named and passed over.
 TEST(OpenClient, ARowSavedAfterABrokenOneReadsBack) {
   MemoryEnv p;
   const std::string good = Row("1994-03-01 10:00:00", "DOE, JANE", "987-65-4321", "2000");
   p.files()["taxclients.csv"] = std::string(ClientsHeader()) + good.substr(0, 30);
-  p.AppendRecord("taxclients.csv", good, AppendRules{ClientsHeader(), true});
+  AppendRecord(p, "taxclients.csv", good, AppendRules{ClientsHeader(), true});
   ClientRecord client;
   std::string err;
   ASSERT_EQ(Find(p.files()["taxclients.csv"], "987654321", client, &err), 0) << err;
@@ -388,6 +512,79 @@ TEST(OpenClient, ListShowsTheNewestFirstWithinEightyColumns) {
   EXPECT_EQ(ClientListLine("", "", "123", -2000000, 2000000).size(), 79u);
 }
 
+// The columns a line takes on a terminal: every UTF-8 character it holds is
+// one of the narrow ones the list writes.
+size_t Columns(std::string_view line) {
+  return static_cast<size_t>(
+      std::count_if(line.begin(), line.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
+// Whatever a row's texts hold, each line of the list is within 80 columns
+// and holds no byte that would drive the terminal; nine digits alone are
+// masked in the form's layout.
+TEST(OpenClient, ListLinesStayWithinEightyColumnsWhateverTheRowsHold) {
+  const std::string caseIds[] = {
+      "\"1994-02-14\r09:30\"",
+      "\x1b]0;title\x07\x1b[2J",
+      "\xff\xfe\x80\xC2\x9b1994",
+      "1994-02-14 09:30:00 " + std::string(60, '9'),
+      "\\\\\\\\\\",
+  };
+  std::string csv(ClientsHeader());
+  int n = 0;
+  for (const std::string& id : caseIds) {
+    std::string row = Row("ID", "SE\xC2\xA1OR \xADNO\xA8 " + std::to_string(++n), "123456789", "5");
+    csv += row.replace(0, 2, id);
+  }
+  ToolRun io;
+  io.mem.files()["taxclients.csv"] = csv;
+  OpenOptions options;
+  ASSERT_EQ(ParseOpenArgs({"--list"}, options), "");
+  EXPECT_EQ(ListSavedClients(options, io.env), 0) << io.mem.errors();
+  std::stringstream lines(io.mem.output());
+  int count = 0;
+  for (std::string line; std::getline(lines, line); ++count) {
+    SCOPED_TRACE(line);
+    EXPECT_LE(Columns(line), 80u);
+    for (unsigned char c : line) EXPECT_TRUE(c >= 0x20 && c != 0x7f) << int(c);
+    EXPECT_EQ(line.find("\xC2\x9b"), std::string::npos);
+    EXPECT_NE(line.find("  SE\xC2\xA1OR \xC2\xA1NO\xC2\xBF "), std::string::npos);
+    EXPECT_NE(line.find("  ***-**-6789 "), std::string::npos);
+  }
+  // One client (the same number), so one line: the newest row.
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(io.mem.output().substr(0, 18), std::string(10, '\\') + std::string(8, ' '));
+  for (const std::string& id : caseIds) {
+    SCOPED_TRACE(id);
+    const std::string line = ClientListLine(id, std::string(30, '\x1b'),
+                                            "\x9b" + std::string(12, '1'), -2000000, 2000000);
+    EXPECT_LE(Columns(line), 80u);
+    for (unsigned char c : line.substr(0, line.size() - 1)) EXPECT_TRUE(c >= 0x20 && c != 0x7f);
+  }
+}
+
+// The list holds one entry per client, its newest row, however many times
+// each was saved: memory follows the clients, not the rows.
+TEST(OpenClient, ListShowsEachClientOnceByItsNewestRow) {
+  std::string csv(ClientsHeader());
+  const char* names[] = {"SMITH, JOHN", "DOE, JANE", "ROE, RICHARD"};
+  for (int i = 0; i < 3000; ++i)
+    csv += Row("1994-02-14 09:30:00", names[i % 3],
+               i % 3 == 2 ? "" : std::to_string(i % 3) + "23456789", std::to_string(i));
+  ToolRun io;
+  io.mem.files()["taxclients.csv"] = csv;
+  OpenOptions options;
+  ASSERT_EQ(ParseOpenArgs({"--list"}, options), "");
+  EXPECT_EQ(ListSavedClients(options, io.env), 0) << io.mem.errors();
+  std::stringstream lines(io.mem.output());
+  std::vector<std::string> got;
+  for (std::string line; std::getline(lines, line);)
+    got.push_back(line.substr(18, 12) + line.substr(58));
+  EXPECT_EQ(got, (std::vector<std::string>{"ROE, RICHARD    2,999          0",
+                                           "DOE, JANE       2,998          0",
+                                           "SMITH, JOHN     2,997          0"}));
+}
+
 }  // namespace
 }  // namespace est::apptest
 
@@ -407,11 +604,29 @@ TEST(PrintClients, EachPageIsWhatF7PrintedForThatClient) {
   io.mem.input() = csv;
   io.mem.files()["custom.msg"] = kMessage;
   PrintOptions options;
-  ASSERT_EQ(ParsePrintArgs({}, options), "");
+  ASSERT_EQ(ParsePrintArgs({"-"}, options), "");
   EXPECT_EQ(PrintSavedClients(options, io.env), 0);
   EXPECT_EQ(io.mem.errors(), "");
-  EXPECT_EQ(io.mem.output(), printed);
-  EXPECT_EQ(std::count(io.mem.output().begin(), io.mem.output().end(), '\f'), 3);
+  // As a piped print job, the output ends at the last form feed: a spooler
+  // would start a blank sheet for the line end after it.
+  ASSERT_TRUE(printed.ends_with("\f\r\n"));
+  EXPECT_EQ(io.mem.output(), printed.substr(0, printed.size() - 2));
+  const auto pages = static_cast<std::ptrdiff_t>(Clients().size());
+  EXPECT_EQ(std::count(io.mem.output().begin(), io.mem.output().end(), '\f'), pages);
+
+  // Without FILE, the clients file of the current folder, as `open --list`.
+  ToolRun saved;
+  saved.mem.files()["taxclients.csv"] = csv;
+  saved.mem.files()["custom.msg"] = kMessage;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, {"-f", "taxclients.csv"}, {"--file=taxclients.csv"}}) {
+    saved.mem.output().clear();
+    PrintOptions fromFile;
+    ASSERT_EQ(ParsePrintArgs(args, fromFile), "");
+    EXPECT_EQ(PrintSavedClients(fromFile, saved.env), 0);
+    EXPECT_EQ(saved.mem.output(), io.mem.output());
+  }
+  EXPECT_EQ(ParsePrintArgs({"a.csv", "-f", "b.csv"}, options), "one FILE at most");
 
   // Another message file; a bad row is named, skipped, and the status is 1.
   ToolRun bad;
@@ -421,7 +636,7 @@ TEST(PrintClients, EachPageIsWhatF7PrintedForThatClient) {
   bad.mem.files()["other.msg"] = "one\r\ntwo\r\nthree\r\n";
   ASSERT_EQ(ParsePrintArgs({"taxclients.csv", "--message", "other.msg"}, options), "");
   EXPECT_EQ(PrintSavedClients(options, bad.env), 1);
-  EXPECT_EQ(std::count(bad.mem.output().begin(), bad.mem.output().end(), '\f'), 3);
+  EXPECT_EQ(std::count(bad.mem.output().begin(), bad.mem.output().end(), '\f'), pages);
   EXPECT_NE(bad.mem.output().find("\r\none\r\ntwo\r\nthree\r\n"), std::string::npos);
   EXPECT_EQ(bad.mem.errors().substr(0, 26), "est1040: taxclients.csv:2:");
 }
@@ -433,7 +648,9 @@ TEST(PrintClients, AFullStandardOutputEndsTheRunWithStatusOne) {
   io.mem.input() = csv;
   io.mem.files()["custom.msg"] = kMessage;
   io.env.FillOutput(10000);
-  EXPECT_EQ(PrintSavedClients(PrintOptions{}, io.env), 1);
+  PrintOptions options;
+  options.file = "-";
+  EXPECT_EQ(PrintSavedClients(options, io.env), 1);
   EXPECT_EQ(io.mem.errors(), "est1040: standard output: " + Reason(ENOSPC) + "\n");
 }
 
@@ -443,7 +660,7 @@ TEST(PrintClients, AMissingOrShortMessageFilePrintsNothing) {
     int status;
     std::string err;
   } cases[] = {
-      {"", 2, "est1040: custom.msg: " + Reason(ENOENT) + "\n"},
+      {"", 2, "est1040: custom.msg: " + Reason(ENOENT) + " (looked in "},
       {"one\r\ntwo\r\n", 2, "est1040: custom.msg has fewer than three lines\n"},
   };
   for (const auto& c : cases) {
@@ -451,10 +668,44 @@ TEST(PrintClients, AMissingOrShortMessageFilePrintsNothing) {
     io.mem.input() = std::string(ClientsHeader()) + Row("x", "A", "", "100");
     if (!c.message.empty()) io.mem.files()["custom.msg"] = c.message;
     PrintOptions options;
+    options.file = "-";
     EXPECT_EQ(PrintSavedClients(options, io.env), c.status);
     EXPECT_EQ(io.mem.output(), "");
-    EXPECT_EQ(io.mem.errors(), c.err);
+    EXPECT_EQ(io.mem.errors().rfind(c.err, 0), 0u) << io.mem.errors();
   }
+}
+
+// `print` finds custom.msg where F7 does: the current folder, the user's
+// settings folder, the system's.
+TEST(PrintClients, TheMessageFileIsLookedForWhereF7LooksForIt) {
+  MemoryEnv bare;
+  const std::string system = ConfigFolders(bare).back() + "custom.msg";
+  ToolRun io;
+  io.mem.variables["HOME"] = "/home/op";
+  auto run = [&] {
+    io.mem.output().clear();
+    io.mem.errors().clear();
+    io.mem.input() = std::string(ClientsHeader()) + Row("x", "A", "", "100");
+    PrintOptions options;
+    options.file = "-";
+    const int status = PrintSavedClients(options, io.env);
+    const size_t at = io.mem.output().find("\r\n\r\n", io.mem.output().find("Caution:"));
+    return std::to_string(status) + " " +
+           (at == std::string::npos ? io.mem.errors() : io.mem.output().substr(at + 4, 3));
+  };
+  EXPECT_EQ(run(), "2 est1040: custom.msg: " + Reason(ENOENT) +
+                       " (looked in ./, ~/.config/est1040/ or " +
+                       system.substr(0, system.size() - 10) + ")\n");
+  io.mem.files()[system] = "sys\r\n2\r\n3\r\n";
+  EXPECT_EQ(run(), "0 sys");
+  io.mem.files()["/home/op/.config/est1040/custom.msg"] = "usr\r\n2\r\n3\r\n";
+  EXPECT_EQ(run(), "0 usr");
+  io.mem.variables["XDG_CONFIG_HOME"] = "/cfg";
+  EXPECT_EQ(run(), "0 sys");
+  io.mem.files()["/cfg/est1040/custom.msg"] = "xdg\r\n2\r\n3\r\n";
+  EXPECT_EQ(run(), "0 xdg");
+  io.mem.files()["custom.msg"] = "cwd\r\n2\r\n3\r\n";
+  EXPECT_EQ(run(), "0 cwd");
 }
 
 // Key a client, F10, and `est1040 estimate taxclients.csv` gives the
@@ -478,7 +729,7 @@ TEST(ClientsRoundTrip, TheEstimateToolGivesTheFiguresOnTheScreen) {
     std::stringstream h(header), v(values);
     for (std::string name, value; std::getline(h, name, ',') && std::getline(v, value, ',');)
       got[name] = value;
-    EXPECT_EQ(got["CaseId"], "1994-02-14 09:30:00");
+    EXPECT_EQ(got["CaseId"], "1994-02-14 09:30:00 4711-1");
     const struct {
       const char* column;
       int row, col;

@@ -3,7 +3,10 @@
 // main form and on the Schedule A page, and a fault that ends the program.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "app_harness.h"
+#include "platform/config_files.h"
 
 namespace est::apptest {
 namespace {
@@ -331,6 +334,129 @@ TEST(ProgramFault, EndsTheProgramWithTheErrorCode) {
   const std::string code = std::string(kErrorPrefix) + " 6  Contact Tenmarck Customer Service ";
   EXPECT_EQ(r.Text(1, 1, code.size()), code);
   EXPECT_EQ(r.Text(2, 1, 80), std::string(80, ' '));
+}
+
+// The preparer's files of an installed program: custom.msg here, else in the
+// user's settings folder, else in the system's; error 53 only when none has
+// it, its second line naming where it was looked for. The support number of
+// the error screen: EST1040_SUPPORT, else "support=" in est1040.conf in the
+// same folders, else the build's number.
+struct ErrorScreen {
+  std::string line1, line2;
+  std::string printed;
+};
+
+ErrorScreen PressF7(const std::map<std::string, std::string>& files,
+                    const std::map<std::string, std::string>& variables) {
+  AppRun r;
+  KeyAClient(r);
+  r.mem.files().erase("custom.msg");
+  for (const auto& [name, text] : files) r.mem.files()[name] = text;
+  r.mem.variables = variables;
+  ErrorScreen seen;
+  r.con.onPause = [&](int seconds) {
+    if (seconds != 10) return;
+    seen.line1 = r.Text(1, 1, 80, r.screen().page());
+    seen.line2 = r.Text(2, 1, 80, r.screen().page());
+  };
+  r.Keys({Fn(7)});
+  r.Run();
+  seen.printed = r.mem.printed();
+  return seen;
+}
+
+std::string Trimmed(std::string line) {
+  line.erase(line.find_last_not_of(' ') + 1);
+  return line;
+}
+
+TEST(FirstRun, CustomMsgFromTheCurrentTheUsersOrTheSystemsFolder) {
+  MemoryEnv bare;
+  const std::string system = ConfigFolders(bare).back();
+  const std::map<std::string, std::string> home = {{"HOME", "/home/op"}};
+  const std::string user = "/home/op/.config/est1040/";
+  auto message = [](const std::string& first) { return first + "\r\ntwo\r\nthree\r\n"; };
+  struct Case {
+    std::map<std::string, std::string> files, variables;
+    std::string firstLine;  // of the preparer's three
+  } cases[] = {
+      {{{system + "custom.msg", message("sys")}}, home, "sys"},
+      {{{system + "custom.msg", message("sys")}, {user + "custom.msg", message("usr")}},
+       home,
+       "usr"},
+      {{{"/x/est1040/custom.msg", message("xdg")}, {user + "custom.msg", message("usr")}},
+       {{"HOME", "/home/op"}, {"XDG_CONFIG_HOME", "/x"}},
+       "xdg"},
+      // Relative: not a folder of the XDG rule, so ~/.config is.
+      {{{user + "custom.msg", message("usr")}},
+       {{"HOME", "/home/op"}, {"XDG_CONFIG_HOME", "x"}},
+       "usr"},
+      {{{"custom.msg", message("cwd")}, {user + "custom.msg", message("usr")}}, home, "cwd"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.firstLine);
+    const ErrorScreen seen = PressF7(c.files, c.variables);
+    EXPECT_EQ(seen.line1, "");
+    EXPECT_NE(seen.printed.find("\r\n\r\n" + c.firstLine + "\r\ntwo\r\nthree\r\n"),
+              std::string::npos);
+  }
+
+  const ErrorScreen none = PressF7({}, home);
+  EXPECT_EQ(none.printed, "");
+  EXPECT_EQ(none.line1.substr(0, 17), "Error Code :  53 ");
+  EXPECT_EQ(Trimmed(none.line2), "custom.msg not found in ./, ~/.config/est1040/ or " + system);
+  EXPECT_LE(Trimmed(none.line2).size(), 79u);
+  // A file that is there but cannot be read is its own error, not absent.
+  AppRun r;
+  KeyAClient(r);
+  r.mem.files().erase("custom.msg");
+  r.mem.variables = home;
+  r.mem.files()[system + "custom.msg"] = message("sys");
+  r.env.FailOpen(user + "custom.msg", errnum::kPermissionDenied);
+  std::string line1;
+  r.con.onPause = [&](int seconds) {
+    if (seconds == 10) line1 = r.Text(1, 1, 17, r.screen().page());
+  };
+  r.Keys({Fn(7)});
+  r.Run();
+  EXPECT_EQ(line1, "Error Code :  70 ");
+  EXPECT_EQ(r.mem.printed(), "");
+}
+
+TEST(FirstRun, TheSupportNumberIsASetting) {
+  MemoryEnv bare;
+  const std::string system = ConfigFolders(bare).back();
+  const std::string user = "/home/op/.config/est1040/";
+  const std::string contact = "Error Code :  53  Contact Tenmarck Customer Service ";
+  struct Case {
+    std::map<std::string, std::string> files, variables;
+    std::string shown;
+  } cases[] = {
+      {{}, {{"HOME", "/home/op"}}, "1-800-555-0142"},
+      {{{system + "est1040.conf", "# the office\nsupport = 555-0100\n"}},
+       {{"HOME", "/home/op"}},
+       "555-0100"},
+      {{{system + "est1040.conf", "support=555-0100\r\n"},
+        {user + "est1040.conf", "other=1\r\n support =555-0199 \r\n"}},
+       {{"HOME", "/home/op"}},
+       "555-0199"},
+      // A file that does not set it leaves it to the next folder.
+      {{{system + "est1040.conf", "support=555-0100\n"}, {"est1040.conf", "#support=1\n"}},
+       {{"HOME", "/home/op"}},
+       "555-0100"},
+      {{{"est1040.conf", "support=555-0100\n"}},
+       {{"EST1040_SUPPORT", "(555) 010-0777"}},
+       "(555) 010-0777"},
+      {{{"est1040.conf", "support=555-0100\n"}}, {{"EST1040_SUPPORT", ""}}, "555-0100"},
+      // No longer than the first row has room for.
+      {{}, {{"EST1040_SUPPORT", std::string(40, '9')}}, std::string(80 - contact.size(), '9')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    const ErrorScreen seen = PressF7(c.files, c.variables);
+    EXPECT_EQ(seen.line1.substr(0, contact.size()), contact);
+    EXPECT_EQ(Trimmed(seen.line1.substr(contact.size())), c.shown);
+  }
 }
 
 }  // namespace

@@ -48,6 +48,15 @@ class NamesCliTest : public ::testing::Test {
   std::string dir = "some/dir", namesFile;
 };
 
+// The printed pages end at their form feed, as a piped print job does (a
+// spooler would start a blank sheet for the line end after it); an export
+// keeps every byte.
+std::string EndAtFormFeed(std::string printed) {
+  EXPECT_TRUE(printed.ends_with("\f\r\n"));
+  printed.resize(printed.size() - 2);
+  return printed;
+}
+
 TEST_F(NamesCliTest, WritesWhatTheMenuWrites) {
   const std::string file = dir + "/names.dat";
   struct Case {
@@ -56,10 +65,10 @@ TEST_F(NamesCliTest, WritesWhatTheMenuWrites) {
   } cases[] = {
       {{"export", "--plain", "--file", file}, WriteOver(namesFile, WritePlainExport)},
       {{"export", "--file=" + file, "--lines"}, WriteOver(namesFile, WriteLinesExport)},
-      {{"report", "--file", file},
-       WriteOver(namesFile, WriteNamesReport, OutputChannel::Kind::kPrinter)},
+      {{"report", "-f", file},
+       EndAtFormFeed(WriteOver(namesFile, WriteNamesReport, OutputChannel::Kind::kPrinter))},
       {{"labels", "--file", file},
-       WriteOver(namesFile, WriteLabels, OutputChannel::Kind::kPrinter)},
+       EndAtFormFeed(WriteOver(namesFile, WriteLabels, OutputChannel::Kind::kPrinter))},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0]);
@@ -71,11 +80,36 @@ TEST_F(NamesCliTest, WritesWhatTheMenuWrites) {
   EXPECT_NE(Run({"labels", "--file", file}).out.find("POE, EDGAR"), std::string::npos);
 }
 
+// A crafted names file's control bytes reach a terminal written as \xHH;
+// to a file or a pipe every byte goes as it is.
+TEST_F(NamesCliTest, ControlBytesOfTheTextsAreShownOnATerminalOnly) {
+  const std::string crafted =
+      "\"\x1b]0;PWNED\x07\x1b[2J\",\"A\xAD"
+      "B\",\"\",\"\",\"\",1,2,\"01-02-1994\"\r\n";
+  mem.files()["crafted.dat"] = crafted;
+  for (const char* command : {"report", "labels", "export"}) {
+    SCOPED_TRACE(command);
+    std::vector<std::string> args = {command, "--file", "crafted.dat"};
+    if (std::string(command) == "export") args.push_back("--lines");
+    mem.outIsTerminal = false;
+    const Captured raw = Run(args);
+    EXPECT_EQ(raw.status, 0);
+    EXPECT_NE(raw.out.find("\x1b]0;PWNED\x07\x1b[2J"), std::string::npos);
+    mem.outIsTerminal = true;
+    const Captured shown = Run(args);
+    EXPECT_EQ(shown.status, 0);
+    EXPECT_EQ(shown.out.find('\x1b'), std::string::npos);
+    EXPECT_NE(shown.out.find("\\x1b]0;PWNED\\x07\\x1b[2J"), std::string::npos);
+    EXPECT_NE(shown.out.find("A\\xadB"), std::string::npos);
+    EXPECT_NE(shown.out.find("\r\n"), std::string::npos);  // the program's own line ends
+  }
+}
+
 TEST_F(NamesCliTest, MissingNamesFileIsExitStatusTwo) {
   const Captured r = Run({"report", "--file", dir + "/absent.dat"});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");
-  EXPECT_NE(r.err.find("absent.dat not found"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err, "est1040: " + dir + "/absent.dat: No such file or directory\n");
 }
 
 TEST_F(NamesCliTest, DefaultNamesFileIsTaxnamesInTheCurrentDirectory) {
@@ -185,13 +219,17 @@ TEST_F(NamesCliTest, MixedNamesFileGivesTheSameBytesAsEver) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);
     const Captured r = Run(c.args);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out.size(), c.size);
-    EXPECT_EQ(Fnv1a(r.out), c.hash) << std::hex << Fnv1a(r.out);
+    // The printed pages stop at their form feed, before its line end.
+    const bool pages = c.args[0] == "report" || c.args[0] == "labels";
+    const std::string bytes = pages ? r.out + "\r\n" : r.out;
+    EXPECT_EQ(bytes.size(), c.size);
+    EXPECT_EQ(Fnv1a(bytes), c.hash) << std::hex << Fnv1a(bytes);
   }
   // The menu's writers give the same bytes as the command line.
   EXPECT_EQ(Run(cases[2].args).out,
-            WriteOver(mixed, WriteNamesReport, OutputChannel::Kind::kPrinter));
-  EXPECT_EQ(Run(cases[3].args).out, WriteOver(mixed, WriteLabels, OutputChannel::Kind::kPrinter));
+            EndAtFormFeed(WriteOver(mixed, WriteNamesReport, OutputChannel::Kind::kPrinter)));
+  EXPECT_EQ(Run(cases[3].args).out,
+            EndAtFormFeed(WriteOver(mixed, WriteLabels, OutputChannel::Kind::kPrinter)));
   EXPECT_EQ(Run(cases[0].args).out, WriteOver(mixed, WritePlainExport));
 }
 

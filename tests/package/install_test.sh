@@ -9,14 +9,16 @@ prefix=$tmp/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 for f in bin/est1040 share/man/man1/est1040.1 share/bash-completion/completions/est1040 \
   share/doc/est1040/README.md share/doc/est1040/LICENSE \
-  share/doc/est1040/examples/custom.msg share/doc/est1040/examples/clients.csv; do
+  share/doc/est1040/examples/custom.msg share/doc/est1040/examples/clients.csv \
+  etc/est1040/custom.msg; do
   [ -f "$prefix/$f" ] || fail "not installed: $f"
 done
 [ -x "$prefix/bin/est1040" ] || fail "bin/est1040 is not executable"
 
 # One version behind --version and the manual.
 got=$("$prefix/bin/est1040" --version) || fail "est1040 --version exited $?"
-[ "$got" = "est1040 $version" ] || fail "--version says '$got', the project is $version"
+[ "$(head -1 <<<"$got")" = "est1040 $version" ] || fail "--version says '$got', the project is $version"
+grep -q "^Copyright (C) " <<<"$got" || fail "--version has no copyright line: $got"
 grep -qF "@PROJECT_VERSION@" "$prefix/share/man/man1/est1040.1" && fail "manual has no version filled in"
 
 # The example files work with the installed program.

@@ -323,5 +323,55 @@ TEST(CupsJourney, EstimateNamesReportAndLabelsPrintThroughLpAsPdf) {
   EXPECT_NEAR(left[2] - left[1], left[1] - left[0], 1.0);
 }
 
+// The command-line tools piped to lp, as the README shows them: each job is
+// as many sheets as it has pages, with no blank sheet behind it (a spooler
+// starts one for a line end after the last form feed).
+TEST(CupsJourney, ToolsPipedToLpPrintNoBlankSheet) {
+  PrivateCups cups;
+  const std::string why = cups.Start();
+  if (!why.empty()) GTEST_SKIP() << why;
+
+  char tmpl[] = "/tmp/est-cups-tools-XXXXXX";
+  ASSERT_NE(::mkdtemp(tmpl), nullptr);
+  const fs::path dir = tmpl;
+  std::ofstream(dir / "custom.msg", std::ios::binary)
+      << "Prepared by A. Preparer\r\nCall 555-0100\r\nThank you\r\n";
+  std::ofstream(dir / "taxclients.csv", std::ios::binary)
+      << "CaseId,ClientName,W2Wages1\r\n"
+      << "1,\"ADAMS, ANN\",18000\r\n2,\"BAKER, BOB\",24000\r\n3,\"CLARK, CAROL\",9000\r\n";
+  std::ofstream(dir / "taxnames.dat", std::ios::binary)
+      << Record("ADAMS, ANN", "1 ELM ST", "SPRINGFIELD IL 62701")
+      << Record("BAKER, BOB", "2 OAK AVE", "DAYTON OH 45402");
+  const struct {
+    std::string tool;
+    int pages;
+    const char* text;  // on the last page
+  } jobs[] = {
+      {"print", 3, "CLARK, CAROL"},
+      {"names report", 1, "BAKER, BOB"},
+      {"names labels", 1, "DAYTON OH 45402"},
+  };
+  for (const auto& job : jobs) {
+    int status = -1;
+    const std::string out = Shell("cd " + Quote(dir.string()) + " && " + Quote(ProgramPath()) +
+                                      " " + job.tool + " | lp -d PDF",
+                                  &status);
+    ASSERT_EQ(status, 0) << job.tool << ": " << out;
+  }
+  const std::vector<fs::path> pdfs = cups.WaitForPdfs(3);
+  ASSERT_EQ(pdfs.size(), 3u) << cups.Log();
+  for (int n = 1; n <= 3; ++n) {
+    const auto& job = jobs[n - 1];
+    SCOPED_TRACE(job.tool);
+    const std::string bytes = cups.JobBytes(n);
+    EXPECT_TRUE(bytes.ends_with("\f")) << "the job ends after its form feed";
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\f'), job.pages);
+    EXPECT_EQ(Pages(pdfs[n - 1]), job.pages) << pdfs[n - 1];
+    EXPECT_NE(PdfText(pdfs[n - 1]).find(job.text), std::string::npos);
+  }
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+
 }  // namespace
 }  // namespace est::term

@@ -109,6 +109,55 @@ TEST_F(MainProgram, FarewellOnAClearedScreenWhateverTheShellShowed) {
   EXPECT_EQ(t_->Text(5, 1, 17), std::string(17, ' '));
 }
 
+// The exit prompt's S, E and Q end the program after one more key without
+// clearing the screen: the form stays as it stood, row 1 to row 25, with no
+// line end after the last row to scroll it up.
+TEST_F(MainProgram, ExitPromptQLeavesTheFormWhereItStood) {
+  StartAtMainForm();
+  ASSERT_TRUE(t_->Type("SMITH"));
+  ASSERT_TRUE(t_->Key("Enter"));
+  ASSERT_TRUE(t_->Key("Escape"));
+  ASSERT_TRUE(t_->WaitForText("ontinue", 22, 12)) << t_->ScreenText();
+  ASSERT_TRUE(t_->Key("q"));
+  ASSERT_TRUE(t_->WaitForText(" Invalid choice ", 22, 10)) << t_->ScreenText();
+  ASSERT_TRUE(t_->WaitSettled());
+  t_->Key("a");
+  ExpectEndedRestored(*t_, 0);
+  EXPECT_EQ(t_->Text(1, 27, 16), "  Wages   Fed WH") << t_->ScreenText();
+  EXPECT_EQ(t_->Text(1, 52, 27), " This is an ESTIMATE only! ");
+  EXPECT_EQ(t_->Text(2, 55, 5), "SMITH");
+  EXPECT_EQ(t_->Text(22, 10, 16), " Invalid choice ");
+  EXPECT_EQ(t_->Text(24, 2, 16), "F1-Filing Status");
+  EXPECT_EQ(t_->Text(25, 2, 14), "F6-Erase Field") << t_->ScreenText();
+}
+
+// NO_COLOR set and not empty: the form in the terminal's own colours, with
+// bold and reverse where a monochrome terminal has them; empty, in colour.
+TEST_F(MainProgram, NoColorDrawsTheFormAsOnAMonochromeTerminal) {
+  for (const char* value : {"1", ""}) {
+    SCOPED_TRACE(std::string("NO_COLOR=") + value);
+    TmuxSession::Options o;
+    o.env["NO_COLOR"] = value;
+    TmuxSession t(ProgramPath(), {}, o);
+    ASSERT_NO_FATAL_FAILURE(PassTitleScreen(t));
+    ASSERT_TRUE(t.WaitForText("F6-Erase Field", 25, 2)) << t.ScreenText();
+    int coloured = 0, bright = 0;
+    for (const auto& row : t.Cells())
+      for (const CellInfo& cell : row) {
+        coloured += cell.fg >= 0 || cell.bg >= 0;
+        bright += cell.bright;
+      }
+    if (*value != '\0') {
+      EXPECT_EQ(coloured, 0) << t.ScreenText();
+      EXPECT_GT(bright, 0);  // the key bar and the values, in bold
+      EXPECT_EQ(t.Text(11, 38, 8), "--------") << t.ScreenText();
+    } else {
+      EXPECT_GT(coloured, 0);
+    }
+    ASSERT_NO_FATAL_FAILURE(ExitThroughPrompt(t));
+  }
+}
+
 // Without cursor addressing the form cannot be drawn: refused before anything
 // is written, like an unknown terminal type.
 TEST_F(MainProgram, TerminalWithoutCursorAddressingIsRefused) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 
 #include "tmux_harness.h"
@@ -163,6 +164,33 @@ TEST_F(NamesTerminal, SharedFolderLinksAndModes) {
   }
   Leave();
   if (::geteuid() != 0) GTEST_SKIP() << "another user's link needs root to make (lchown)";
+}
+
+}  // namespace
+}  // namespace est::term
+
+namespace est::term {
+namespace {
+
+// `est1040 names report` on a terminal, from a names file whose name sets
+// the terminal's title and clears its screen: the bytes are shown as \xHH,
+// never acted on.
+TEST(NamesToolTerminal, ControlBytesOfACraftedNamesFileAreShownNotActedOn) {
+  EST_REQUIRE_TMUX();
+  char dir[] = "/tmp/est-crafted-XXXXXX";
+  ASSERT_NE(::mkdtemp(dir), nullptr);
+  const std::string file = std::string(dir) + "/crafted.dat";
+  std::ofstream(file, std::ios::binary)
+      << "\"\x1b]0;PWNED\x07\x1b[2JSMITH\",\"\",\"\",\"\",\"\",1,2,\"01-02-1994\"\r\n";
+  {
+    TmuxSession t(ProgramPath(), {"names", "report", "--file", file});
+    const auto rc = t.WaitForExit();
+    ASSERT_TRUE(rc.has_value());
+    EXPECT_EQ(*rc, 0) << t.StdErr();
+    EXPECT_TRUE(t.WaitForText("\\x1b]0;PWNED\\x07\\x1b[2JSMITH")) << t.ScreenText();
+    EXPECT_EQ(t.Tmux("display-message -p '#{pane_title}'").find("PWNED"), std::string::npos);
+  }
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -9,11 +9,10 @@
 namespace est {
 namespace {
 
-enum { kFlag, kOther, kValue };
+enum { kFlag, kOther, kValue, kVerbose, kVerboseToo };
 constexpr CliOption kTable[] = {
-    {kFlag, "flag", 'f'},
-    {kOther, "other", 'o'},
-    {kValue, "value", 'v', true},
+    {kFlag, "flag", 'f'},  {kOther, "other", 'o'},       {kValue, "value", 'v', true},
+    {kVerbose, "verbose"}, {kVerboseToo, "verbose-too"},
 };
 
 // The options as "id=value" and the operands in brackets, or "!why".
@@ -41,7 +40,13 @@ TEST(CliArgs, GnuFormsAndErrors) {
       {{"--value", "--flag"}, "2=--flag "},
       {{"--bogus"}, "!unknown option '--bogus'"},
       {{"-fx"}, "!unknown option '-x'"},
-      {{"--fla"}, "!unknown option '--fla'"},
+      // The start of one long option's name stands for it; a whole name
+      // wins over the longer names it starts.
+      {{"--fla", "--o", "--val=Z", "--va", "W", "--verbose", "--verbose-"}, "0= 1= 2=Z 2=W 3= 4= "},
+      {{"--verb"}, "!option '--verb' is ambiguous; possibilities: '--verbose' '--verbose-too'"},
+      {{"--flags"}, "!unknown option '--flags'"},
+      {{"--fl=1"}, "!option '--flag' takes no value"},
+      {{"--val"}, "!option '--value' needs a value"},
       {{"--flag=1"}, "!option '--flag' takes no value"},
       {{"--value"}, "!option '--value' needs a value"},
       {{"-v"}, "!option '-v' needs a value"},

@@ -3,18 +3,29 @@
 // cut back whole when a write does not fit.
 #include "names/clients_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <fstream>
+#include <iostream>
 #include <set>
 #include <sstream>
 #include <thread>
 #include <vector>
 
 #include "file_size_limit.h"
+#include "names/names.h"
+#include "names/record_append.h"
 #include "platform/posix/posix_env.h"
 #include "platform/runtime_error.h"
 #include "platform/scripted/memory_env.h"
@@ -25,6 +36,34 @@ namespace {
 TEST(ClientsRowForm, CaseIdIsTheLocalDateAndTimeWithLeadingZeros) {
   EXPECT_EQ(CaseIdText({{1994, 2, 14}, 9, 5, 7}), "1994-02-14 09:05:07");
   EXPECT_EQ(CaseIdText({{2026, 12, 31}, 23, 59, 59}), "2026-12-31 23:59:59");
+  // Then the copy and its save: no two saves share one.
+  EXPECT_EQ(CaseIdText({{1994, 2, 14}, 9, 5, 7}, 4711, 12), "1994-02-14 09:05:07 4711-12");
+}
+
+TEST(ClientsRowForm, TextsAreStoredForASpreadsheetAndReadBackToTheForm) {
+  const struct {
+    std::string_view form, stored;
+  } cases[] = {
+      {"SMITH", "SMITH"},
+      {"=2+3", "'=2+3"},
+      {"+1 MAIN", "'+1 MAIN"},
+      {"-5", "'-5"},
+      {"@SUM(A1)", "'@SUM(A1)"},
+      {"'TIS", "''TIS"},
+      {"A=B", "A=B"},
+      {" =X", " =X"},
+      {"SE\xADOR \xA8", "SE\xC2\xA1OR \xC2\xBF"},
+      {"=\xAD", "'=\xC2\xA1"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(StoredText(c.form), c.stored) << c.form;
+    EXPECT_EQ(FormText(c.stored), c.form) << c.stored;
+  }
+  // Rows of older files: raw codes, and a ' that no guard put there.
+  EXPECT_EQ(FormText("SE\xADOR"), "SE\xADOR");
+  EXPECT_EQ(FormText("'TIS"), "'TIS");
+  EXPECT_EQ(FormText("'"), "'");
 }
 
 TEST(ClientsRowForm, TextsAreQuotedOnlyWhenTheyMustBe) {
@@ -59,6 +98,8 @@ TEST(ClientsRowForm, TheHeaderNamesEveryInputOnce) {
   for (int k = 1; k <= field::kLastScheduleA; ++k) EXPECT_EQ(names[k], field::Name(k));
 }
 
+std::string Reason(int err) { return std::strerror(err); }
+
 std::string Slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream ss;
@@ -79,7 +120,7 @@ class ClientsFileOnDisk : public ::testing::Test {
     ASSERT_EQ(std::system(cmd.c_str()), 0);
   }
   void Append(const std::string& row) {
-    files_.AppendRecord(path_, row, AppendRules{ClientsHeader(), true});
+    AppendRecord(files_, path_, row, AppendRules{ClientsHeader(), true});
   }
 
   PosixEnv files_;
@@ -108,8 +149,9 @@ TEST_F(ClientsFileOnDisk, CopiesSavingAtOnceWriteOneHeaderAndWholeRows) {
     copies.emplace_back([this, c] {
       PosixEnv own;  // each copy its own descriptor and lock
       for (int i = 0; i < kSaves; ++i)
-        own.AppendRecord(path_, "copy " + std::to_string(c) + " save " + std::to_string(i) + "\r\n",
-                         AppendRules{ClientsHeader(), true});
+        AppendRecord(own, path_,
+                     "copy " + std::to_string(c) + " save " + std::to_string(i) + "\r\n",
+                     AppendRules{ClientsHeader(), true});
     });
   for (std::thread& t : copies) t.join();
   const std::string all = Slurp(path_);
@@ -137,7 +179,8 @@ TEST_F(ClientsFileOnDisk, ABrokenLastRowIsEndedAndItsQuoteClosed) {
       {header + "a,\"SMITH\",12", "\r\n"},  // cut outside the quotes
       {header + "a,\"SMITH\r", "\"\r\n"},
       {header + "a,\"SMITH\",1\r", "\n"},
-      {"a,\"" + std::string(9000, 'x'), "\"\r\n"},  // longer than one block read back
+      {header + "a,\"" + std::string(9000, 'x'), "\"\r\n"},   // longer than one block read back
+      {header + "a,\"" + std::string(70000, 'x'), "\"\r\n"},  // longer than any record
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.before));
@@ -146,7 +189,7 @@ TEST_F(ClientsFileOnDisk, ABrokenLastRowIsEndedAndItsQuoteClosed) {
     EXPECT_EQ(Slurp(path_), c.before + c.lead + "rec\r\n");
     MemoryEnv p;
     p.files()["taxclients.csv"] = c.before;
-    p.AppendRecord("taxclients.csv", "rec\r\n", AppendRules{ClientsHeader(), true});
+    AppendRecord(p, "taxclients.csv", "rec\r\n", AppendRules{ClientsHeader(), true});
     EXPECT_EQ(p.files()["taxclients.csv"], c.before + c.lead + "rec\r\n");
   }
 }
@@ -170,6 +213,196 @@ TEST_F(ClientsFileOnDisk, ASaveThatDoesNotFitIsCutBackWhole) {
     EXPECT_EQ(number, errnum::kDiskFull);
     EXPECT_EQ(Slurp(path_), before);
   }
+}
+
+}  // namespace
+}  // namespace est
+
+namespace est {
+namespace {
+
+// F10 on real files whose second write does not fit (a file size limit):
+// the names file's line, written first, is cut back too. Runs anywhere,
+// root or not.
+TEST_F(ClientsFileOnDisk, ASecondWriteThatDoesNotFitTakesBackTheFirst) {
+  char cwd[4096];
+  ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(::chdir(dir_.c_str()), 0);
+  const std::string names = "\"OLD\",\"\",\"\",\"\",\"\",1,2,\"01-02-1994\"\r\n";
+  const std::string clients = std::string(ClientsHeader()) + std::string(2000, 'x') + "\r\n";
+  std::ofstream("taxnames.dat", std::ios::binary) << names;
+  std::ofstream("taxclients.csv", std::ios::binary) << clients;
+  ClientRecord rec;
+  InitialiseRecord(rec);
+  rec.rememberedText[field::ClientName] = "SMITH, JOHN";
+  PosixEnv env;
+  int number = 0;
+  {
+    FileSizeLimit lim(clients.size() + 20);  // room for the names line, not the row
+    try {
+      SaveClient(env, rec, 1);
+    } catch (const RuntimeError& e) {
+      number = e.number();
+    }
+  }
+  const std::string namesAfter = Slurp("taxnames.dat"), clientsAfter = Slurp("taxclients.csv");
+  ASSERT_EQ(::chdir(cwd), 0);
+  EXPECT_EQ(number, errnum::kDiskFull);
+  EXPECT_EQ(namesAfter, names);
+  EXPECT_EQ(clientsAfter, clients);
+}
+
+// A shared count for the copies and the filler of the test below.
+struct SaveCounts {
+  std::atomic<int> saved{0}, failed{0}, copiesDone{0};
+};
+
+// What one copy of the program saves: its number and its save's in the name,
+// so that each line and row tells which save made it.
+ClientRecord CopySave(int copy, int save) {
+  ClientRecord rec;
+  InitialiseRecord(rec);
+  rec.rememberedText[field::ClientName] =
+      "COPY " + std::to_string(copy) + " SAVE " + std::to_string(save);
+  rec.results.TotalIncome = save;
+  return rec;
+}
+
+// Takes the room left on the file system at `path` by a file that grows
+// until the disk is full; returns its descriptor.
+int FillUp(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  static const std::string block(4096, 'f');
+  for (size_t size = block.size(); size > 0; size /= 2)
+    while (::write(fd, block.data(), size) == static_cast<ssize_t>(size)) {
+    }
+  return fd;
+}
+
+// The names of the saves in `file` (one line each), in the order found;
+// `column` is the value that holds the name (1 in the names file's quoted
+// items, 2 in a clients row).
+std::vector<std::string> SavedNames(const std::string& file, size_t column) {
+  std::vector<std::string> names;
+  std::stringstream s(file);
+  for (std::string line; std::getline(s, line);) {
+    if (line.starts_with("CaseId,")) continue;
+    std::stringstream values(line);
+    std::string v;
+    for (size_t i = 0; i < column; ++i) std::getline(values, v, ',');
+    names.push_back(v);
+  }
+  return names;
+}
+
+// The child that runs the whole scene in a mount namespace of its own, so
+// that its small file system goes with it: three copies of the program save
+// while another program fills the disk and empties it again, each waiting
+// for the others' next step (a save that fails on the full disk, one that
+// succeeds once it is emptied). "" or what is wrong.
+std::string SaveOnADiskThatFillsAndEmpties(const std::string& dir) {
+  if (::unshare(CLONE_NEWNS) != 0) return "skip: no mount namespace: " + Reason(errno);
+  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    return "skip: mounts cannot be made private: " + Reason(errno);
+  if (::mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=256k,mode=0700") != 0)
+    return "skip: no tmpfs: " + Reason(errno);
+  if (::chdir(dir.c_str()) != 0) return "chdir: " + Reason(errno);
+  auto* counts = static_cast<SaveCounts*>(::mmap(
+      nullptr, sizeof(SaveCounts), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+  new (counts) SaveCounts;
+  constexpr int kCopies = 3, kSaves = 150;
+  std::vector<pid_t> copies;
+  for (int c = 1; c <= kCopies; ++c) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::signal(SIGXFSZ, SIG_IGN);
+      PosixEnv env;
+      env.lockWait = std::chrono::seconds(60);  // a wait is not what is tested
+      std::string out;
+      for (int i = 1; i <= kSaves; ++i) {
+        try {
+          SaveClient(env, CopySave(c, i), static_cast<unsigned>(i));
+          out += "COPY " + std::to_string(c) + " SAVE " + std::to_string(i) + "\n";
+          ++counts->saved;
+        } catch (const RuntimeError& e) {
+          ++counts->failed;
+        }
+      }
+      ++counts->copiesDone;
+      // What this copy was told was saved, for the check.
+      std::ofstream("../saved-" + std::to_string(c)) << out;
+      ::_exit(0);
+    }
+    copies.push_back(pid);
+  }
+  // The other program: fills the disk until a save fails on it, then
+  // empties it until a save succeeds, again and again.
+  int rounds = 0;
+  auto waitFor = [&](std::atomic<int>& count, int beyond) {
+    while (count <= beyond && counts->copiesDone < kCopies) ::usleep(200);
+  };
+  while (counts->copiesDone < kCopies) {
+    const int failed = counts->failed;
+    const int fd = FillUp("filler");
+    waitFor(counts->failed, failed);
+    ::close(fd);
+    ::unlink("filler");
+    const int saved = counts->saved;
+    waitFor(counts->saved, saved);
+    ++rounds;
+  }
+  for (pid_t pid : copies) ::waitpid(pid, nullptr, 0);
+  const std::string names = Slurp("taxnames.dat"), clients = Slurp("taxclients.csv");
+  std::multiset<std::string> told;
+  for (int c = 1; c <= kCopies; ++c) {
+    std::stringstream s(Slurp(dir + "/../saved-" + std::to_string(c)));
+    for (std::string line; std::getline(s, line);) told.insert("\"" + line + "\"");
+  }
+  std::vector<std::string> inNames = SavedNames(names, 1), inClients = SavedNames(clients, 2);
+  if (counts->failed == 0 || counts->saved == 0)
+    return "the disk never filled or never emptied: " + std::to_string(counts->saved) + " saved, " +
+           std::to_string(counts->failed) + " failed";
+  if (!clients.starts_with(ClientsHeader())) return "the clients file lost its header";
+  if (static_cast<size_t>(std::count(names.begin(), names.end(), '\r')) != inNames.size() ||
+      static_cast<size_t>(std::count(clients.begin(), clients.end(), '\r')) != inClients.size() + 1)
+    return "a torn line";
+  const std::vector<std::string> ids = SavedNames(clients, 1);
+  if (std::set<std::string>(ids.begin(), ids.end()).size() != ids.size())
+    return "two rows share a CaseId";
+  // The names file's texts are quoted; the clients file's are bare.
+  for (std::string& n : inClients) n = "\"" + n + "\"";
+  if (inNames != inClients)
+    return "the files disagree: " + std::to_string(inNames.size()) + " names lines, " +
+           std::to_string(inClients.size()) + " clients rows";
+  if (std::multiset<std::string>(inNames.begin(), inNames.end()) != told)
+    return "the files hold other saves than those the copies were told were saved";
+  return "ok: " + std::to_string(counts->saved) + " saved, " + std::to_string(counts->failed) +
+         " failed, " + std::to_string(rounds) + " rounds of a full disk";
+}
+
+TEST_F(ClientsFileOnDisk, ThreeCopiesOnADiskThatFillsAndEmptiesSaveToBothFilesOrNeither) {
+  const std::string disk = dir_ + "/disk";
+  ASSERT_EQ(::mkdir(disk.c_str(), 0700), 0);
+  int report[2];
+  ASSERT_EQ(::pipe(report), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(report[0]);
+    const std::string why = SaveOnADiskThatFillsAndEmpties(disk);
+    (void)!::write(report[1], why.data(), why.size());
+    ::_exit(0);
+  }
+  ::close(report[1]);
+  std::string why;
+  char buf[512];
+  for (ssize_t n; (n = ::read(report[0], buf, sizeof buf)) > 0;) why.append(buf, n);
+  ::close(report[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  if (why.starts_with("skip: ")) GTEST_SKIP() << "needs a tmpfs mount (root): " << why.substr(6);
+  ASSERT_TRUE(why.starts_with("ok: ")) << why;
+  std::cout << why.substr(4) << "\n";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "../../fuzz/clients_fuzz_check.h"
 #include "../../fuzz/csv_fuzz_check.h"
 #include "../../fuzz/names_fuzz_check.h"
 
@@ -37,6 +38,10 @@ TEST(NamesFuzzRegression, EveryKeptInputPassesTheChecks) {
 
 TEST(CsvFuzzRegression, EveryKeptInputPassesTheChecks) {
   CheckKeptInputs("csv", [](const std::string& b) { return csv_fuzz::Check(b); });
+}
+
+TEST(ClientsFuzzRegression, EveryKeptInputPassesTheChecks) {
+  CheckKeptInputs("clients", [](const std::string& b) { return clients_fuzz::Check(b); });
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 
 #include "file_size_limit.h"
 #include "held_terminal_line.h"
+#include "names/record_append.h"
 #include "platform/fault_env.h"
 #include "platform/memory_lines.h"
 #include "platform/runtime_error.h"
@@ -233,7 +234,7 @@ TEST_F(PosixEnvTest, WhatIsNotARegularFileIsRefusedWithoutWaiting) {
     const std::function<void()> opens[] = {
         [&] { files_.OpenRead(name); },
         [&] { files_.OpenWrite(name); },
-        [&] { files_.AppendRecord(name, "rec\r\n"); },
+        [&] { AppendRecord(files_, name, "rec\r\n"); },
     };
     for (const auto& open : opens) {
       try {
@@ -274,7 +275,7 @@ TEST_F(PosixEnvTest, SaveOnAReadOnlyFileSystemSaysSo) {
   if (std::system(("mount -t tmpfs -o ro,size=64k tmpfs '" + ro + "' 2>/dev/null").c_str()) != 0)
     GTEST_SKIP() << "a read-only file system needs mount (root)";
   try {
-    files_.AppendRecord(ro + "/taxnames.dat", "rec\r\n");
+    AppendRecord(files_, ro + "/taxnames.dat", "rec\r\n");
     ADD_FAILURE() << "saved on a read-only file system";
   } catch (const RuntimeError& e) {
     EXPECT_EQ(e.number(), 70);
@@ -284,11 +285,11 @@ TEST_F(PosixEnvTest, SaveOnAReadOnlyFileSystemSaysSo) {
 }
 
 TEST_F(PosixEnvTest, AppendRecordCreatesOwnerOnlyAndAppends) {
-  files_.AppendRecord(Path("taxnames.dat"), "first\r\n");
-  files_.AppendRecord(Path("taxnames.dat"), "second\r\n");
+  AppendRecord(files_, Path("taxnames.dat"), "first\r\n");
+  AppendRecord(files_, Path("taxnames.dat"), "second\r\n");
   EXPECT_EQ(Slurp(Path("taxnames.dat")), "first\r\nsecond\r\n");
   EXPECT_EQ(ModeOf(Path("taxnames.dat")), 0600u);
-  EXPECT_EQ(ErrorOf([&] { files_.AppendRecord(Path("gone/taxnames.dat"), "x"); }), 53);
+  EXPECT_EQ(ErrorOf([&] { AppendRecord(files_, Path("gone/taxnames.dat"), "x"); }), 53);
 }
 
 // The file reader and the in-memory reader cut the same bytes into the same
@@ -355,7 +356,7 @@ TEST_F(PosixEnvTest, AppendRecordCompletesALastLineLeftWithoutItsEnd) {
   };
   for (const auto& c : cases) {
     Spit(Path("taxnames.dat"), c.before);
-    files_.AppendRecord(Path("taxnames.dat"), "rec\r\n");
+    AppendRecord(files_, Path("taxnames.dat"), "rec\r\n");
     EXPECT_EQ(Slurp(Path("taxnames.dat")), c.after) << testing::PrintToString(c.before);
   }
 }
@@ -369,7 +370,7 @@ TEST_F(PosixEnvTest, AppendRecordThatDoesNotFitLeavesTheFileAsItWas) {
     {
       FileSizeLimit lim(limit);
       number = ErrorOf(
-          [&] { files_.AppendRecord(Path("taxnames.dat"), std::string(40, 'r') + "\r\n"); });
+          [&] { AppendRecord(files_, Path("taxnames.dat"), std::string(40, 'r') + "\r\n"); });
     }
     EXPECT_EQ(number, 61) << "limit " << limit;
     EXPECT_EQ(Slurp(Path("taxnames.dat")), before) << "limit " << limit;
@@ -393,7 +394,7 @@ TEST_F(PosixEnvTest, FailedAppendNeverCutsAwayAnotherCopysRecord) {
     FileSizeLimit lim(before.size() + theirs.size() + 10);  // room for theirs, not for ours
     std::thread ours([&] {
       number = ErrorOf(
-          [&] { files_.AppendRecord(Path("taxnames.dat"), std::string(40, 'r') + "\r\n"); });
+          [&] { AppendRecord(files_, Path("taxnames.dat"), std::string(40, 'r') + "\r\n"); });
       returned = true;
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -413,7 +414,7 @@ TEST_F(PosixEnvTest, SaveThatCannotHaveTheLockIsRefusedWithItsNumber) {
   ASSERT_EQ(::flock(other, LOCK_EX), 0);
   files_.lockWait = std::chrono::milliseconds(100);
   try {
-    files_.AppendRecord(Path("taxnames.dat"), "rec\r\n");
+    AppendRecord(files_, Path("taxnames.dat"), "rec\r\n");
     ADD_FAILURE() << "no error raised";
   } catch (const RuntimeError& e) {
     EXPECT_EQ(e.number(), 70);
@@ -512,7 +513,7 @@ TEST_F(PosixEnvTest, FilesWrittenInPlaceFollowOnlyTheUsersOwnLinks) {
   ASSERT_EQ(::chdir(dir_.c_str()), 0);
   // Each writes one record to "printer.txt".
   const std::pair<const char*, std::function<void()>> writers[] = {
-      {"names file", [&] { files_.AppendRecord("printer.txt", "rec\r\n"); }},
+      {"names file", [&] { AppendRecord(files_, "printer.txt", "rec\r\n"); }},
       {"default printer",
        [&] {
          ::unsetenv("EST1040_PRINTER");
@@ -809,7 +810,7 @@ TEST_F(PosixEnvTest, FaultEnvPutsItsFaultsIntoRealFiles) {
 
   EXPECT_EQ(ErrorOf([&] { env.OpenRead(Path("kept")); }), errnum::kPermissionDenied);
   EXPECT_EQ(ErrorOf([&] { env.OpenWrite(Path("kept")); }), errnum::kPermissionDenied);
-  EXPECT_EQ(ErrorOf([&] { env.AppendRecord(Path("kept"), "x\r\n"); }), errnum::kPermissionDenied);
+  EXPECT_EQ(ErrorOf([&] { AppendRecord(env, Path("kept"), "x\r\n"); }), errnum::kPermissionDenied);
   EXPECT_EQ(Slurp(Path("kept")), "old\r\n");
 
   // The first line is read whole; the fault falls on the bytes after it.
@@ -830,15 +831,15 @@ TEST_F(PosixEnvTest, FaultEnvPutsItsFaultsIntoRealFiles) {
 
   // A failed append creates the file, with none of the record; an existing
   // one keeps its bytes.
-  EXPECT_EQ(ErrorOf([&] { env.AppendRecord(Path("full"), "rec\r\n", {"head\r\n"}); }),
+  EXPECT_EQ(ErrorOf([&] { AppendRecord(env, Path("full"), "rec\r\n", {"head\r\n"}); }),
             errnum::kDiskFull);
   EXPECT_EQ(Slurp(Path("full")), "");
   Spit(Path("kept2"), "a");
-  EXPECT_EQ(ErrorOf([&] { env.AppendRecord(Path("kept2"), "rec\r\n"); }), errnum::kDiskFull);
+  EXPECT_EQ(ErrorOf([&] { AppendRecord(env, Path("kept2"), "rec\r\n"); }), errnum::kDiskFull);
   EXPECT_EQ(Slurp(Path("kept2")), "a");
 
   // Files without faults go through.
-  env.AppendRecord(Path("fine"), "rec\r\n", {"head\r\n"});
+  AppendRecord(env, Path("fine"), "rec\r\n", {"head\r\n"});
   EXPECT_EQ(Slurp(Path("fine")), "head\r\nrec\r\n");
 
   // The second printer write fails; the printer took the others.

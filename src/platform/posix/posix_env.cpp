@@ -35,8 +35,6 @@ namespace {
   throw RuntimeError(ErrorNumberOf(err), DescribeError(name, what, err));
 }
 
-constexpr std::string_view kLineEndBytes = "\r\n";
-
 [[noreturn]] void NotRegular(const std::string& name) {
   throw RuntimeError(errnum::kPathFileAccess, name + " is not a regular file");
 }
@@ -160,6 +158,19 @@ void WaitFor(int fd, short events) {
   }
 }
 
+// Up to `n` bytes at `offset` of `fd`, going on after an interruption; 0 at
+// the end, or 0 with `err` set.
+size_t ReadFdAt(int fd, char* buf, size_t n, uint64_t offset, int& err) {
+  err = 0;
+  for (;;) {
+    const ssize_t got = ::pread(fd, buf, n, static_cast<off_t>(offset));
+    if (got >= 0) return static_cast<size_t>(got);
+    if (errno == EINTR) continue;
+    err = errno;
+    return 0;
+  }
+}
+
 class FdInput : public InputStream {
  public:
   FdInput(int fd, bool owned) : fd_(fd), owned_(owned) {
@@ -191,14 +202,7 @@ class FdInput : public InputStream {
     return true;
   }
   size_t ReadAt(char* buf, size_t n, uint64_t offset, int& err) override {
-    err = 0;
-    for (;;) {
-      const ssize_t got = ::pread(fd_, buf, n, static_cast<off_t>(offset));
-      if (got >= 0) return static_cast<size_t>(got);
-      if (errno == EINTR) continue;
-      err = errno;
-      return 0;
-    }
+    return ReadFdAt(fd_, buf, n, offset, err);
   }
 
  private:
@@ -596,7 +600,7 @@ std::unique_ptr<ByteSink> PosixEnv::OpenWrite(const std::string& name) {
 namespace {
 
 // An exclusive lock on the whole file, taken with a bounded wait: another
-// copy of the program that saves at the same moment holds it for one write.
+// copy of the program that saves at the same moment holds it for its save.
 // False when it could not be had within `wait`. A file system without locks
 // is saved to unlocked rather than not at all.
 bool LockWithin(int fd, std::chrono::milliseconds wait) {
@@ -613,92 +617,73 @@ bool LockWithin(int fd, std::chrono::milliseconds wait) {
   }
 }
 
-}  // namespace
+// A file opened for appending, behind its descriptor: one write(2) per
+// Write, flushed before it returns, so that the save above it knows what
+// reached the disk. Closing the descriptor releases the lock.
+class FdAppendFile : public AppendFile {
+ public:
+  FdAppendFile(std::string name, int fd, bool readable, std::chrono::milliseconds lockWait)
+      : name_(std::move(name)), fd_(fd), readable_(readable), lockWait_(lockWait) {}
+  ~FdAppendFile() override { ::close(fd_); }
 
-namespace {
+  bool Lock() override { return LockWithin(fd_, lockWait_); }
 
-// Whether the file's last line (after its last LF, up to `end`) leaves a
-// quoted value open; read backwards in blocks, at most 64 KiB of it, far
-// more than any record.
-bool LastLineLeavesQuoteOpen(int fd, off_t end) {
-  constexpr off_t kScan = off_t{1} << 16;
-  char block[4096];
-  std::string line;
-  for (off_t at = end; at > 0 && end - at < kScan;) {
-    const off_t from = std::max<off_t>(0, at - static_cast<off_t>(sizeof block));
-    const ssize_t n = ::pread(fd, block, static_cast<size_t>(at - from), from);
-    if (n != at - from) break;
-    const std::string_view got(block, static_cast<size_t>(n));
-    const size_t lf = got.rfind('\n');
-    line.insert(0, got.substr(lf == std::string_view::npos ? 0 : lf + 1));
-    if (lf != std::string_view::npos) break;
-    at = from;
+  uint64_t Size() override {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) Fail(name_, "cannot be written", errno);
+    return static_cast<uint64_t>(st.st_size);
   }
-  return LeavesQuoteOpen(line);
-}
+
+  size_t ReadAt(char* buf, size_t n, uint64_t offset, int& err) override {
+    if (!readable_) {
+      err = EACCES;  // what opening it to read was refused with
+      return 0;
+    }
+    return ReadFdAt(fd_, buf, n, offset, err);
+  }
+
+  void Write(std::string_view bytes) override {
+    ssize_t n;
+    do {
+      n = ::write(fd_, bytes.data(), bytes.size());
+    } while (n < 0 && errno == EINTR);
+    int err = 0;
+    if (n < 0)
+      err = errno;
+    else if (static_cast<size_t>(n) != bytes.size())
+      err = ENOSPC;
+    else if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS)
+      err = errno;
+    if (err != 0) Fail(name_, "cannot be written", err);
+  }
+
+  bool Truncate(uint64_t size) override {
+    return ::ftruncate(fd_, static_cast<off_t>(size)) == 0 &&
+           (::fsync(fd_) == 0 || errno == EINVAL || errno == EROFS);
+  }
+
+ private:
+  std::string name_;
+  int fd_;
+  bool readable_;
+  std::chrono::milliseconds lockWait_;
+};
 
 }  // namespace
 
-void PosixEnv::AppendRecord(const std::string& name, std::string_view bytes,
-                            const AppendRules& rules) {
-  // Read as well, for the last byte; a file we may only write is appended to
-  // without that look.
+std::unique_ptr<AppendFile> PosixEnv::OpenAppend(const std::string& name) {
+  // Read as well, for the save to look at the file's last line; a file we
+  // may only write is appended to without that look.
   int fd;
+  bool readable = true;
   try {
     fd = OpenRegular(name, O_RDWR | O_APPEND | O_CREAT, "cannot be opened");
   } catch (const RuntimeError& e) {
     if (e.number() != errnum::kPermissionDenied) throw;
     fd = OpenRegular(name, O_WRONLY | O_APPEND | O_CREAT, "cannot be opened");
+    readable = false;
   }
-  // The size check, the write and any cut-back are one step as other copies
-  // see them: a cut-back never takes away a record another copy appended.
-  if (!LockWithin(fd, lockWait)) {
-    ::close(fd);
-    throw RuntimeError(errnum::kPermissionDenied, name + " is locked by another program");
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    int err = errno;
-    ::close(fd);
-    Fail(name, "cannot be written", err);
-  }
-  const off_t former = st.st_size;
-  // A file that does not end with a line end (a copy ended between a short
-  // write and its cut-back) gets one first, so that the record starts its
-  // own line; the broken line before it stays a line that is not a record.
-  std::string_view lead;
-  char last = '\n';
-  if (former > 0 && ::pread(fd, &last, 1, former - 1) == 1 && last != '\n')
-    lead = last == '\r' ? std::string_view("\n") : kLineEndBytes;
-  // Inside a quoted value a line end is text: the quote is closed first.
-  if (!lead.empty() && rules.quotedTexts && LastLineLeavesQuoteOpen(fd, former)) lead = "\"\r\n";
-  if (former == 0) lead = rules.header;
-  std::string withLead;
-  if (!lead.empty()) {
-    withLead.reserve(lead.size() + bytes.size());
-    withLead.append(lead).append(bytes);
-    bytes = withLead;
-  }
-  // One write: a record is never torn by a second write nor interleaved with
-  // another program's append. Anything short of the whole record is undone.
-  int err = 0;
-  ssize_t n;
-  do {
-    n = ::write(fd, bytes.data(), bytes.size());
-  } while (n < 0 && errno == EINTR);
-  if (n < 0)
-    err = errno;
-  else if (static_cast<size_t>(n) != bytes.size())
-    err = ENOSPC;
-  else if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS)
-    err = errno;
-  if (err != 0) {
-    if (::ftruncate(fd, former) == 0) ::fsync(fd);
-    ::close(fd);  // releases the lock
-    Fail(name, "cannot be written", err);
-  }
-  // Flushed to disk already: a failing close loses nothing.
-  ::close(fd);
+  return std::make_unique<FdAppendFile>(name, fd, readable, lockWait);
 }
 
 std::unique_ptr<ByteSink> PosixEnv::OpenPrinter() {
@@ -721,6 +706,8 @@ DateTime PosixEnv::Now() {
                   tm.tm_sec};
 }
 
+long PosixEnv::ProcessId() { return static_cast<long>(::getpid()); }
+
 // The affinity mask first: a process pinned with taskset, or confined by
 // its cgroup, has fewer cores than the machine.
 unsigned PosixEnv::Cores() {
@@ -730,6 +717,12 @@ unsigned PosixEnv::Cores() {
     return static_cast<unsigned>(CPU_COUNT(&set));
   const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
   return online > 0 ? static_cast<unsigned>(online) : 1;
+}
+
+std::optional<std::string> PosixEnv::Variable(const std::string& name) {
+  const char* value = std::getenv(name.c_str());
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
 }
 
 std::unique_ptr<InputStream> PosixEnv::OpenInput(const std::string& name, int& err) {
@@ -759,6 +752,8 @@ OutputStream& PosixEnv::Out() {
   static FdOutput out(1);
   return out;
 }
+
+bool PosixEnv::OutIsTerminal() { return ::isatty(1) == 1; }
 
 OutputStream& PosixEnv::Err() {
   static FdOutput err(2);

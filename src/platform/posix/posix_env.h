@@ -18,11 +18,10 @@ namespace est {
 class PosixEnv : public Env {
  public:
   std::unique_ptr<LineSource> OpenRead(const std::string& name) override;
-  std::unique_ptr<ByteSink> OpenWrite(const std::string& name) override;  // mode 0600
-  void AppendRecord(const std::string& name, std::string_view bytes,
-                    const AppendRules& rules = {}) override;
-  // How long a save waits for another copy of the program to finish its own
-  // (then error 70).
+  std::unique_ptr<ByteSink> OpenWrite(const std::string& name) override;     // mode 0600
+  std::unique_ptr<AppendFile> OpenAppend(const std::string& name) override;  // mode 0600
+  // How long a lock of a file opened for appending waits for another copy of
+  // the program to finish its save (then the save is error 70).
   std::chrono::milliseconds lockWait{5000};
   // EST1040_PRINTER: unset, append to "printer.txt"; a path, that file or
   // device; "|command", the job piped to the command through the shell.
@@ -34,11 +33,14 @@ class PosixEnv : public Env {
   std::chrono::milliseconds printWait{30000};
   void SetWaitHook(std::function<void()> hook) override { whileWaiting_ = std::move(hook); }
   DateTime Now() override;
+  long ProcessId() override;
   unsigned Cores() override;
+  std::optional<std::string> Variable(const std::string& name) override;
   std::unique_ptr<InputStream> OpenInput(const std::string& name, int& err) override;
   // Descriptors 1 and 2.
   OutputStream& Out() override;
   OutputStream& Err() override;
+  bool OutIsTerminal() override;
 
  private:
   std::shared_ptr<std::vector<pid_t>> leftRunning_ = std::make_shared<std::vector<pid_t>>();

@@ -108,19 +108,48 @@ std::unique_ptr<ByteSink> MemoryEnv::OpenWrite(const std::string& name) {
   return std::make_unique<FileSink>(files_, name);
 }
 
-void MemoryEnv::AppendRecord(const std::string& name, std::string_view bytes,
-                             const AppendRules& rules) {
-  std::string& file = files_[name];
-  // As a real save: a line left without its end is completed first.
-  if (!file.empty() && file.back() != '\n') {
-    const size_t lineStart = file.rfind('\n') + 1;  // 0 when there is none
-    if (rules.quotedTexts && LeavesQuoteOpen(std::string_view(file).substr(lineStart)))
-      file.append("\"\r\n");
-    else
-      file.append(file.back() == '\r' ? "\n" : "\r\n");
+// A file of the map opened for appending; its lock is a name in the env's
+// set of locked files while it is held.
+class HeldAppendFile : public AppendFile {
+ public:
+  HeldAppendFile(MemoryEnv& env, std::string name) : env_(env), name_(std::move(name)) {
+    env_.files_[name_];  // created when absent
   }
-  if (file.empty()) file.append(rules.header);
-  file.append(bytes);
+  ~HeldAppendFile() override {
+    if (locked_) env_.locked_.erase(name_);
+  }
+  bool Lock() override {
+    if (locked_) return true;
+    if (env_.locked_.count(name_) != 0) return false;
+    env_.locked_.insert(name_);
+    locked_ = true;
+    return true;
+  }
+  uint64_t Size() override { return File().size(); }
+  size_t ReadAt(char* buf, size_t n, uint64_t offset, int& err) override {
+    err = 0;
+    const std::string& file = File();
+    if (offset >= file.size()) return 0;
+    n = std::min(n, file.size() - static_cast<size_t>(offset));
+    std::memcpy(buf, file.data() + offset, n);
+    return n;
+  }
+  void Write(std::string_view bytes) override { File().append(bytes); }
+  bool Truncate(uint64_t size) override {
+    if (size < File().size()) File().resize(static_cast<size_t>(size));
+    return true;
+  }
+
+ private:
+  std::string& File() { return env_.files_[name_]; }
+
+  MemoryEnv& env_;
+  std::string name_;
+  bool locked_ = false;
+};
+
+std::unique_ptr<AppendFile> MemoryEnv::OpenAppend(const std::string& name) {
+  return std::make_unique<HeldAppendFile>(*this, name);
 }
 
 std::unique_ptr<ByteSink> MemoryEnv::OpenPrinter() {

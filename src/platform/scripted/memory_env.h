@@ -5,6 +5,7 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 
 #include "platform/env.h"
@@ -16,6 +17,10 @@ class MemoryEnv : public Env {
   // --- files ---
   std::map<std::string, std::string>& files() { return files_; }
   bool HasFile(const std::string& name) const { return files_.count(name) != 0; }
+  // Another program holds the lock on `name` (until ReleaseLock): a save's
+  // lock of it is not had.
+  void HoldLock(const std::string& name) { locked_.insert(name); }
+  void ReleaseLock(const std::string& name) { locked_.erase(name); }
 
   // --- printer ---
   // Every byte the printer took, all jobs in order.
@@ -50,17 +55,27 @@ class MemoryEnv : public Env {
   // --- Env ---
   std::unique_ptr<LineSource> OpenRead(const std::string& name) override;
   std::unique_ptr<ByteSink> OpenWrite(const std::string& name) override;
-  void AppendRecord(const std::string& name, std::string_view bytes,
-                    const AppendRules& rules = {}) override;
+  std::unique_ptr<AppendFile> OpenAppend(const std::string& name) override;
   std::unique_ptr<ByteSink> OpenPrinter() override;
   DateTime Now() override { return now_; }
+  long ProcessId() override { return processId; }
+  long processId = 4711;
   unsigned Cores() override { return cores; }
   // What Cores() reports.
   unsigned cores = 2;
+  // The environment the program sees: nothing is set unless a test sets it.
+  std::map<std::string, std::string> variables;
+  std::optional<std::string> Variable(const std::string& name) override {
+    auto it = variables.find(name);
+    if (it == variables.end()) return std::nullopt;
+    return it->second;
+  }
   // A file by its name, "-" the input.
   std::unique_ptr<InputStream> OpenInput(const std::string& name, int& err) override;
   OutputStream& Out() override { return output_; }
   OutputStream& Err() override { return errors_; }
+  bool OutIsTerminal() override { return outIsTerminal; }
+  bool outIsTerminal = false;
 
  private:
   struct Captured : OutputStream {
@@ -71,8 +86,10 @@ class MemoryEnv : public Env {
     std::string text;
   };
   friend class HeldInput;
+  friend class HeldAppendFile;
 
   std::map<std::string, std::string> files_;
+  std::set<std::string> locked_;  // by another program or an open AppendFile
   std::string printed_;
   int jobs_ = 0;
   DateTime now_{{1994, 2, 14}, 9, 30, 0};

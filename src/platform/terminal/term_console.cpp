@@ -211,7 +211,10 @@ class TerminalConsole : public Console {
     DefineExtraKeySequences();
     leaveok(stdscr, FALSE);
     scrollok(stdscr, FALSE);
-    if (has_colors()) {
+    // NO_COLOR (set and not empty) asks for no colour: the page is drawn as
+    // on a monochrome terminal, bright as bold and dark on light reversed.
+    const char* noColor = std::getenv("NO_COLOR");
+    if (has_colors() && (noColor == nullptr || *noColor == '\0')) {
       start_color();
       colors_ = COLORS;
       maxPairs_ = COLOR_PAIRS;
@@ -396,7 +399,9 @@ class TerminalConsole : public Console {
         AppendPlain(out, cell.ch);
       }
       if (shown >= 0) out += "\x1b[0m";
-      out += "\r\n";
+      // No line end after the last row written: after row 25 it would
+      // scroll the page up by a row, row 1 lost.
+      if (r < lastRow) out += "\r\n";
     }
     std::fwrite(out.data(), 1, out.size(), stdout);
   }
