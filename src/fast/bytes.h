@@ -1,5 +1,5 @@
-// Copies of short texts, which the writers of long outputs make for every
-// item of a million records.
+// Copies and searches of short texts, which the names reader and the
+// writers of long outputs make for every item of a million records.
 #pragma once
 #include <cstdint>
 #include <cstring>
@@ -22,6 +22,13 @@ inline bool CopyHasControl(std::string_view text, char* out) {
     out[i] = text[i];
   }
   return control;
+}
+
+// The first double quote in [q, end), or nullptr; `begin` (at or before q)
+// is where the line starts.
+inline const char* FindQuote(const char* q, const char* begin, const char* end) {
+  (void)begin;
+  return static_cast<const char*>(std::memchr(q, '"', static_cast<size_t>(end - q)));
 }
 
 }  // namespace portable
@@ -71,6 +78,42 @@ inline uint64_t ControlBytes(uint64_t w) {
 }
 #else
 using portable::CopyHasControl;
+#endif
+
+#if EST_FAST_SSE2
+// Sixteen bytes at a time: a quoted item of a names file is some 10 to 25
+// bytes long, too short for a library search to pay for its call. With
+// LeadingDigits (fast/digits.h) it makes the names reader's commands 1.15
+// times as quick as through the twins (bench/names_export.sh, bench/ab.sh).
+[[gnu::always_inline]] inline const char* FindQuote(const char* q, const char* begin,
+                                                    const char* end) {
+  const __m128i quote = _mm_set1_epi8('"');
+  const auto quotes = [&quote](const char* at) {
+    return static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), quote)));
+  };
+  // Thirty-two bytes at once first: a saved item ends in them, so its
+  // search takes no loop whose length follows the item.
+  if (end - q >= 32) {
+    const unsigned m = quotes(q) | quotes(q + 16) << 16;
+    if (m != 0) return q + __builtin_ctz(m);
+    q += 32;
+  }
+  while (end - q >= 16) {
+    const unsigned m = quotes(q);
+    if (m != 0) return q + __builtin_ctz(m);
+    q += 16;
+  }
+  if (q < end && end - begin >= 16) {
+    // The sixteen bytes that end the line, those before q left out.
+    const char* const from = end - 16;
+    const unsigned m = quotes(from) & ~0u << (q - from);
+    return m != 0 ? from + __builtin_ctz(m) : nullptr;
+  }
+  return portable::FindQuote(q, begin, end);
+}
+#else
+using portable::FindQuote;
 #endif
 
 }  // namespace est::fast

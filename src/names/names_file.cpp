@@ -4,15 +4,31 @@
 #include <charconv>
 #include <cstring>
 
+#include "fast/bytes.h"
+#include "fast/digits.h"
+
 namespace est {
 
 namespace {
 
 // A whole number from `p` to no further than `end`: blanks, "-" for a
 // negative one, decimal digits, blanks, and a value that fits in 32 bits;
-// `p` is left after it.
+// `p` is left after it. The digits of every amount the program saves are
+// read at once (fast::LeadingDigits), with no loop whose length follows the
+// number.
 [[gnu::always_inline]] inline bool ReadWhole(const char*& p, const char* end, int32_t& out) {
   while (p < end && *p == ' ') ++p;
+  const bool negative = p < end && *p == '-';
+  if (end - p >= 8 + negative) {
+    uint32_t v;
+    const unsigned count = fast::LeadingDigits(p + negative, v);
+    if (count - 1 < 7) {
+      p += negative + count;
+      while (p < end && *p == ' ') ++p;
+      out = negative ? -static_cast<int32_t>(v) : static_cast<int32_t>(v);
+      return true;
+    }
+  }
   const auto [stop, ec] = std::from_chars(p, end, out);
   if (ec != std::errc{}) return false;
   p = stop;
@@ -23,14 +39,15 @@ namespace {
 }  // namespace
 
 bool ParseNameLine(std::string_view line, NameRecord& out) {
-  const char* p = line.data();
+  const char* const begin = line.data();
+  const char* p = begin;
   const char* const end = p + line.size();
   // A quoted item from p (on its opening quote), leaving p after its
   // closing quote: one followed by a comma or the line end.
   auto quoted = [&](std::string_view & text) __attribute__((always_inline)) {
     const char* q = p + 1;
     for (;;) {
-      q = static_cast<const char*>(std::memchr(q, '"', static_cast<size_t>(end - q)));
+      q = fast::FindQuote(q, begin, end);
       if (q == nullptr) return false;
       if (q + 1 == end || q[1] == ',') break;
       ++q;

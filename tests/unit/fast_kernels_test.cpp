@@ -44,6 +44,13 @@ TEST(FastDigits, DigitsAreReadAndWhatFollowsThemIsNot) {
       char* end = std::to_chars(text, text + sizeof text, v).ptr;
       for (char* p = end; p < text + sizeof text; ++p) *p = after;
       const auto length = static_cast<unsigned>(end - text);
+      uint32_t got = 0, twin = 0;
+      ASSERT_EQ(LeadingDigits(text, got), length) << v << " then " << int{after};
+      ASSERT_EQ(portable::LeadingDigits(text, twin), length) << v;
+      if (length < 8) {
+        ASSERT_EQ(got, v);
+        ASSERT_EQ(twin, v);
+      }
       uint64_t bad = 0, twinBad = 0;
       const uint32_t shortValue = ShortDigits(text, length, bad);
       const uint32_t twinValue = portable::ShortDigits(text, length, twinBad);
@@ -75,6 +82,9 @@ TEST(FastDigits, DigitsAreReadAndWhatFollowsThemIsNot) {
   EXPECT_EQ(ShortDigits("0000012,", 7, bad), 12u);
   EXPECT_EQ(ShortDigits(",,,,,,,,", 0, bad), 0u);
   EXPECT_EQ(bad, 0u);
+  uint32_t v;
+  EXPECT_EQ(LeadingDigits("12345678", v), 8u);
+  EXPECT_EQ(LeadingDigits(",1234567", v), 0u);
 }
 
 // Texts of every length up to 40, with a byte below 32 at each place, or
@@ -96,6 +106,25 @@ TEST(FastBytes, CopiesTellControlCharactersWherePlaced) {
         ASSERT_EQ(portable::CopyHasControl(t, twin), want) << n << " at " << at;
         ASSERT_EQ(std::string_view(out, sizeof out), std::string_view(twin, sizeof twin)) << n;
         ASSERT_EQ(std::string_view(out, n), t);
+      }
+    }
+  }
+}
+
+// A quote at each place of lines of every length up to 70, searched from
+// each start: the first one from there, as memchr finds it.
+TEST(FastBytes, QuoteSearchFindsTheFirstFromItsStart) {
+  for (size_t n = 0; n <= 70; ++n) {
+    for (size_t at = 0; at <= n; ++at) {
+      std::string line(n, 'x');
+      if (at < n) line[at] = '"';
+      if (n > 3) line[n - 1] = n % 2 ? '"' : ',';
+      const char* const begin = line.data();
+      const char* const end = begin + n;
+      for (size_t from = 0; from <= n; ++from) {
+        const char* want = static_cast<const char*>(std::memchr(begin + from, '"', n - from));
+        ASSERT_EQ(FindQuote(begin + from, begin, end), want) << n << " " << at << " " << from;
+        ASSERT_EQ(portable::FindQuote(begin + from, begin, end), want);
       }
     }
   }
