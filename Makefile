@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all build run test asan bench fuzz install package deps clean
+.PHONY: all build run test asan portable bench fuzz install package deps clean
 
 all: build
 
@@ -37,6 +37,14 @@ asan: deps
 	@cmake --preset asan >/dev/null
 	@cmake --build --preset asan -j $(JOBS)
 	@./scripts/run-ctest.sh asan $(JOBS)
+
+# The unit and whole-program tests with the fast kernels of src/fast/ built
+# as their portable twins alone (EST_PORTABLE), in build-portable/: the paths
+# that a machine without SSE2 takes are tested too.
+portable: deps
+	@cmake --preset portable >/dev/null
+	@cmake --build --preset portable -j $(JOBS)
+	@./scripts/run-ctest.sh portable $(JOBS)
 
 # The program looks for its system settings in PREFIX/etc/est1040 (in
 # /etc/est1040 for PREFIX=/usr), fixed when it is built: the build is
@@ -89,4 +97,4 @@ fuzz:
 	done
 
 clean:
-	rm -rf build build-asan build-bench build-fuzz build-deb
+	rm -rf build build-asan build-portable build-bench build-fuzz build-deb

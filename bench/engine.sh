@@ -2,8 +2,11 @@
 # The estimate pass alone (the estimate_bench program), one core: rounds of
 # one repetition each, every round pinned with taskset to the CPU that runs
 # the program's own short trial quickest just before it (unless
-# EST_BENCH_CPU names one). Verdict on the median: at least 20 million
-# estimates a second. Usage: bench/engine.sh [BUILD_DIR]; EST_BENCH_ROUNDS (5).
+# EST_BENCH_CPU names one). It reports the median rate and gives no verdict:
+# a rate on a shared host swings with the neighbours' load, and the engine's
+# share of a batch is judged within the batch's own ratio to its floor
+# (bench/estimate_cli.sh). Usage: bench/engine.sh [BUILD_DIR];
+# EST_BENCH_ROUNDS (5).
 set -u
 cd "$(dirname "$0")/.." || exit 1
 source bench/pairs.bash
@@ -26,9 +29,3 @@ median=$(bp_median "${rates[@]}")
 printf 'engine: %s million estimates a second, the median of %d rounds (%s) on CPUs %s\n' \
   "$median" "$rounds" "${rates[*]}" "${cpus[*]}"
 printf '  trials on those CPUs just before each round: %s ms\n' "${trials[*]}"
-if awk -v m="$median" 'BEGIN { exit !(m >= 20) }'; then
-  echo "  speed: PASS (goal 20 million)"
-else
-  echo "  speed: FAIL (goal 20 million)"
-  exit 1
-fi

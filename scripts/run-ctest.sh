@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs a ctest preset for make test and make asan. On a terminal the run is
+# Runs a ctest preset for make test, make asan and make portable. On a terminal the run is
 # one status line, rewritten and cut to the terminal's width, so that what
 # stays on the screen is every test that did not pass (failed, timed out,
 # skipped), in full, and the summary. ctest's own --progress line is the

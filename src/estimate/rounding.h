@@ -5,25 +5,21 @@
 #pragma once
 #include <cmath>
 #include <cstdint>
-#if defined(__SSE2__)
-#include <emmintrin.h>
+
+// The figures depend on every product and rounding being done as written:
+// a build that lets the compiler reassociate or contract them, or assume
+// away the rounding mode, could move a figure by a dollar.
+#if defined(__FAST_MATH__)
+#error "est1040 must not be built with -ffast-math: it would move the estimate's figures"
 #endif
 
 namespace est {
 
-// Nearest whole number, halves to even, as the processor converts under the
-// default rounding mode, which this program never changes: on x86-64 one
-// instruction (cvtsd2si), which std::lrint would only become with errno
-// given up for the whole program, and std::rint takes ten. Unlike an
-// add-and-subtract trick, no floating-point flag (-ffast-math and its kin)
-// can fold either away and move a figure.
-inline int32_t RoundHalfEven(double x) {
-#if defined(__SSE2__)
-  return _mm_cvtsd_si32(_mm_set_sd(x));
-#else
-  return static_cast<int32_t>(std::rint(x));
-#endif
-}
+// Nearest whole number, halves to even: std::rint rounds by the current
+// rounding mode, and this program never changes the default one (to
+// nearest, ties to even). Unlike an add-and-subtract trick, no optimisation
+// can fold it away.
+inline int32_t RoundHalfEven(double x) { return static_cast<int32_t>(std::rint(x)); }
 
 // Largest whole number not above x.
 inline int32_t Floor(double x) {

@@ -4,8 +4,6 @@
 #include <array>
 #include <cstring>
 
-#include "textout/copy_text.h"
-
 namespace est {
 
 namespace {
@@ -14,90 +12,13 @@ constexpr size_t kLabelWidth = 23;
 constexpr int kLabelColumns[] = {3, 30, 57};
 
 constexpr std::string_view kAmounts = "###,###.##   ###,###.##";
-// One of the two amounts.
-constexpr std::string_view kAmount = "###,###.##";
-// The room of a record's lines: the first with its line end, the second up
-// to its amounts, and room for those (each written with up to 16 blanks
-// before it is cut) and the last line ends.
-constexpr size_t kRecordRoom = 80 + 2 + 56 + 2 * 64 + 4;
-
-// The three lines of a names report record, as the channel's steps would
-// write them, laid out at once at `p` (kRecordRoom bytes): the texts at
-// fixed columns over blanks, the amounts (through `amount`, kAmount) in
-// place. Their end, or nullptr when a step would have done more than that
-// (a control character in a text, a text past the column of the next, a
-// line reaching column 80).
-const char* LayOutRecord(const NameRecord& r, const ParsedPicture& amount, char* p) {
-  if (r.name.size() > 26 || r.address.size() > 27 || r.phone.size() > 16 || r.date.size() > 10 ||
-      r.ssn.size() > 24 || r.cityStateZip.size() > 30)
-    return nullptr;
-  std::memset(p, ' ', 80);
-  bool control = CopyHasControl(r.name, p);
-  control |= CopyHasControl(r.address, p + 26);
-  control |= CopyHasControl(r.phone, p + 53);
-  control |= CopyHasControl(r.date, p + 69);
-  p += 69 + r.date.size();
-  std::memcpy(p, kLineEnd.data(), 2);
-  p += 2;
-  std::memset(p, ' ', 56);
-  control |= CopyHasControl(r.ssn, p + 2);
-  control |= CopyHasControl(r.cityStateZip, p + 26);
-  // The two amounts each fill their field exactly when they fit it, three
-  // blanks apart.
-  char* end = amount.FormatFittingWholeAt(p + 56, r.totalIncome);
-  if (control || end != p + 66) return nullptr;
-  std::memset(end, ' ', 3);
-  end = amount.FormatFittingWholeAt(end + 3, r.netBalance);
-  if (end != p + 79) return nullptr;
-  std::memcpy(end, "\r\n\r\n", 4);
-  return end + 4;
-}
-
-constexpr size_t kZone = 14;
-// The room of a zone line beyond its texts: blanks after every item, the two
-// numbers, the line end.
-constexpr size_t kZoneLineRoom = 8 * 16 + 2 * kPlainNumberMax + 2;
-constexpr char kZoneBlanks[17] = "                ";
-
-// The zone line of a record, as ZoneLine writes it on a file, laid out at
-// once at `p`: each item but the last followed by blanks to the next
-// 14-column zone (sixteen blanks are written, those up to the zone kept),
-// the last by the line end. Its end, or nullptr when a text holds a control
-// character, which takes no column. The plain export writes a million.
-const char* LayOutZoneLine(const NameRecord& r, char* p) {
-  auto zoneEnd = [&p](size_t n) {
-    p += n;
-    std::memcpy(p, kZoneBlanks, 16);
-    p += kZone - n % kZone;
-  };
-  bool control = false;
-  for (std::string_view text : {r.name, r.address, r.cityStateZip, r.phone, r.ssn}) {
-    control |= CopyHasControl(text, p);
-    zoneEnd(text.size());
-  }
-  zoneEnd(PutPlainNumber(r.totalIncome, p));
-  zoneEnd(PutPlainNumber(r.netBalance, p));
-  control |= CopyHasControl(r.date, p);
-  p += r.date.size();
-  std::memcpy(p, kLineEnd.data(), 2);
-  return control ? nullptr : p + 2;
-}
 
 }  // namespace
 
 void WritePlainExport(NamesReader& names, OutputChannel& out) {
-  while (const NameRecord* r = names.Next()) {
-    const size_t room = r->name.size() + r->address.size() + r->cityStateZip.size() +
-                        r->phone.size() + r->ssn.size() + r->date.size() + kZoneLineRoom;
-    if (char* const p = out.LinesRoom(room)) {
-      if (const char* end = LayOutZoneLine(*r, p)) {
-        out.CommitLines(end);
-        continue;
-      }
-    }
+  while (const NameRecord* r = names.Next())
     out.ZoneLine({r->name, r->address, r->cityStateZip, r->phone, r->ssn, r->totalIncome,
                   r->netBalance, r->date});
-  }
 }
 
 void WriteLinesExport(NamesReader& names, OutputChannel& out) {
@@ -128,26 +49,26 @@ void WriteNamesReport(NamesReader& names, OutputChannel& out) {
     out.LineEnd();
   }
   out.LineEnd();
-  const ParsedPicture amount(kAmount);
   while (const NameRecord* r = names.Next()) {
-    if (char* const room = out.LinesRoom(kRecordRoom)) {
-      if (const char* end = LayOutRecord(*r, amount, room)) {
-        out.CommitLines(end);
-        continue;
-      }
+    // Each line's texts as one step where they can be (TextsAt), else one
+    // by one: 1.15 times as quick on a million records
+    // (bench/names_export.sh, bench/ab.sh).
+    if (!out.TextsAt({{1, r->name}, {27, r->address}, {54, r->phone}, {70, r->date}})) {
+      out.Text(r->name);
+      out.TabTo(27);
+      out.Text(r->address);
+      out.TabTo(54);
+      out.Text(r->phone);
+      out.TabTo(70);
+      out.Text(r->date);
     }
-    out.Text(r->name);
-    out.TabTo(27);
-    out.Text(r->address);
-    out.TabTo(54);
-    out.Text(r->phone);
-    out.TabTo(70);
-    out.Text(r->date);
     out.LineEnd();
-    out.Text("  ");
-    out.Text(r->ssn);
-    out.TabTo(27);
-    out.Text(r->cityStateZip);
+    if (!out.TextsAt({{3, r->ssn}, {27, r->cityStateZip}})) {
+      out.Text("  ");
+      out.Text(r->ssn);
+      out.TabTo(27);
+      out.Text(r->cityStateZip);
+    }
     out.TabTo(57);
     out.Picture(kAmounts, {r->totalIncome, r->netBalance});
     out.LineEnd();

@@ -1,7 +1,7 @@
 // The date text, the record form and the output channel with its column,
 // printer width, tab, zones and hand-over to the sink (a line at a time to
 // the printer, in batches to a file).
-#include "textout/copy_text.h"
+#include "fast/bytes.h"
 #include "textout/textout.h"
 
 #include <algorithm>
@@ -181,7 +181,7 @@ void OutputChannel::Text(std::string_view text) {
   // byte: it is copied into the line and checked in the same pass, and kept
   // when it fits. The names report and labels write millions of them.
   const size_t n = text.size();
-  const bool plain = !CopyHasControl(text, line_.Room(n));
+  const bool plain = !fast::CopyHasControl(text, line_.Room(n));
   if (plain && Fits(n)) {
     line_.Commit(n);
     column_ += static_cast<int>(n);
@@ -250,7 +250,7 @@ bool OutputChannel::TextsAt(std::initializer_list<ColumnText> items) {
     else
       std::memset(p, ' ', blanks);
     p += blanks;
-    if (CopyHasControl(item.text, p)) return false;
+    if (fast::CopyHasControl(item.text, p)) return false;
     p += item.text.size();
     column = target + static_cast<int>(item.text.size());
   }
@@ -293,7 +293,7 @@ bool OutputChannel::FileZoneLine(std::initializer_list<FormItem> items) {
   for (const FormItem& item : items) {
     size_t n;
     if (const auto* text = std::get_if<std::string_view>(&item)) {
-      if (CopyHasControl(*text, p)) return false;
+      if (fast::CopyHasControl(*text, p)) return false;
       n = text->size();
     } else {
       n = PutPlainNumber(*std::get_if<int32_t>(&item), p);

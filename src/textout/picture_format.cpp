@@ -5,8 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "textout/copy_text.h"
-#include "textout/decimal_text.h"
+#include "fast/digits.h"
 #include "textout/textout.h"
 
 namespace est {
@@ -145,10 +144,7 @@ struct ValueText {
     d += count;
   }
   ValueText& operator+=(std::string_view text) {
-    if (text.size() <= 16)
-      CopyShort(d, text.data(), text.size());
-    else
-      std::memcpy(d, text.data(), text.size());
+    std::memcpy(d, text.data(), text.size());
     d += text.size();
     return *this;
   }
@@ -198,35 +194,12 @@ void AppendExponential(ValueText& out, Digits x, bool negative, const Field& f) 
 
 // The digits of m > 0, with a comma between each group of three when
 // `thousands`, written leftward to end at `end` (13 bytes of room before
-// it); gives their start. The low eight digits come at once, the commas set
-// between their groups with shifts: the names report writes two amounts a
-// record.
-[[gnu::always_inline]] inline char* GroupedDigitsBefore(char* end, uint32_t m, bool thousands) {
-  const uint32_t high = m / 100000000;  // the ninth and tenth digits
-  const uint64_t values = decimal::EightDigits(m - high * 100000000);
-  const unsigned count = high != 0 ? 8 : 8 - decimal::LeadingZeros(values);
-  const uint64_t digits = values + 0x30 * decimal::kOnes;  // the first in the lowest byte
+// it); gives their start.
+char* GroupedDigitsBefore(char* end, uint32_t m, bool thousands) {
   char* p = end;
-  if (thousands) {
-    // d0 d1 , d2 d3 d4 , d5 | d6 d7
-    constexpr uint64_t kCommas = uint64_t{','} << 16 | uint64_t{','} << 48;
-    const uint64_t low = (digits & 0xFFFF) | (digits & 0xFFFFFF0000) << 8 |
-                         (digits & 0xFF0000000000) << 16 | kCommas;
-    decimal::Store8(end - 10, low);
-    end[-2] = static_cast<char>(digits >> 48);
-    end[-1] = static_cast<char>(digits >> 56);
-    static constexpr uint8_t kWidth[9] = {0, 1, 2, 3, 5, 6, 7, 9, 10};  // `count` digits, commas
-    p -= kWidth[count];
-  } else {
-    decimal::Store8(end - 8, digits);
-    p -= count;
-  }
-  if (high >= 10) {
-    *--p = static_cast<char>('0' + high % 10);
-    if (thousands) *--p = ',';
-    *--p = static_cast<char>('0' + high / 10);
-  } else if (high != 0) {
-    *--p = static_cast<char>('0' + high);
+  for (int n = 0; m != 0; ++n, m /= 10) {
+    if (thousands && n > 0 && n % 3 == 0) *--p = ',';
+    *--p = static_cast<char>('0' + m % 10);
   }
   return p;
 }
@@ -250,7 +223,7 @@ void AppendExponential(ValueText& out, Digits x, bool negative, const Field& f) 
   const int used = static_cast<int>(text + sizeof text - p);
   if (used > W) return false;
   out.append(static_cast<size_t>(W - used), ' ');
-  CopyShort(out.d, p, static_cast<size_t>(used));  // the sign and 13 characters at most
+  std::memcpy(out.d, p, static_cast<size_t>(used));  // the sign and 13 characters at most
   out.d += used;
   if (f.hasPoint) {
     out.push_back('.');
@@ -328,7 +301,6 @@ void PictureFormatTo(std::string& out, std::string_view picture,
 ParsedPicture::ParsedPicture(std::string_view picture) : text_(picture) {
   Field f;
   for (size_t pos = 0; NextField(text_, pos, f); pos = f.end) fields_.push_back(f);
-  lone_ = fields_.size() == 1 && fields_[0].begin == 0 && fields_[0].end == text_.size();
 }
 
 // Each value takes at most the whole picture and its own text.
@@ -360,17 +332,11 @@ char* ParsedPicture::FormatAt(char* out, std::initializer_list<PictureValue> val
   return text.d;
 }
 
-char* ParsedPicture::FormatFittingWholeAt(char* out, int32_t v) const {
-  if (!lone_) return nullptr;
-  ValueText text{out};
-  return FormatFittingWhole(text, v, fields_[0]) ? text.d : nullptr;
-}
-
 size_t PutPlainNumber(int32_t v, char* out) {
   const uint32_t m = v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
   out[0] = v < 0 ? '-' : ' ';
   static_assert(kPlainNumberMax >= 1 + 10 + 1);  // sign, the digits' room, blank
-  char* const end = decimal::PutUnsigned(out + 1, m);
+  char* const end = fast::PutUnsigned(out + 1, m);
   *end = ' ';
   return static_cast<size_t>(end + 1 - out);
 }

@@ -1,12 +1,11 @@
 #include "tools/result_writer.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <utility>
 
-#include "textout/copy_text.h"
-#include "textout/decimal_text.h"
-#include "tools/float_text.h"
+#include "fast/digits.h"
 
 namespace est {
 
@@ -23,29 +22,6 @@ void OutBuffer::Grow(size_t n) {
   if (size_ > 0) std::memcpy(data.get(), data_.get(), size_);
   data_ = std::move(data);
   cap_ = cap;
-}
-
-char* RateTexts::Put(char* p, float v) {
-  uint32_t bits;
-  std::memcpy(&bits, &v, sizeof bits);
-  size_t k = 0;
-  while (k < used_ && cache_[k].bits != bits) ++k;
-  if (k == used_) {
-    if (used_ < cache_.size()) {
-      ++used_;
-    } else {
-      k = next_;  // full: the oldest text makes room
-      next_ = (next_ + 1) % cache_.size();
-    }
-    Entry& e = cache_[k];
-    e.length = static_cast<uint8_t>(PutShortest(e.text, v) - e.text);
-    e.bits = bits;
-  }
-  const Entry& e = cache_[k];
-  std::memcpy(p, e.text, sizeof e.text);  // a fixed size: no library call
-  p += e.length;
-  *p++ = ',';
-  return p;
 }
 
 namespace {
@@ -133,31 +109,29 @@ constexpr size_t kLongestRow = 1024;
     std::memcpy(p, "0,", 2);
     return p + 2;
   }
-  p = decimal::PutWhole(p, v);
+  p = fast::PutWhole(p, v);
   *p++ = ',';
   return p;
 }
 
-// The shortest decimal that reads back as the same binary32.
+// The shortest decimal that reads back as the same binary32 (24 bytes of
+// room are more than any takes).
 inline char* PutRate(char* p, float v) {
-  p = PutShortest(p, v);
+  p = std::to_chars(p, p + 24, v).ptr;
   *p++ = ',';
   return p;
 }
 
 // One column of the results and its separator.
 template <size_t I>
-inline char* PutColumn(char* p, const ClientRecord& rec, RateTexts& careRates) {
+inline char* PutColumn(char* p, const ClientRecord& rec) {
   constexpr ResultColumn c = kResultColumns[I];
   if constexpr (c.kind == ResultColumn::kWide) {
     return PutInt(p, rec.results.*c.wide);
   } else if constexpr (c.kind == ResultColumn::kNarrow) {
     return PutInt(p, rec.results.*c.narrow);
   } else if constexpr (c.kind == ResultColumn::kRate) {
-    if constexpr (c.rate == &EstimateResults::CareRate)
-      return careRates.Put(p, rec.results.*c.rate);
-    else
-      return PutRate(p, rec.results.*c.rate);
+    return PutRate(p, rec.results.*c.rate);
   } else if constexpr (c.kind == ResultColumn::kAllowable) {
     return PutInt(p, rec.allowable[c.line]);
   } else if constexpr (c.kind == ResultColumn::kClaimedTotal) {
@@ -174,9 +148,8 @@ inline char* PutColumn(char* p, const ClientRecord& rec, RateTexts& careRates) {
 }
 
 template <size_t... I>
-inline char* PutColumns(char* p, const ClientRecord& rec, RateTexts& careRates,
-                        std::index_sequence<I...>) {
-  ((p = PutColumn<I>(p, rec, careRates)), ...);
+inline char* PutColumns(char* p, const ClientRecord& rec, std::index_sequence<I...>) {
+  ((p = PutColumn<I>(p, rec)), ...);
   return p;
 }
 
@@ -187,11 +160,7 @@ char* PutCaseId(char* p, const InputRow& row) {
   if (row.caseIdQuoted)  // an unquoted one is plain, or its row was refused
     for (char ch : caseId) plain = plain && !CsvSpecial(ch);
   if (!plain) *p++ = '"';
-  // A case id is mostly a date and time, or a code: short.
-  if (caseId.size() <= 16)
-    CopyShort(p, caseId.data(), caseId.size());
-  else
-    std::memcpy(p, caseId.data(), caseId.size());
+  std::memcpy(p, caseId.data(), caseId.size());
   p += caseId.size();
   if (!plain) *p++ = '"';
   *p++ = ',';
@@ -210,7 +179,7 @@ std::string ResultWriter::HeaderLine() const {
 void ResultWriter::PutRow(OutBuffer& out, const InputRow& row, const ClientRecord& estimated) {
   char* p = out.Reserve(kLongestRow + row.caseId.size() + 3);
   if (withCaseId_) p = PutCaseId(p, row);
-  p = PutColumns(p, estimated, careRates_, std::make_index_sequence<std::size(kResultColumns)>());
+  p = PutColumns(p, estimated, std::make_index_sequence<std::size(kResultColumns)>());
   p[-1] = '\n';
   out.CommitTo(p);
 }

@@ -32,24 +32,7 @@ class OutBuffer {
   size_t size_ = 0, cap_ = 0;
 };
 
-// The texts of the rates of a column that takes few values (the care rate
-// is one of eleven): its conversion is the costliest of a row, and kept, it
-// is part of what reaches the one-core rate of the tool.
-class RateTexts {
- public:
-  char* Put(char* p, float v);
-
- private:
-  struct Entry {
-    uint32_t bits = 0;
-    uint8_t length = 0;
-    char text[24];
-  };
-  std::array<Entry, 16> cache_{};
-  size_t used_ = 0, next_ = 0;
-};
-
-// Writes result rows; one per thread (it keeps the texts of recent rates).
+// Writes result rows.
 class ResultWriter {
  public:
   // `withCaseId`: the input has a CaseId column, copied first.
@@ -73,7 +56,6 @@ class ResultWriter {
 
  private:
   bool withCaseId_;
-  RateTexts careRates_;
 };
 
 }  // namespace est

@@ -99,23 +99,6 @@ INSTANTIATE_TEST_SUITE_P(
         PictureCase{"A ## B ##", {1, 2, 3}, "A  1 B  2A  3 B "},
         PictureCase{"no field", {1}, "no field"}));
 
-// A whole number through a one-field picture: the picture's text where it
-// fits the field, nothing where the picture would overflow or has more.
-TEST(PictureFormat, FittingWholeNumbersAreThePicturesText) {
-  const ParsedPicture amount("###,###.##");
-  for (int32_t v : {0, 7, -7, 999999, -99999, 1234}) {
-    char out[512];
-    const char* end = amount.FormatFittingWholeAt(out, v);
-    ASSERT_NE(end, nullptr) << v;
-    EXPECT_EQ(std::string(static_cast<const char*>(out), end), PictureFormat("###,###.##", {v}));
-  }
-  char out[512];
-  EXPECT_EQ(amount.FormatFittingWholeAt(out, 1000000), nullptr);
-  EXPECT_EQ(amount.FormatFittingWholeAt(out, -100000), nullptr);
-  EXPECT_EQ(ParsedPicture("$###").FormatFittingWholeAt(out, 1), nullptr);
-  EXPECT_EQ(ParsedPicture("## ##").FormatFittingWholeAt(out, 1), nullptr);
-}
-
 // Whole numbers of every length through pictures with and without commas
 // and decimals, held to the text written out by hand: blanks, sign, digits
 // with a comma before each group of three, then the point and zeros; "%"

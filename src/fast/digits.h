@@ -1,8 +1,7 @@
 // Whole numbers to and from decimal text eight digits at a time, for the
-// rows of `est1040 estimate` and the plain numbers of the names exports:
-// each of a row's fifty values and forty results would otherwise take a
-// loop whose length (and so whose branches) varies from value to value,
-// which is most of what a row costs.
+// rows of `est1040 estimate` and the names reader: each of a row's fifty values and forty
+// results would otherwise take a loop (or a library call) whose length, and
+// so whose branches, varies from value to value.
 #pragma once
 #include <array>
 #include <bit>
@@ -10,7 +9,41 @@
 #include <cstdint>
 #include <cstring>
 
-namespace est::decimal {
+#include "fast/config.h"
+
+namespace est::fast {
+
+namespace portable {
+
+// Writes u in decimal as std::to_chars does; needs 10 bytes of room.
+inline char* PutUnsigned(char* p, uint32_t u) { return std::to_chars(p, p + 10, u).ptr; }
+
+// How many digits the bytes at p start with, counting no further than
+// eight (eight bytes at p may be read), and when that is 1 to 7, the number
+// they spell in `value`.
+inline unsigned LeadingDigits(const char* p, uint32_t& value) {
+  value = 0;
+  return static_cast<unsigned>(std::from_chars(p, p + 8, value).ptr - p);
+}
+
+// The number that the `length` bytes at p spell (eight bytes at p may be
+// read); `bad` is made nonzero when one of them is not a digit or there are
+// eight or more.
+inline uint32_t ShortDigits(const char* p, uint32_t length, uint64_t& bad) {
+  uint32_t v = 0;
+  if (length >= 8) {
+    bad |= 1;
+  } else if (length > 0) {
+    const auto [stop, ec] = std::from_chars(p, p + length, v);
+    bad |= (ec != std::errc{}) | (stop != p + length);
+  }
+  return v;
+}
+
+}  // namespace portable
+
+#if EST_FAST_WORDS
+namespace words {
 
 inline constexpr uint64_t kOnes = 0x0101010101010101ull;
 
@@ -22,8 +55,7 @@ inline uint64_t Load8(const char* p) {
   return w;
 }
 
-// Stores w at p, its low byte first: the inverse of Load8, for words of
-// text built a byte a digit.
+// Stores w at p, its low byte first: the inverse of Load8.
 inline void Store8(char* p, uint64_t w) {
   if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
   std::memcpy(p, &w, sizeof w);
@@ -82,16 +114,43 @@ inline unsigned LeadingZeros(uint64_t digits) {
   return static_cast<unsigned>(std::countr_zero(digits | (uint64_t{1} << 56))) >> 3;
 }
 
-// Writes u in decimal as std::to_chars does; needs 10 bytes of room (eight
-// are stored whatever the length).
+}  // namespace words
+
+// Eight digits stored at once: the results of a row, one job 1.19 times as
+// quick as through the twin (bench/estimate_cli.sh, bench/ab.sh).
 inline char* PutUnsigned(char* p, uint32_t u) {
   if (u >= 100000000) [[unlikely]]
     return std::to_chars(p, p + 10, u).ptr;
-  const uint64_t digits = EightDigits(u);
-  const unsigned zeros = LeadingZeros(digits);
-  Store8(p, (digits >> (8 * zeros)) + 0x30 * kOnes);
+  const uint64_t digits = words::EightDigits(u);
+  const unsigned zeros = words::LeadingZeros(digits);
+  words::Store8(p, (digits >> (8 * zeros)) + 0x30 * words::kOnes);
   return p + (8 - zeros);
 }
+
+// Up to seven digits at once, with no loop whose length follows the number:
+// the two amounts of every record of a names file (with FindQuote,
+// fast/bytes.h, bench/names_export.sh).
+[[gnu::always_inline]] inline unsigned LeadingDigits(const char* p, uint32_t& value) {
+  const uint64_t values = words::DigitValues(words::Load8(p));
+  const unsigned count = words::DigitCount(values);
+  value = words::DigitsNumber(words::Leading(values, count & 7));
+  return count;
+}
+
+// The digits of a value read with no test that depends on them: the
+// numbers of a plain row, one job 1.13 times as quick as through the twin
+// (bench/estimate_cli.sh, bench/ab.sh).
+[[gnu::always_inline]] inline uint32_t ShortDigits(const char* p, uint32_t length, uint64_t& bad) {
+  const uint64_t digits = words::Leading(words::DigitValues(words::Load8(p)), length & 7);
+  bad |= words::NotDigits(digits) | (length >> 3);  // 8 or more are refused
+  return words::DigitsNumber(digits);
+}
+
+#else
+using portable::LeadingDigits;
+using portable::PutUnsigned;
+using portable::ShortDigits;
+#endif
 
 // Writes v in decimal as std::to_chars does; needs 11 bytes of room.
 inline char* PutWhole(char* p, int32_t v) {
@@ -105,4 +164,4 @@ inline char* PutWhole(char* p, int32_t v) {
   return PutUnsigned(p, u);
 }
 
-}  // namespace est::decimal
+}  // namespace est::fast
