@@ -177,11 +177,7 @@ std::string ResultWriter::HeaderLine() const {
 }
 
 void ResultWriter::PutRow(OutBuffer& out, const InputRow& row, const ClientRecord& estimated) {
-  char* p = out.Reserve(kLongestRow + row.caseId.size() + 3);
-  if (withCaseId_) p = PutCaseId(p, row);
-  p = PutColumns(p, estimated, std::make_index_sequence<std::size(kResultColumns)>());
-  p[-1] = '\n';
-  out.CommitTo(p);
+  PutRow(out, row, estimated, {}, {});
 }
 
 std::string ResultWriter::HeaderLine(std::string_view lead, std::string_view tail) const {
@@ -196,7 +192,7 @@ void ResultWriter::PutRow(OutBuffer& out, const InputRow& row, const ClientRecor
   char* p = out.Reserve(kLongestRow + row.caseId.size() + lead.size() + tail.size() + 4);
   if (withCaseId_) p = PutCaseId(p, row);
   p = std::copy(lead.begin(), lead.end(), p);
-  p = PutColumns(p, estimated, careRates_, std::make_index_sequence<std::size(kResultColumns)>());
+  p = PutColumns(p, estimated, std::make_index_sequence<std::size(kResultColumns)>());
   if (tail.empty()) {
     p[-1] = '\n';
   } else {
