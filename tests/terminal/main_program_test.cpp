@@ -87,8 +87,13 @@ TEST_P(MainProgramSignals, EndTheProgramWithTheTerminalRestoredAndTheNamesFileWh
 INSTANTIATE_TEST_SUITE_P(Signals, MainProgramSignals,
                          ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2,
                                            SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGSYS, SIGTRAP,
-                                           SIGPWR, SIGSTKFLT),
-                         [](const auto& test) { return std::string(sigabbrev_np(test.param)); });
+                                           SIGPWR, SIGSTKFLT, SIGIO, SIGRTMIN, SIGRTMAX),
+                         [](const auto& test) {
+                           // The real-time signals have no abbreviation.
+                           if (test.param == SIGRTMIN) return std::string("RTMIN");
+                           if (test.param == SIGRTMAX) return std::string("RTMAX");
+                           return std::string(sigabbrev_np(test.param));
+                         });
 
 // The shell's screen held 23 lines: the farewell still stands alone at row 5,
 // with the shell's prompt below it.

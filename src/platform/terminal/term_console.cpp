@@ -115,6 +115,15 @@ constexpr int kEndingSignals[] = {
     SIGSTKFLT,
 #endif
 };
+// SIGIO and the real-time signals end a process too; the real-time ones are
+// known only at run time (the C library keeps the first few for itself).
+std::vector<int> EndingSignals() {
+  std::vector<int> all(std::begin(kEndingSignals), std::end(kEndingSignals));
+  all.push_back(SIGIO);
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) all.push_back(s);
+  return all;
+}
+const std::vector<int> gEndingSignals = EndingSignals();
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr int kNoticeSignals[] = {SIGTSTP, SIGCONT, SIGWINCH};
 // Ignored, so that the write fails instead: a print command that has gone
@@ -131,21 +140,21 @@ void Install(int sig, void (*handler)(int), int flags) {
   sa.sa_handler = handler;
   sigemptyset(&sa.sa_mask);
   // While one handler restores the terminal, no other may start.
-  for (int s : kEndingSignals) sigaddset(&sa.sa_mask, s);
+  for (int s : gEndingSignals) sigaddset(&sa.sa_mask, s);
   sa.sa_flags = flags;
   sigaction(sig, &sa, nullptr);
 }
 
 // Before curses starts: it puts handlers of its own in place.
 void SaveDispositions() {
-  for (int s : kEndingSignals) sigaction(s, nullptr, &gPrevious[s]);
+  for (int s : gEndingSignals) sigaction(s, nullptr, &gPrevious[s]);
   for (int s : kCrashSignals) sigaction(s, nullptr, &gPrevious[s]);
   for (int s : kNoticeSignals) sigaction(s, nullptr, &gPrevious[s]);
   for (int s : kIgnoredSignals) sigaction(s, nullptr, &gPrevious[s]);
 }
 
 void InstallHandlers() {
-  for (int s : kEndingSignals) {
+  for (int s : gEndingSignals) {
     // A signal the operator's shell ignores (nohup) stays ignored.
     if (gPrevious[s].sa_handler == SIG_IGN)
       ::signal(s, SIG_IGN);
@@ -158,7 +167,7 @@ void InstallHandlers() {
 }
 
 void ResetHandlers() {
-  for (int s : kEndingSignals) sigaction(s, &gPrevious[s], nullptr);
+  for (int s : gEndingSignals) sigaction(s, &gPrevious[s], nullptr);
   for (int s : kCrashSignals) sigaction(s, &gPrevious[s], nullptr);
   for (int s : kNoticeSignals) sigaction(s, &gPrevious[s], nullptr);
   for (int s : kIgnoredSignals) sigaction(s, &gPrevious[s], nullptr);
