@@ -194,12 +194,19 @@ void AppendExponential(ValueText& out, Digits x, bool negative, const Field& f) 
 
 // The digits of m > 0, with a comma between each group of three when
 // `thousands`, written leftward to end at `end` (13 bytes of room before
-// it); gives their start.
+// it); gives their start. The digits come from the eight-at-once writer and
+// only the commas take a step each: the names report writes two amounts a
+// record (bench/names_export.sh).
 char* GroupedDigitsBefore(char* end, uint32_t m, bool thousands) {
+  char digits[10];
+  const char* d = fast::PutUnsigned(digits, m);
   char* p = end;
-  for (int n = 0; m != 0; ++n, m /= 10) {
-    if (thousands && n > 0 && n % 3 == 0) *--p = ',';
-    *--p = static_cast<char>('0' + m % 10);
+  for (int group = 0; d != digits; ++group) {
+    if (thousands && group == 3) {
+      *--p = ',';
+      group = 0;
+    }
+    *--p = *--d;
   }
   return p;
 }
@@ -212,18 +219,21 @@ char* GroupedDigitsBefore(char* end, uint32_t m, bool thousands) {
   const bool negative = v < 0;
   const uint32_t m = negative ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
   const int W = f.intPositions;
-  char text[16];  // the sign and the integer digits with commas, from the right
-  char* p = text + sizeof text;
+  // The sign and the integer digits with commas, from the right of the first
+  // half; the second half lets them be copied sixteen bytes at once.
+  char text[32];
+  char* const right = text + 16;
+  char* p = right;
   if (m != 0) {
     p = GroupedDigitsBefore(p, m, f.thousands);
     if (negative) *--p = '-';
   } else if (W > 0) {
     *--p = '0';  // zero shows one digit where the field has room
   }
-  const int used = static_cast<int>(text + sizeof text - p);
+  const int used = static_cast<int>(right - p);
   if (used > W) return false;
   out.append(static_cast<size_t>(W - used), ' ');
-  std::memcpy(out.d, p, static_cast<size_t>(used));  // the sign and 13 characters at most
+  std::memcpy(out.d, p, 16);  // the sign and 13 characters at most; the room has 16
   out.d += used;
   if (f.hasPoint) {
     out.push_back('.');
@@ -301,6 +311,7 @@ void PictureFormatTo(std::string& out, std::string_view picture,
 ParsedPicture::ParsedPicture(std::string_view picture) : text_(picture) {
   Field f;
   for (size_t pos = 0; NextField(text_, pos, f); pos = f.end) fields_.push_back(f);
+  lone_ = fields_.size() == 1 && fields_[0].begin == 0 && fields_[0].end == text_.size();
 }
 
 // Each value takes at most the whole picture and its own text.
@@ -330,6 +341,12 @@ char* ParsedPicture::FormatAt(char* out, std::initializer_list<PictureValue> val
     text += picture.substr(f.end, stop - f.end);
   }
   return text.d;
+}
+
+char* ParsedPicture::FormatFittingWholeAt(char* out, int32_t v) const {
+  if (!lone_) return nullptr;
+  ValueText text{out};
+  return FormatFittingWhole(text, v, fields_[0]) ? text.d : nullptr;
 }
 
 size_t PutPlainNumber(int32_t v, char* out) {
