@@ -192,49 +192,37 @@ void AppendExponential(ValueText& out, Digits x, bool negative, const Field& f) 
   out += std::string_view(digits, static_cast<size_t>(end - digits));
 }
 
-// The digits of m > 0, with a comma between each group of three when
-// `thousands`, written leftward to end at `end` (13 bytes of room before
-// it); gives their start. The digits come from the eight-at-once writer and
-// only the commas take a step each: the names report writes two amounts a
-// record (bench/names_export.sh).
-char* GroupedDigitsBefore(char* end, uint32_t m, bool thousands) {
-  char digits[10];
-  const char* d = fast::PutUnsigned(digits, m);
-  char* p = end;
-  for (int group = 0; d != digits; ++group) {
-    if (thousands && group == 3) {
-      *--p = ',';
-      group = 0;
-    }
-    *--p = *--d;
-  }
-  return p;
-}
-
-// A whole number that fits its field, written from its right end: blanks,
+// A whole number that fits its field, written from its left end: blanks,
 // the sign, the digits with their commas, then the point and zeros. False,
 // with nothing written, when it does not fit. The names report formats two
-// a record.
+// a record: the digits come from the eight-at-once writer and go straight
+// into the text, with no copy through a buffer of its own
+// (bench/names_export.sh).
 [[gnu::always_inline]] inline bool FormatFittingWhole(ValueText& out, int32_t v, const Field& f) {
   const bool negative = v < 0;
   const uint32_t m = negative ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
   const int W = f.intPositions;
-  // The sign and the integer digits with commas, from the right of the first
-  // half; the second half lets them be copied sixteen bytes at once.
-  char text[32];
-  char* const right = text + 16;
-  char* p = right;
-  if (m != 0) {
-    p = GroupedDigitsBefore(p, m, f.thousands);
-    if (negative) *--p = '-';
-  } else if (W > 0) {
-    *--p = '0';  // zero shows one digit where the field has room
-  }
-  const int used = static_cast<int>(right - p);
+  char digits[10];
+  int n = 0;
+  if (m != 0)
+    n = static_cast<int>(fast::PutUnsigned(digits, m) - digits);
+  else if (W > 0)
+    digits[n++] = '0';  // zero shows one digit where the field has room
+  const int commas = f.thousands && n > 0 ? (n - 1) / 3 : 0;
+  const int used = n + commas + (negative ? 1 : 0);
   if (used > W) return false;
   out.append(static_cast<size_t>(W - used), ' ');
-  std::memcpy(out.d, p, 16);  // the sign and 13 characters at most; the room has 16
-  out.d += used;
+  if (negative) out.push_back('-');
+  // The digits left before the next comma (never 0 without commas).
+  int group = n - 3 * commas;
+  for (int i = 0; i < n; ++i) {
+    if (group == 0) {
+      out.push_back(',');
+      group = 3;
+    }
+    out.push_back(digits[i]);
+    --group;
+  }
   if (f.hasPoint) {
     out.push_back('.');
     out.append(static_cast<size_t>(f.decimals), '0');
