@@ -26,8 +26,8 @@ constexpr size_t kRecordRoom = 80 + 2 + 56 + 2 * 64 + 4;
 // fixed columns over blanks, the amounts (through `amount`, kAmount) in
 // place. Their end, or nullptr when a step would have done more than that
 // (a control character in a text, a text past the column of the next, a
-// line reaching column 80). It makes the report 1.5 times as quick as the
-// channel's steps (bench/names_export.sh, bench/ab.sh).
+// line reaching column 80). It makes the report about 1.5 times as quick
+// as the channel's steps (bench/names_export.sh, bench/ab.sh).
 const char* LayOutRecord(const NameRecord& r, const ParsedPicture& amount, char* p) {
   if (r.name.size() > 26 || r.address.size() > 27 || r.phone.size() > 16 || r.date.size() > 10 ||
       r.ssn.size() > 24 || r.cityStateZip.size() > 30)

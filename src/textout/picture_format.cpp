@@ -195,9 +195,10 @@ void AppendExponential(ValueText& out, Digits x, bool negative, const Field& f) 
 // A whole number that fits its field, written from its left end: blanks,
 // the sign, the digits with their commas, then the point and zeros. False,
 // with nothing written, when it does not fit. The names report formats two
-// a record: the digits come from the eight-at-once writer and go straight
-// into the text, with no copy through a buffer of its own
-// (bench/names_export.sh).
+// a record: the digits come from the eight-at-once writer and are set into
+// the text one by one, with the commas between them (a buffer of bytes
+// copied out sixteen at once would wait on the stores that filled it;
+// bench/names_export.sh).
 [[gnu::always_inline]] inline bool FormatFittingWhole(ValueText& out, int32_t v, const Field& f) {
   const bool negative = v < 0;
   const uint32_t m = negative ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);

@@ -125,7 +125,7 @@ class OutputChannel {
   // step: when no text holds a control character and none of them needs a
   // line end (a column already passed, the printer's column 80 reached).
   // False, with nothing written, otherwise: the caller then takes the steps
-  // one by one. The names report and labels write a million records so.
+  // one by one. The labels write a million records so.
   bool TextsAt(std::initializer_list<ColumnText> items);
   // Room for `n` bytes of whole lines that the caller lays out itself, at
   // the start of a line of a channel that hands lines over in batches;
