@@ -195,10 +195,9 @@ void AppendExponential(ValueText& out, Digits x, bool negative, const Field& f) 
 // A whole number that fits its field, written from its left end: blanks,
 // the sign, the digits with their commas, then the point and zeros. False,
 // with nothing written, when it does not fit. The names report formats two
-// a record: the digits come from the eight-at-once writer and are set into
-// the text one by one, with the commas between them (a buffer of bytes
-// copied out sixteen at once would wait on the stores that filled it;
-// bench/names_export.sh).
+// a record: its digits are set into the text one by one, with the commas
+// between them (a buffer of bytes copied out sixteen at once would wait on
+// the stores that filled it; bench/names_export.sh).
 [[gnu::always_inline]] inline bool FormatFittingWhole(ValueText& out, int32_t v, const Field& f) {
   const bool negative = v < 0;
   const uint32_t m = negative ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
@@ -206,7 +205,7 @@ void AppendExponential(ValueText& out, Digits x, bool negative, const Field& f) 
   char digits[10];
   int n = 0;
   if (m != 0)
-    n = static_cast<int>(fast::PutUnsigned(digits, m) - digits);
+    n = static_cast<int>(std::to_chars(digits, digits + sizeof digits, m).ptr - digits);
   else if (W > 0)
     digits[n++] = '0';  // zero shows one digit where the field has room
   const int commas = f.thousands && n > 0 ? (n - 1) / 3 : 0;
