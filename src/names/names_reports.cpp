@@ -4,6 +4,8 @@
 #include <array>
 #include <cstring>
 
+#include "fast/bytes.h"
+
 namespace est {
 
 namespace {
@@ -12,6 +14,45 @@ constexpr size_t kLabelWidth = 23;
 constexpr int kLabelColumns[] = {3, 30, 57};
 
 constexpr std::string_view kAmounts = "###,###.##   ###,###.##";
+// One of the two amounts.
+constexpr std::string_view kAmount = "###,###.##";
+// The room of a record's lines: the first with its line end, the second up
+// to its amounts, and room for those (each written with up to 16 blanks
+// before it is cut) and the last line ends.
+constexpr size_t kRecordRoom = 80 + 2 + 56 + 2 * 64 + 4;
+
+// The three lines of a names report record, as the channel's steps would
+// write them, laid out at once at `p` (kRecordRoom bytes): the texts at
+// fixed columns over blanks, the amounts (through `amount`, kAmount) in
+// place. Their end, or nullptr when a step would have done more than that
+// (a control character in a text, a text past the column of the next, a
+// line reaching column 80). It makes the report about 1.5 times as quick
+// as the channel's steps (bench/names_export.sh, bench/ab.sh).
+const char* LayOutRecord(const NameRecord& r, const ParsedPicture& amount, char* p) {
+  if (r.name.size() > 26 || r.address.size() > 27 || r.phone.size() > 16 || r.date.size() > 10 ||
+      r.ssn.size() > 24 || r.cityStateZip.size() > 30)
+    return nullptr;
+  std::memset(p, ' ', 80);
+  bool control = fast::CopyHasControl(r.name, p);
+  control |= fast::CopyHasControl(r.address, p + 26);
+  control |= fast::CopyHasControl(r.phone, p + 53);
+  control |= fast::CopyHasControl(r.date, p + 69);
+  p += 69 + r.date.size();
+  std::memcpy(p, kLineEnd.data(), 2);
+  p += 2;
+  std::memset(p, ' ', 56);
+  control |= fast::CopyHasControl(r.ssn, p + 2);
+  control |= fast::CopyHasControl(r.cityStateZip, p + 26);
+  // The two amounts each fill their field exactly when they fit it, three
+  // blanks apart.
+  char* end = amount.FormatFittingWholeAt(p + 56, r.totalIncome);
+  if (control || end != p + 66) return nullptr;
+  std::memset(end, ' ', 3);
+  end = amount.FormatFittingWholeAt(end + 3, r.netBalance);
+  if (end != p + 79) return nullptr;
+  std::memcpy(end, "\r\n\r\n", 4);
+  return end + 4;
+}
 
 }  // namespace
 
@@ -49,26 +90,26 @@ void WriteNamesReport(NamesReader& names, OutputChannel& out) {
     out.LineEnd();
   }
   out.LineEnd();
+  const ParsedPicture amount(kAmount);
   while (const NameRecord* r = names.Next()) {
-    // Each line's texts as one step where they can be (TextsAt), else one
-    // by one: 1.15 times as quick on a million records
-    // (bench/names_export.sh, bench/ab.sh).
-    if (!out.TextsAt({{1, r->name}, {27, r->address}, {54, r->phone}, {70, r->date}})) {
-      out.Text(r->name);
-      out.TabTo(27);
-      out.Text(r->address);
-      out.TabTo(54);
-      out.Text(r->phone);
-      out.TabTo(70);
-      out.Text(r->date);
+    if (char* const room = out.LinesRoom(kRecordRoom)) {
+      if (const char* end = LayOutRecord(*r, amount, room)) {
+        out.CommitLines(end);
+        continue;
+      }
     }
+    out.Text(r->name);
+    out.TabTo(27);
+    out.Text(r->address);
+    out.TabTo(54);
+    out.Text(r->phone);
+    out.TabTo(70);
+    out.Text(r->date);
     out.LineEnd();
-    if (!out.TextsAt({{3, r->ssn}, {27, r->cityStateZip}})) {
-      out.Text("  ");
-      out.Text(r->ssn);
-      out.TabTo(27);
-      out.Text(r->cityStateZip);
-    }
+    out.Text("  ");
+    out.Text(r->ssn);
+    out.TabTo(27);
+    out.Text(r->cityStateZip);
     out.TabTo(57);
     out.Picture(kAmounts, {r->totalIncome, r->netBalance});
     out.LineEnd();

@@ -192,39 +192,37 @@ void AppendExponential(ValueText& out, Digits x, bool negative, const Field& f) 
   out += std::string_view(digits, static_cast<size_t>(end - digits));
 }
 
-// The digits of m > 0, with a comma between each group of three when
-// `thousands`, written leftward to end at `end` (13 bytes of room before
-// it); gives their start.
-char* GroupedDigitsBefore(char* end, uint32_t m, bool thousands) {
-  char* p = end;
-  for (int n = 0; m != 0; ++n, m /= 10) {
-    if (thousands && n > 0 && n % 3 == 0) *--p = ',';
-    *--p = static_cast<char>('0' + m % 10);
-  }
-  return p;
-}
-
-// A whole number that fits its field, written from its right end: blanks,
+// A whole number that fits its field, written from its left end: blanks,
 // the sign, the digits with their commas, then the point and zeros. False,
 // with nothing written, when it does not fit. The names report formats two
-// a record.
+// a record: its digits are set into the text one by one, with the commas
+// between them (a buffer of bytes copied out sixteen at once would wait on
+// the stores that filled it; bench/names_export.sh).
 [[gnu::always_inline]] inline bool FormatFittingWhole(ValueText& out, int32_t v, const Field& f) {
   const bool negative = v < 0;
   const uint32_t m = negative ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
   const int W = f.intPositions;
-  char text[16];  // the sign and the integer digits with commas, from the right
-  char* p = text + sizeof text;
-  if (m != 0) {
-    p = GroupedDigitsBefore(p, m, f.thousands);
-    if (negative) *--p = '-';
-  } else if (W > 0) {
-    *--p = '0';  // zero shows one digit where the field has room
-  }
-  const int used = static_cast<int>(text + sizeof text - p);
+  char digits[10];
+  int n = 0;
+  if (m != 0)
+    n = static_cast<int>(std::to_chars(digits, digits + sizeof digits, m).ptr - digits);
+  else if (W > 0)
+    digits[n++] = '0';  // zero shows one digit where the field has room
+  const int commas = f.thousands && n > 0 ? (n - 1) / 3 : 0;
+  const int used = n + commas + (negative ? 1 : 0);
   if (used > W) return false;
   out.append(static_cast<size_t>(W - used), ' ');
-  std::memcpy(out.d, p, static_cast<size_t>(used));  // the sign and 13 characters at most
-  out.d += used;
+  if (negative) out.push_back('-');
+  // The digits left before the next comma (never 0 without commas).
+  int group = n - 3 * commas;
+  for (int i = 0; i < n; ++i) {
+    if (group == 0) {
+      out.push_back(',');
+      group = 3;
+    }
+    out.push_back(digits[i]);
+    --group;
+  }
   if (f.hasPoint) {
     out.push_back('.');
     out.append(static_cast<size_t>(f.decimals), '0');
@@ -301,6 +299,7 @@ void PictureFormatTo(std::string& out, std::string_view picture,
 ParsedPicture::ParsedPicture(std::string_view picture) : text_(picture) {
   Field f;
   for (size_t pos = 0; NextField(text_, pos, f); pos = f.end) fields_.push_back(f);
+  lone_ = fields_.size() == 1 && fields_[0].begin == 0 && fields_[0].end == text_.size();
 }
 
 // Each value takes at most the whole picture and its own text.
@@ -330,6 +329,12 @@ char* ParsedPicture::FormatAt(char* out, std::initializer_list<PictureValue> val
     text += picture.substr(f.end, stop - f.end);
   }
   return text.d;
+}
+
+char* ParsedPicture::FormatFittingWholeAt(char* out, int32_t v) const {
+  if (!lone_) return nullptr;
+  ValueText text{out};
+  return FormatFittingWhole(text, v, fields_[0]) ? text.d : nullptr;
 }
 
 size_t PutPlainNumber(int32_t v, char* out) {

@@ -51,10 +51,16 @@ class ParsedPicture {
   size_t Room(size_t count) const;
   // The text of the values, written at `out` (Room bytes); gives its end.
   char* FormatAt(char* out, std::initializer_list<PictureValue> values) const;
+  // For a picture that is one field alone ("###,###.##"): a whole number
+  // that fits the field, written at `out` (Room(1) bytes); its end, or
+  // nullptr when the number does not fit or the picture has more than the
+  // field. The names report formats two a record so, at fixed columns.
+  char* FormatFittingWholeAt(char* out, int32_t v) const;
 
  private:
   std::string text_;
   std::vector<Field> fields_;
+  bool lone_ = false;  // one field, the whole picture
 };
 
 // Sign position, digits, one trailing blank: " 2 ", "-15 ", " 0 ".
@@ -119,8 +125,20 @@ class OutputChannel {
   // step: when no text holds a control character and none of them needs a
   // line end (a column already passed, the printer's column 80 reached).
   // False, with nothing written, otherwise: the caller then takes the steps
-  // one by one. The names report and labels write a million records so.
+  // one by one. The labels write a million records so.
   bool TextsAt(std::initializer_list<ColumnText> items);
+  // Room for `n` bytes of whole lines that the caller lays out itself, at
+  // the start of a line of a channel that hands lines over in batches;
+  // nullptr within a line or on the printer, whose every line is an output
+  // step of its own. The caller keeps the channel's rules: no control
+  // character but the line ends, no line reaching the printer's column 80.
+  // The names report lays out a million records so.
+  char* LinesRoom(size_t n) { return batched_ && column_ == 0 ? line_.Room(n) : nullptr; }
+  // Keeps the lines written from LinesRoom up to `end`, as line ends would.
+  void CommitLines(const char* end) {
+    line_.Commit(static_cast<size_t>(end - line_.Room(0)));
+    LineDone();
+  }
   // Zone form: each item but the last followed by blanks to the next
   // 14-column zone; the last followed by the line end.
   void ZoneLine(std::initializer_list<FormItem> items);
