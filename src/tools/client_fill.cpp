@@ -36,9 +36,9 @@ std::string Refused(int k, char c) {
 // by character, passing over the template's punctuation and over blanks
 // where the field refuses them.
 std::string IdentityEntry(int k, std::string_view text, Entry& entry) {
-  const FieldSpec& spec = FormField(k);
-  const std::string_view tmpl = spec.tmpl;
-  const std::string permitted = PermittedCharacters(spec.kind);
+  const FieldSpec& tableRow = FormField(k);
+  const std::string_view tmpl = tableRow.tmpl;
+  const std::string permitted = PermittedCharacters(tableRow.kind);
   auto takes = [&](char c) { return permitted.find(c) != std::string::npos; };
   if (text.find_first_not_of(' ') == std::string_view::npos && text.size() <= kWidestText) {
     entry.remembered = text;
@@ -86,19 +86,19 @@ Entry ValueEntry(const ClientRow& row, int k) {
 
 // The field's text as the editor leaves it: the entry typed into the field
 // that starts from its remembered text, then post-processed.
-std::string Edited(const FieldSpec& spec, const Entry& entry) {
+std::string Edited(const FieldSpec& tableRow, const Entry& entry) {
   std::string work =
-      StartingWork(spec.tmpl, entry.typed, entry.laid.empty() ? entry.remembered : entry.laid);
-  return PostProcessEdit(work, spec.tmpl, spec.kind, spec.options);
+      StartingWork(tableRow.tmpl, entry.typed, entry.laid.empty() ? entry.remembered : entry.laid);
+  return PostProcessEdit(work, tableRow.tmpl, tableRow.kind, tableRow.options);
 }
 
 // An entry that the editor would not take as it is: a character the field
 // refuses, or more than it has positions for. The row's checks keep every
 // value within its field; this holds them to it.
-bool Fits(const FieldSpec& spec, const Entry& entry) {
-  const std::string permitted = PermittedCharacters(spec.kind);
+bool Fits(const FieldSpec& tableRow, const Entry& entry) {
+  const std::string permitted = PermittedCharacters(tableRow.kind);
   size_t positions = 0;
-  for (size_t i = 1; i <= spec.tmpl.size(); ++i) positions += IsBlankPosition(spec.tmpl, i);
+  for (size_t i = 1; i <= tableRow.tmpl.size(); ++i) positions += IsBlankPosition(tableRow.tmpl, i);
   return entry.typed.size() <= positions &&
          entry.typed.find_first_not_of(permitted) == std::string::npos;
 }
@@ -126,10 +126,10 @@ std::string FillAsKeyed(const ClientRow& row, ClientRecord& rec) {
       } else {
         entry = ValueEntry(row, k);
       }
-      const FieldSpec& spec = FormField(k);
-      if (!Fits(spec, entry)) return "a value the form refused";
+      const FieldSpec& tableRow = FormField(k);
+      if (!Fits(tableRow, entry)) return "a value the form refused";
       rec.rememberedText[k] = entry.remembered;
-      rec.fieldText[k] = Edited(spec, entry);
+      rec.fieldText[k] = Edited(tableRow, entry);
     }
     RememberAfterEdit(rec, k);
     TakeShownField(rec, k);
@@ -143,10 +143,10 @@ std::string FillAsKeyed(const ClientRow& row, ClientRecord& rec) {
   // takes it. The page offers no remembered text.
   ComputeScheduleA(rec);
   for (int k = kFirstScheduleA; k <= kLastScheduleA; ++k) {
-    const FieldSpec& spec = FormField(k);
+    const FieldSpec& tableRow = FormField(k);
     const Entry entry = ValueEntry(row, k);
-    if (!Fits(spec, entry)) return "a value the form refused";
-    rec.fieldText[k] = Edited(spec, entry);
+    if (!Fits(tableRow, entry)) return "a value the form refused";
+    rec.fieldText[k] = Edited(tableRow, entry);
     TakeScheduleALine(rec, k - kFirstScheduleA + 1);
   }
   // The form's restart: every field taken as shown, the estimate computed.

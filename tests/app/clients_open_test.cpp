@@ -137,14 +137,14 @@ void ExpectSameForm(const Seen& keyed, const Seen& opened) {
   // the operator pressed F5 on was left with.
   for (int k = 1; k <= field::kLastScheduleA; ++k) {
     SCOPED_TRACE(std::string(field::Name(k)));
-    const FieldSpec& spec = FormField(k);
+    const FieldSpec& tableRow = FormField(k);
     if (k > field::kLastMainField) {
       // Nothing to compare.
-    } else if (spec.shown == ShownAs::kAmount || spec.shown == ShownAs::kCount) {
+    } else if (tableRow.shown == ShownAs::kAmount || tableRow.shown == ShownAs::kCount) {
       // A number's text is seen only as the field's starting text when it
       // is entered again, and read only for its number.
-      EXPECT_EQ(StartingWork(spec.tmpl, "", keyed.rec.rememberedText[k]),
-                StartingWork(spec.tmpl, "", opened.rec.rememberedText[k]));
+      EXPECT_EQ(StartingWork(tableRow.tmpl, "", keyed.rec.rememberedText[k]),
+                StartingWork(tableRow.tmpl, "", opened.rec.rememberedText[k]));
       EXPECT_EQ(TextToNumber(keyed.rec.fieldText[k]), TextToNumber(opened.rec.fieldText[k]));
     } else {
       EXPECT_EQ(keyed.rec.fieldText[k], opened.rec.fieldText[k]);
