@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/env.h"
-#include "tools/estimate_rows.h"
+#include "rows/row_estimator.h"
 
 namespace est {
 

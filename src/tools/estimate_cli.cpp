@@ -27,9 +27,9 @@
 #include <thread>
 #include <vector>
 
+#include "rows/row_estimator.h"
 #include "tools/cli_args.h"
 #include "tools/cli_tools.h"
-#include "tools/estimate_rows.h"
 
 namespace est {
 
@@ -394,7 +394,7 @@ constexpr CliOption kEstimateOptions[] = {
     {kHelp, "help", 'h'},
     {kJobs, "jobs", 'j', true},
     {kFile, "file", 'f', true},
-    // Marginal rates and sweeps (tools/estimate_research.h).
+    // Marginal rates and sweeps (rows/research_rows.h).
     {kMarginal, "marginal", 0, true},
     {kDelta, "delta", 0, true},
     {kSweep, "sweep", 0, true},

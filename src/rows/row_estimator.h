@@ -1,6 +1,6 @@
-// The rows of `est1040 estimate`: each client row read (tools/row_reader.h),
+// The rows of `est1040 estimate`: each client row read (rows/row_reader.h),
 // estimated from a fresh record and written as one result row into a buffer
-// (tools/result_writer.h). No I/O: the tool hands in spans of its input and
+// (rows/result_writer.h). No I/O: the tool hands in spans of its input and
 // writes out what comes back, in order, so that pieces can be estimated on
 // several threads.
 #pragma once
@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "record/client_record.h"
-#include "tools/result_writer.h"
-#include "tools/row_reader.h"
+#include "rows/result_writer.h"
+#include "rows/row_reader.h"
 
 namespace est {
 
@@ -55,7 +55,7 @@ using ClientRowHandler = std::function<std::string(const ClientRow&)>;
 // With `onRow`, each good row goes to it instead of being estimated.
 // `fastReader` off: every row is read by the general reader. With
 // `research` active, each row's results are those of its marginal rates or
-// sweep (tools/estimate_research.h).
+// sweep (rows/research_rows.h).
 class RowEstimator {
  public:
   explicit RowEstimator(const RowLayout& layout, const ClientRowHandler* onRow = nullptr,

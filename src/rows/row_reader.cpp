@@ -1,4 +1,4 @@
-#include "tools/row_reader.h"
+#include "rows/row_reader.h"
 
 #include <algorithm>
 #include <array>
@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "record/field_edit.h"
-#include "tools/fast_row_reader.h"
+#include "rows/fast_row_reader.h"
 
 namespace est {
 

@@ -1,4 +1,4 @@
-#include "tools/result_writer.h"
+#include "rows/result_writer.h"
 
 #include <algorithm>
 #include <charconv>

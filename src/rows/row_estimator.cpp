@@ -1,9 +1,9 @@
-#include "tools/estimate_rows.h"
+#include "rows/row_estimator.h"
 
 #include <algorithm>
 
 #include "estimate/estimate.h"
-#include "tools/estimate_research.h"
+#include "rows/research_rows.h"
 
 namespace est {
 

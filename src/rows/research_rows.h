@@ -19,8 +19,8 @@
 #include <string_view>
 
 #include "record/client_record.h"
-#include "tools/result_writer.h"
-#include "tools/row_reader.h"
+#include "rows/result_writer.h"
+#include "rows/row_reader.h"
 
 namespace est {
 

@@ -1,4 +1,4 @@
-#include "tools/estimate_research.h"
+#include "rows/research_rows.h"
 
 #include <algorithm>
 #include <charconv>
@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "tools/estimate_rows.h"
+#include "rows/row_estimator.h"
 
 namespace est {
 
