@@ -32,11 +32,6 @@ inline std::string ResultHeaderLine(const RowLayout& layout) {
   return ResultWriter(layout.hasCaseId).HeaderLine();
 }
 
-// Estimates a row's record in place, as the form would from a fresh record
-// with the row's values typed in: the Schedule A claims go through the line
-// rule, then the estimate pass.
-void EstimateRowInputs(ClientRecord& rec);
-
 // One row of client inputs that passed the estimate tool's checks, for the
 // tools that open or print saved clients.
 struct ClientRow {

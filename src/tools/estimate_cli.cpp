@@ -388,6 +388,83 @@ class EstimateRun {
   SpanResult redone_;
 };
 
+// The amount column named `name` (its rule has the column's limits), or
+// why it is not one.
+std::string FindAmountColumn(std::string_view option, std::string_view name, InputColumn& col) {
+  if (FindInputColumn(name, col) && col.kind == InputKind::kNumber && col.field != 0 &&
+      FormField(col.field).shown == ShownAs::kAmount)
+    return "";
+  return "option '--" + std::string(option) + "' takes an amount column (W2Wages1, " +
+         "BusinessIncome, OtherEarned...), not '" + std::string(name) + "'";
+}
+
+// A whole number, all of `text`.
+bool ReadWholeNumber(std::string_view text, int32_t& v) {
+  const char* end = text.data() + text.size();
+  const auto [stop, ec] = std::from_chars(text.data(), end, v);
+  return !text.empty() && stop == end && ec == std::errc();
+}
+
+std::string Limits(const InputColumn& col) {
+  return std::to_string(col.lo) + " to " + std::to_string(col.hi);
+}
+
+std::string ParseMarginalOption(std::string_view column, ResearchOptions& options) {
+  InputColumn col;
+  std::string why = FindAmountColumn("marginal", column, col);
+  if (!why.empty()) return why;
+  options.marginalField = col.field;
+  options.marginalHi = col.hi;
+  options.marginalLo = col.lo;
+  return "";
+}
+
+std::string ParseDeltaOption(std::string_view value, ResearchOptions& options) {
+  if (!ReadWholeNumber(value, options.delta) || options.delta < 1)
+    return "option '--delta' takes a whole number of dollars above 0";
+  options.deltaGiven = true;
+  return "";
+}
+
+std::string ParseSweepOption(std::string_view value, ResearchOptions& options) {
+  const std::string form = "option '--sweep' takes COLUMN=FROM:TO:STEP";
+  const size_t equals = value.find('=');
+  if (equals == std::string_view::npos) return form;
+  InputColumn col;
+  std::string why = FindAmountColumn("sweep", value.substr(0, equals), col);
+  if (!why.empty()) return why;
+  std::string_view numbers = value.substr(equals + 1);
+  int32_t v[3];
+  for (int i = 0; i < 3; ++i) {
+    const size_t colon = i < 2 ? numbers.find(':') : numbers.size();
+    if (colon == std::string_view::npos || !ReadWholeNumber(numbers.substr(0, colon), v[i]))
+      return form + " (whole dollars)";
+    numbers = numbers.substr(std::min(colon + 1, numbers.size()));
+  }
+  const std::string name = col.name;
+  if (v[0] < col.lo || v[0] > col.hi || v[1] < col.lo || v[1] > col.hi)
+    return "option '--sweep': FROM and TO of " + name + " are within " + Limits(col);
+  if (v[0] > v[1]) return "option '--sweep': FROM is above TO";
+  if (v[2] < 1) return "option '--sweep': STEP is above 0";
+  options.sweepField = col.field;
+  options.from = v[0];
+  options.to = v[1];
+  options.step = v[2];
+  return "";
+}
+
+std::string FinishResearchOptions(ResearchOptions& options) {
+  if (options.deltaGiven && options.marginalField == 0) return "option '--delta' needs --marginal";
+  if (options.marginalField != 0) {
+    // Any value of the column has one side within its limits.
+    const int64_t most = (int64_t{options.marginalHi} - options.marginalLo + 1) / 2;
+    if (options.delta > most)
+      return "option '--delta' takes 1 to " + std::to_string(most) + " dollars for " +
+             std::string(field::Name(options.marginalField));
+  }
+  return "";
+}
+
 enum EstimateOption { kHelp, kJobs, kFile, kMarginal, kDelta, kSweep, kColumns };
 
 constexpr CliOption kEstimateOptions[] = {
