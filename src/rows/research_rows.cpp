@@ -2,24 +2,24 @@
 
 #include <algorithm>
 #include <charconv>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
-#include <system_error>
-#include <thread>
 #include <vector>
 
+#include "rows/ordered_pool.h"
 #include "rows/row_inputs.h"
 
 namespace est {
 
 namespace {
 
-// Rows made between two hand-overs to the sink, or in one piece of work
-// for a thread: enough that a hand-over costs little beside them, few
-// enough that what is held stays small whatever the sweep.
+// One job hands its rows to the sink once a fair amount is made, looking
+// after each run of points.
 constexpr int64_t kPointsAPiece = 256;
 constexpr size_t kHandOverBytes = size_t{1} << 18;
+// A piece of work for a thread, in estimates (a marginal point is two):
+// handing a piece to a thread costs about what a few hundred estimates do,
+// so a piece of 256 points left the threads waiting on the hand-overs. The
+// ring holds two pieces a thread: a few MiB, whatever the sweep.
+constexpr int64_t kEstimatesAPiece = 4096;
 
 // The three results whose change the marginal columns give.
 struct Marginals {
@@ -100,9 +100,8 @@ char* PutMarginalRate(char* p, int64_t difference, int32_t delta) {
   return p;
 }
 
-// Threads that make the rows of a sweep, a piece of work at a time: a few
-// hundred points of one or more input rows, each row's record copied. The
-// pieces are handed out and written in order from a fixed ring.
+// The rows of a sweep made on the batch's pool, a piece of work at a time:
+// points of one or more input rows, each row's record copied.
 struct ResearchRows::Pool {
   struct Part {
     ClientRecord rec;
@@ -115,84 +114,37 @@ struct ResearchRows::Pool {
     size_t used = 0;
     int64_t points = 0;
     OutBuffer out;
-    bool done = false;  // guarded by the lock
   };
 
-  Pool(const ResearchOptions& o, bool withCaseId, unsigned jobs) : ring(2 * size_t{jobs} + 2) {
-    try {
-      for (unsigned i = 0; i < jobs; ++i)
-        threads.emplace_back([this, &o, withCaseId] { Work(o, withCaseId); });
-    } catch (const std::system_error&) {
-      // Fewer threads than asked for; none leaves the work to the caller.
-    }
-  }
-  ~Pool() {
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      quit = true;
-    }
-    ready.notify_all();
-    for (std::thread& t : threads) t.join();
-  }
+  Pool(const ResearchOptions& o, bool withCaseId, unsigned jobs)
+      : ring(2 * size_t{jobs} + 2), threads(jobs, [this, &o, withCaseId] {
+          auto writer = std::make_shared<ResultWriter>(withCaseId);
+          return [this, &o, writer](size_t slot) {
+            Piece& piece = ring[slot];
+            piece.out.clear();
+            for (size_t i = 0; i < piece.used; ++i) {
+              Part& part = piece.parts[i];
+              part.row.caseId = part.caseId;
+              PutPoints(o, *writer, piece.out, part.row, part.rec, part.first, part.count);
+            }
+          };
+        }) {}
 
-  void Work(const ResearchOptions& o, bool withCaseId) {
-    ResultWriter writer(withCaseId);
-    for (;;) {
-      Piece* piece;
-      {
-        std::unique_lock<std::mutex> lock(mutex);
-        ready.wait(lock, [this] { return quit || !queue.empty(); });
-        if (queue.empty()) return;
-        piece = queue.front();
-        queue.pop_front();
-      }
-      piece->out.clear();
-      for (size_t i = 0; i < piece->used; ++i) {
-        Part& part = piece->parts[i];
-        part.row.caseId = part.caseId;
-        PutPoints(o, writer, piece->out, part.row, part.rec, part.first, part.count);
-      }
-      {
-        std::lock_guard<std::mutex> lock(mutex);
-        piece->done = true;
-      }
-      done.notify_all();
-    }
-  }
-
-  // The piece being filled: the one after the last handed out, once the
-  // one that held its place is written.
+  // The piece being filled: the next to be handed out, once the one that
+  // held its slot is written.
   Piece& Filling(const ResultSink& sink, bool& failed) {
-    if (handed - written == ring.size()) WriteOldest(sink, failed);
-    return ring[handed % ring.size()];
-  }
-  void HandOut() {
-    Piece& piece = ring[handed++ % ring.size()];
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      piece.done = false;
-      queue.push_back(&piece);
-    }
-    ready.notify_one();
+    if (threads.full()) WriteOldest(sink, failed);
+    return ring[threads.NextSlot()];
   }
   void WriteOldest(const ResultSink& sink, bool& failed) {
-    Piece& piece = ring[written++ % ring.size()];
-    {
-      std::unique_lock<std::mutex> lock(mutex);
-      done.wait(lock, [&piece] { return piece.done; });
-    }
+    Piece& piece = ring[threads.TakeOldest()];
     if (!failed && !sink(piece.out.view())) failed = true;
     piece.used = 0;
     piece.points = 0;
   }
 
-  std::vector<Piece> ring;
-  size_t handed = 0, written = 0;
-  std::mutex mutex;
-  std::condition_variable ready, done;
-  std::deque<Piece*> queue;
-  bool quit = false;
-  std::vector<std::thread> threads;
+  std::vector<Piece> ring;  // before the threads, which work on it
+  OrderedPool threads;
 };
 
 ResearchRows::ResearchRows(const ResearchOptions& options, bool withCaseId)
@@ -204,6 +156,7 @@ void ResearchRows::Stream(ResultSink sink, unsigned jobs) {
   pool_.reset();
   if (jobs > 1) pool_ = std::make_unique<Pool>(options_, withCaseId_, jobs);
   if (pool_ && pool_->threads.empty()) pool_.reset();
+  piecePoints_ = std::max<int64_t>(1, kEstimatesAPiece / (options_.marginalField != 0 ? 2 : 1));
 }
 
 void ResearchRows::PutRows(OutBuffer& out, const InputRow& row, ClientRecord& rec) {
@@ -226,17 +179,17 @@ void ResearchRows::PutRows(OutBuffer& out, const InputRow& row, ClientRecord& re
     part.caseId.assign(row.caseId);
     part.row = row;
     part.first = first;
-    part.count = std::min(kPointsAPiece - piece.points, points - first);
+    part.count = std::min(piecePoints_ - piece.points, points - first);
     piece.points += part.count;
     first += part.count;
-    if (piece.points == kPointsAPiece) pool_->HandOut();
+    if (piece.points == piecePoints_) pool_->threads.HandOut();
   }
 }
 
 void ResearchRows::Finish() {
   if (!pool_) return;
-  if (pool_->ring[pool_->handed % pool_->ring.size()].used > 0) pool_->HandOut();
-  while (pool_->written < pool_->handed) pool_->WriteOldest(sink_, failed_);
+  if (pool_->ring[pool_->threads.NextSlot()].used > 0) pool_->threads.HandOut();
+  while (!pool_->threads.idle()) pool_->WriteOldest(sink_, failed_);
 }
 
 }  // namespace est
