@@ -9,10 +9,10 @@
 #include <optional>
 #include <unordered_map>
 
-#include "estimate/estimate.h"
 #include "names/clients_file.h"
 #include "names/estimate_report.h"
 #include "platform/config_files.h"
+#include "rows/row_inputs.h"
 #include "textout/textout.h"
 #include "tools/cli_args.h"
 #include "tools/cli_tools.h"
@@ -66,9 +66,7 @@ std::string Folded(std::string_view text) {
 // The client's figures as the estimate tool computes them from the inputs.
 ClientRecord Estimated(const ClientRecord& inputs) {
   ClientRecord rec = inputs;
-  for (int line = 1; line <= kLastScheduleA - kFirstScheduleA + 1; ++line)
-    ApplyScheduleALine(rec, line);
-  ComputeEstimate(rec);
+  EstimateRowInputs(rec);
   return rec;
 }
 

@@ -85,8 +85,7 @@ class EstimateRun {
     }
     carry_.assign(head, headEnd.consumed);
     lineBase_ = headEnd.lines;
-    estimator_ =
-        std::make_unique<RowEstimator>(layout_, nullptr, options_.fastReader, &options_.research);
+    estimator_ = std::make_unique<RowEstimator>(layout_, options_.fastReader, &options_.research);
     const unsigned jobs = options_.jobs == 0 ? env_.Cores() : options_.jobs;
     // A sweep's rows are made many from each row read, so its rows are read
     // here in order and made on the threads a few hundred at a time: the
@@ -107,8 +106,8 @@ class EstimateRun {
     if (parallel) {
       ring.resize(2 * size_t{jobs} + 2);
       pool = std::make_unique<OrderedPool>(jobs, [this, &ring, positioned] {
-        auto estimator = std::make_shared<RowEstimator>(layout_, nullptr, options_.fastReader,
-                                                        &options_.research);
+        auto estimator =
+            std::make_shared<RowEstimator>(layout_, options_.fastReader, &options_.research);
         return [this, &ring, positioned, estimator](size_t slot) {
           Piece& piece = ring[slot];
           if (positioned) ReadPieceAt(piece);
@@ -256,11 +255,11 @@ class EstimateRun {
     std::string_view data = piece.view();
     if (!tail_.empty() || resume_.skipping) {
       tail_.append(data);
-      estimator_->Run(tail_, piece.inputEnded, resume_, redone_, lineBase_);
+      estimator_->Run(tail_, piece.inputEnded, resume_, redone_);
       r = &redone_;
       data = tail_;
     } else if (!estimated) {
-      estimator_->Run(data, piece.inputEnded, SpanEnd{}, piece.result, lineBase_);
+      estimator_->Run(data, piece.inputEnded, SpanEnd{}, piece.result);
     }
     if (!Write(r->out.view())) return;
     for (const RowMessage& m : r->messages) SayAt({lineBase_ + m.line, m.text});
