@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "fast/digits.h"
+#include "names/clients_file.h"
 
 namespace est {
 

@@ -49,15 +49,6 @@ struct InputRow {
   bool readFast = false;  // taken by the fast reader
 };
 
-// The characters that end or disturb a plain value: separator, line ends,
-// quote. A value that holds one is quoted.
-inline constexpr auto kCsvSpecial = [] {
-  std::array<bool, 256> special{};
-  special[','] = special['\n'] = special['\r'] = special['"'] = true;
-  return special;
-}();
-inline bool CsvSpecial(char c) { return kCsvSpecial[static_cast<unsigned char>(c)]; }
-
 // Whether a value of `size` bytes that starts with `first` is one of the
 // column's codes: one letter, in either case; an empty value stands for the
 // start code. `code` receives the letter in upper case. The one rule of
