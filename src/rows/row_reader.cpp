@@ -456,7 +456,8 @@ struct RowReader::State {
           col.kind == InputKind::kYesNo)
         StoreCode(col, {}, rec);  // one character from now on, written in place
     // The handler takes the texts as written, which the fast reader skips.
-    if (options.fastReader && !keepTexts) fast = std::make_unique<FastRowReader>(layout, rec);
+    if (kFastReaderTakesRows && options.fastReader && !keepTexts)
+      fast = std::make_unique<FastRowReader>(layout, rec);
   }
 
   struct ValueErrors {

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fast/config.h"
 #include "record/client_record.h"
 #include "rows/row_layout.h"
 
@@ -62,6 +63,11 @@ const char* TextToAmount(std::string_view text, int32_t& amount);
 enum class HeaderResult { kRead, kNoHeader, kNeedMore, kRefused };
 HeaderResult ReadHeader(std::string_view data, bool inputEnded, RowLayout& layout, SpanEnd& end,
                         std::vector<RowMessage>& messages);
+
+// Whether the fast reader takes rows in this build. Without the SIMD kernels
+// of fast/ it costs more than it saves (the general reader alone is
+// quicker), and the general reader reads every row.
+inline constexpr bool kFastReaderTakesRows = EST_FAST_SSE2 != 0;
 
 struct RowReaderOptions {
   // Keep each text column's value (and CaseId) as written, for text();

@@ -606,7 +606,8 @@ TEST(EstimateCommand, FastReaderReadsEachRowAsTheGeneralReaderDoes) {
   }
   size_t fastRows = 0;
   ASSERT_EQ(csv_fuzz::CompareReaders(header + rows[0].second + after, &fastRows), "");
-  EXPECT_EQ(fastRows, 1u) << "the fast reader no longer takes a plain row";
+  EXPECT_EQ(fastRows, kFastReaderTakesRows ? 1u : 0u)
+      << "the fast reader no longer takes a plain row";
   EXPECT_EQ(Estimate(header + rows[0].second).status, 0);
 }
 
