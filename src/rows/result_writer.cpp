@@ -102,26 +102,16 @@ constexpr ResultColumn kResultColumns[] = {
     Wide("FloorLeft", &R::FloorLeft),
 };
 
-// The most bytes a column's value and its separator take: a sign and ten
-// digits, a sign and five, the shortest form of a float (at most nine
-// significant digits, a sign, a point and an exponent such as "e-38"), the
-// status label quoted.
-constexpr size_t WidestValue(ResultColumn::Kind kind) {
-  switch (kind) {
-    case ResultColumn::kNarrow:
-      return 7;
-    case ResultColumn::kRate:
-    case ResultColumn::kCareRate:
-      return 16;
-    case ResultColumn::kStatus:
-      return 11;
-    default:
-      return 12;
-  }
-}
+// The most bytes the values of a row and their separators take: a float's
+// shortest form (nine digits, a sign, a point and an exponent such as
+// "e-38") and its comma 16, a 16-bit number 7, any other (the quoted
+// status label too) 12.
 constexpr size_t WidestRow() {
   size_t n = 0;
-  for (const ResultColumn& c : kResultColumns) n += WidestValue(c.kind);
+  for (const ResultColumn& c : kResultColumns)
+    n += c.kind == ResultColumn::kRate || c.kind == ResultColumn::kCareRate ? 16
+         : c.kind == ResultColumn::kNarrow                                  ? 7
+                                                                            : 12;
   return n;
 }
 

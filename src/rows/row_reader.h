@@ -78,6 +78,12 @@ struct RowReaderOptions {
   bool fastReader = true;
 };
 
+// Estimates a row's record in place, as the form would from a fresh record
+// with the row's values typed in: the one way from a row's inputs to its
+// estimate, for the estimate tool, its research options and the clients
+// file read back.
+void EstimateRowInputs(ClientRecord& rec);
+
 // Reads the rows of a span one at a time into its own record. One per
 // thread.
 class RowReader {

@@ -31,15 +31,6 @@ class InputLineSource : public LineSource {
   std::string name_;
 };
 
-// The length of the UTF-8 character at `p` that a terminal shows as itself,
-// or 0 for a byte that is not one.
-size_t ShownCharacter(const unsigned char* p, size_t left) {
-  if (p[0] >= 0x20 && p[0] < 0x7f) return 1;
-  char32_t cp = 0;
-  const size_t n = Utf8Character(p, left, cp);
-  return cp <= 0x9f ? 0 : n;  // the C1 controls
-}
-
 }  // namespace
 
 std::string Printable(std::string_view text) {
@@ -52,7 +43,11 @@ std::string Printable(std::string_view text) {
       ++i;
       continue;
     }
-    if (const size_t n = ShownCharacter(p + i, text.size() - i)) {
+    // A character that a terminal shows as itself: not a control, C1 ones
+    // (U+0080 to U+009F) included.
+    char32_t cp = 0;
+    const size_t n = p[i] >= 0x20 && p[i] < 0x7f ? 1 : Utf8Character(p + i, text.size() - i, cp);
+    if (n == 1 || (n > 1 && cp > 0x9f)) {
       out.append(text.substr(i, n));
       i += n;
       continue;
