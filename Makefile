@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all build run test asan portable bench fuzz install package deps clean
+.PHONY: all build run test asan portable clang nosse2 bench fuzz install package deps clean
 
 all: build
 
@@ -45,6 +45,22 @@ portable: deps
 	@cmake --preset portable >/dev/null
 	@cmake --build --preset portable -j $(JOBS)
 	@./scripts/run-ctest.sh portable $(JOBS)
+
+# The unit and whole-program tests built with clang, its warnings at the
+# project's flags taken as errors, in build-clang/.
+clang:
+	@./scripts/ensure-deps.sh clang
+	@cmake --preset clang >/dev/null
+	@cmake --build --preset clang -j $(JOBS)
+	@./scripts/run-ctest.sh clang $(JOBS)
+
+# The unit and whole-program tests as a machine without SSE2 builds them (an
+# ARM one, say): the word kernels of src/fast/ on, the SSE2 ones compiled
+# out, warnings taken as errors, in build-nosse2/.
+nosse2: deps
+	@cmake --preset nosse2 >/dev/null
+	@cmake --build --preset nosse2 -j $(JOBS)
+	@./scripts/run-ctest.sh nosse2 $(JOBS)
 
 # The program looks for its system settings in PREFIX/etc/est1040 (in
 # /etc/est1040 for PREFIX=/usr), fixed when it is built: the build is
@@ -97,4 +113,4 @@ fuzz:
 	done
 
 clean:
-	rm -rf build build-asan build-portable build-bench build-fuzz build-deb
+	rm -rf build build-asan build-portable build-clang build-nosse2 build-bench build-fuzz build-deb

@@ -73,6 +73,38 @@ function(est_layered_library name dir)
     target_include_directories(${name} PRIVATE ${view})
     target_link_libraries(${name} PUBLIC ${ARGN})
   endif()
+  est_header_check(${name} ${dir} ${view})
+endfunction()
+
+# Every header of folder `dir` compiled alone, as a source of its own,
+# against the view of library `name` and with its flags, as part of the
+# build: a header that reaches a folder the view leaves out fails the
+# build even when only the folders above include it, and so does one of a
+# folder of headers alone, whose library compiles nothing.
+function(est_header_check name dir view)
+  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.h)
+  if(NOT headers)
+    return()
+  endif()
+  string(REGEX REPLACE "^src/" "" inside "${dir}")
+  set(sources "")
+  foreach(header IN LISTS headers)
+    get_filename_component(file ${header} NAME_WE)
+    # Written only when it changes: a new configure compiles nothing again.
+    set(check ${CMAKE_BINARY_DIR}/header_check/${name}/${file}.cpp)
+    file(CONFIGURE OUTPUT ${check} CONTENT "#include \"${inside}/${file}.h\"\n")
+    list(APPEND sources ${check})
+  endforeach()
+  add_library(${name}_headers OBJECT ${sources})
+  get_target_property(type ${name} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    target_include_directories(${name}_headers PRIVATE ${view})
+  else()
+    foreach(property INCLUDE_DIRECTORIES COMPILE_DEFINITIONS COMPILE_OPTIONS)
+      set_property(TARGET ${name}_headers PROPERTY ${property}
+                   "$<TARGET_PROPERTY:${name},${property}>")
+    endforeach()
+  endif()
 endfunction()
 
 # A folder's library: its sources by glob, so that adding a file needs no
@@ -89,8 +121,10 @@ function(est_module name dir)
 endfunction()
 
 # What a view cannot stop, checked on every build (cmake/CheckIncludes.cmake):
-# curses, a system header, included outside the terminal backend, and an
-# include that climbs out of its folder ("../").
+# a system header outside the folders whose allow-list names it (curses
+# outside the terminal backend, the OS's headers outside platform/,
+# intrinsics outside fast/), and a header of the tree not named from src/
+# (an absolute path, "../").
 function(est_check_includes)
   add_custom_target(est_include_check ALL
     COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}

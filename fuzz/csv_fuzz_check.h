@@ -62,10 +62,47 @@ inline std::string Shown(std::string_view text) {
   return shown + (text.size() > 100 ? "\"..." : "\"");
 }
 
-// "" when the texts are the same, else their first line that differs:
-// "WHAT line N, column C: GOT, not WANT", counted from 1.
+// The CSV value of `line` that byte `at` lies in (the last one when the
+// line is shorter), and its number from 0: values end at commas outside
+// quotes.
+inline std::string_view ValueAt(std::string_view line, size_t at, size_t& number) {
+  number = 0;
+  size_t start = 0, end = 0;
+  bool quoted = false;
+  for (; end < line.size(); ++end) {
+    if (line[end] == '"') {
+      quoted = !quoted;
+    } else if (line[end] == ',' && !quoted) {
+      if (end >= at) break;
+      ++number;
+      start = end + 1;
+    }
+  }
+  return line.substr(start, end - start);
+}
+
+// The CSV value number `number` of `line`, or "" when it has fewer.
+inline std::string_view ValueNumbered(std::string_view line, size_t number) {
+  size_t n = 0, start = 0;
+  bool quoted = false;
+  for (size_t i = 0; i <= line.size(); ++i) {
+    if (i < line.size() && line[i] == '"') {
+      quoted = !quoted;
+    } else if (i == line.size() || (line[i] == ',' && !quoted)) {
+      if (n++ == number) return line.substr(start, i - start);
+      start = i + 1;
+    }
+  }
+  return "";
+}
+
+// "" when the texts are the same, else where they first differ, counted
+// from 1: "WHAT line N, column C: GOT, not WANT". For `csv` texts (whose
+// first line is the header) GOT and WANT are the two values that hold the
+// differing byte, named by their column: "... column C (NAME): ..."; for
+// others, the two lines from a little before that byte.
 inline std::string FirstLineDifference(std::string_view what, std::string_view want,
-                                       std::string_view got) {
+                                       std::string_view got, bool csv = false) {
   if (want == got) return "";
   const size_t at = static_cast<size_t>(
       std::mismatch(want.begin(), want.end(), got.begin(), got.end()).first - want.begin());
@@ -75,16 +112,32 @@ inline std::string FirstLineDifference(std::string_view what, std::string_view w
     return text.substr(start, text.find('\n', start) - start);
   };
   const auto number = std::count(want.begin(), want.begin() + static_cast<ptrdiff_t>(start), '\n');
-  return std::string(what) + " line " + std::to_string(number + 1) + ", column " +
-         std::to_string(at - start + 1) + ": " + (start >= got.size() ? "ends" : Shown(line(got))) +
-         ", not " + (start >= want.size() ? "the end" : Shown(line(want)));
+  std::string where = std::string(what) + " line " + std::to_string(number + 1) + ", column " +
+                      std::to_string(at - start + 1);
+  size_t column = 0;
+  if (csv) {
+    ValueAt(line(start < want.size() ? want : got), at - start, column);
+    const std::string_view header = want.substr(0, want.find('\n'));
+    where += " (" + std::string(ValueNumbered(header, column)) + ")";
+  }
+  // What a side holds at the byte: its value, or its line from a little
+  // before the byte (Shown keeps 100 bytes from there).
+  const auto shown = [&](std::string_view text) {
+    const std::string_view l = line(text);
+    size_t n;
+    if (csv) return Shown(ValueAt(l, at - start, n));
+    const size_t cut = std::min(l.size(), at - start - std::min<size_t>(at - start, 20));
+    return (cut > 0 ? "..." : "") + Shown(l.substr(cut));
+  };
+  return where + ": " + (start >= got.size() ? "ends" : shown(got)) + ", not " +
+         (start >= want.size() ? "the end" : shown(want));
 }
 
 // "" when two runs agree, else their first difference in one line.
 inline std::string FirstDifference(const Outcome& want, const Outcome& got) {
   if (want.status != got.status)
     return "status " + std::to_string(got.status) + ", not " + std::to_string(want.status);
-  std::string d = FirstLineDifference("output", want.out, got.out);
+  std::string d = FirstLineDifference("output", want.out, got.out, true);
   return d.empty() ? FirstLineDifference("messages", want.err, got.err) : d;
 }
 

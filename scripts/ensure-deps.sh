@@ -4,6 +4,7 @@
 #   ensure-deps.sh test    that, plus what the tests use
 #   ensure-deps.sh package that, plus dpkg-shlibdeps (for make package)
 #   ensure-deps.sh bench   that, plus the benchmark library and tools
+#   ensure-deps.sh clang   what building the program needs, GoogleTest and clang
 #   ensure-deps.sh fuzz    that, plus clang and its runtime (libFuzzer)
 # Costs a few dpkg queries when all is present. No package is pinned to a
 # compiler version: clang's runtime comes through its unversioned package.
@@ -19,9 +20,10 @@ case "$set" in
     ;;
   package) need=("${run[@]}" dpkg-dev file) ;;
   bench) need=("${run[@]}" libbenchmark-dev tmux time hyperfine) ;;
+  clang) need=("${run[@]}" libgtest-dev clang) ;;
   fuzz) need=("${run[@]}" clang libclang-rt-dev) ;;
   *)
-    echo "usage: $0 run|test|package|bench|fuzz" >&2
+    echo "usage: $0 run|test|package|bench|clang|fuzz" >&2
     exit 2
     ;;
 esac

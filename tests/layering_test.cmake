@@ -1,10 +1,13 @@
 cmake_minimum_required(VERSION 3.22)
-# For every layered library and every folder of the tree: with the very
-# flags the build compiles the library with (compile_commands.json), a
-# header of a folder whose layer is not below the library's own (other than
-# its own folder, or the platform a backend stands on) is not found, and a
-# header of its own folder is. Stops at the first case that goes otherwise,
-# naming it.
+# First, for every layered library and every folder of the tree: with the
+# very flags the build compiles the library's headers with
+# (compile_commands.json), a header of a folder whose layer is not below
+# the library's own (other than its own folder, or the platform a backend
+# stands on) is not found, and a header of its own folder is.
+#
+# Then, in a copy of the tree built apart, the includes that the views
+# alone let through fail the build: each planted file below, and the build
+# names it. Stops at the first case that goes otherwise, naming it.
 include(${SOURCE_DIR}/cmake/Layers.cmake)
 string(REPLACE "," ";" libraries "${LIBRARIES}")
 file(READ ${BINARY_DIR}/compile_commands.json commands)
@@ -51,9 +54,9 @@ foreach(entry IN LISTS libraries)
   string(REPLACE "|" ";" parts "${entry}")
   list(GET parts 0 name)
   list(GET parts 1 dir)
-  flags_of(${name} flags)
+  flags_of(${name}_headers flags)
   if(NOT flags)
-    continue()  # a folder of headers alone compiles nothing
+    message(FATAL_ERROR "${name}: its headers are not compiled alone (cmake/Layers.cmake)")
   endif()
   est_layer_of(${dir} own)
   foreach(folder IN LISTS folders)
@@ -83,3 +86,92 @@ foreach(entry IN LISTS libraries)
   endforeach()
 endforeach()
 message(STATUS "${cases} includes went as the layering says")
+
+# The copy: the tree's build files and sources, configured without tests.
+set(probe_root ${BINARY_DIR}/layering_probe)
+set(tree ${probe_root}/tree)
+set(build ${probe_root}/build)
+file(REMOVE_RECURSE ${tree})
+file(MAKE_DIRECTORY ${tree})
+foreach(item CMakeLists.txt cmake src doc packaging examples completion README.md LICENSE)
+  if(EXISTS ${SOURCE_DIR}/${item})
+    file(COPY ${SOURCE_DIR}/${item} DESTINATION ${tree})
+  endif()
+endforeach()
+execute_process(COMMAND ${CMAKE_COMMAND} -S ${tree} -B ${build} -G ${GENERATOR}
+                        -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_BUILD_TYPE=Debug
+                        -DEST_BUILD_TESTS=OFF
+                RESULT_VARIABLE failed OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(failed)
+  message(FATAL_ERROR "the copy of the tree does not configure: ${out}")
+endif()
+
+# Builds `targets` of the copy; `result` is "" when the build passes, else
+# its output.
+function(build_copy result)
+  execute_process(COMMAND ${CMAKE_COMMAND} --build ${build} -j 2 --target ${ARGN}
+                  RESULT_VARIABLE failed OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(NOT failed)
+    set(out "")
+  elseif(out STREQUAL "")
+    set(out "(a failure that printed nothing)")
+  endif()
+  set(${result} "${out}" PARENT_SCOPE)
+endfunction()
+
+build_copy(out est_include_check est_record_headers est_fast_headers)
+if(out)
+  message(FATAL_ERROR "the copy of the tree, as it is, does not build: ${out}")
+endif()
+
+# Each planted at once, with what the include check says of it (nothing
+# of the two headers for the header checks below: their includes are well
+# formed).
+set(said "")
+macro(plant file text says)
+  file(WRITE ${tree}/${file} "${text}\n")
+  if(NOT "${says}" STREQUAL "")
+    list(APPEND said "${file}: ${says}")
+  endif()
+endmacro()
+plant(src/record/probe_upward.h "#include \"names/names_file.h\"" "")
+plant(src/fast/probe_above.h "#include \"record/client_record.h\"" "")
+plant(src/estimate/probe_absolute.h "#include \"${tree}/src/names/names_file.h\"" "\"/")
+plant(src/estimate/probe_climb.cpp "#include \"../names/names_file.h\"" "\"[.][.]/")
+plant(src/platform/probe_near.cpp "#include \"terminal/term_keys.h\""
+      "\"terminal/term_keys.h\", not named from src/")
+plant(src/names/probe_beep.cpp "#include <cursesw.h>\nvoid ProbeBeep() { beep(); }"
+      "<cursesw.h>, which src/names/ may not")
+plant(src/estimate/probe_pid.cpp "#include <unistd.h>\nint ProbePid() { return getpid(); }"
+      "<unistd.h>, which src/estimate/ may not")
+plant(src/names/probe_simd.h "#include <emmintrin.h>" "<emmintrin.h>, which src/names/ may not")
+plant(src/fast/probe_os.h "#include <fcntl.h>" "<fcntl.h>, which src/fast/ may not")
+plant(src/platform/probe_curses.cpp "#include <ncursesw/curses.h>"
+      "<ncursesw/curses.h>, which src/platform/ may not")
+
+build_copy(out est_include_check)
+if(NOT out)
+  message(FATAL_ERROR "the include check lets every planted include through")
+endif()
+foreach(says IN LISTS said)
+  if(NOT out MATCHES "${says}")
+    message(FATAL_ERROR "the include check does not say \"${says}\": ${out}")
+  endif()
+endforeach()
+
+# A header of a lower folder that reaches up, which only a folder above
+# includes, and a header of src/fast/, whose library compiles nothing:
+# compiled alone, each fails the build.
+foreach(case "est_record_headers|probe_upward[.]cpp|names/names_file[.]h"
+             "est_fast_headers|probe_above[.]cpp|record/client_record[.]h")
+  string(REPLACE "|" ";" parts "${case}")
+  list(GET parts 0 target)
+  list(GET parts 1 unit)
+  list(GET parts 2 missing)
+  build_copy(out ${target})
+  if(NOT out MATCHES "${unit}" OR NOT out MATCHES "${missing}")
+    message(FATAL_ERROR "${target} builds its planted header: ${out}")
+  endif()
+endforeach()
+file(REMOVE_RECURSE ${probe_root})
+message(STATUS "every planted include failed the build")

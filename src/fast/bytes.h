@@ -82,9 +82,9 @@ using portable::CopyHasControl;
 
 #if EST_FAST_SSE2
 // Sixteen bytes at a time: a quoted item of a names file is some 10 to 25
-// bytes long, too short for a library search to pay for its call. With
-// LeadingDigits (fast/digits.h) it makes the names reader's commands 1.15
-// times as quick as through the twins (bench/names_export.sh, bench/ab.sh).
+// bytes long, too short for a library search to pay for its call. Against
+// the twin it makes the plain export, the report and the labels 1.19, 1.17
+// and 1.10 times as quick (bench/names_export.sh, bench/ab.sh).
 [[gnu::always_inline]] inline const char* FindQuote(const char* q, const char* begin,
                                                     const char* end) {
   const __m128i quote = _mm_set1_epi8('"');

@@ -4,9 +4,10 @@
 // EST_PORTABLE defined (the CMake option of that name) takes the twins
 // alone, so that the tests run them too; otherwise a kernel takes SSE2
 // where the machine has it, and word-at-a-time bit tricks on any machine.
+// EST_NO_SSE2 builds what a machine without SSE2 compiles: the words alone.
 #pragma once
 
-#if !defined(EST_PORTABLE) && defined(__SSE2__)
+#if !defined(EST_PORTABLE) && !defined(EST_NO_SSE2) && defined(__SSE2__)
 #define EST_FAST_SSE2 1
 #else
 #define EST_FAST_SSE2 0

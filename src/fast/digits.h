@@ -1,7 +1,7 @@
 // Whole numbers to and from decimal text eight digits at a time, for the
-// rows of `est1040 estimate` and the names reader: each of a row's fifty values and forty
-// results would otherwise take a loop (or a library call) whose length, and
-// so whose branches, varies from value to value.
+// rows of `est1040 estimate`: each of a row's fifty values and forty results
+// would otherwise take a loop (or a library call) whose length, and so whose
+// branches, varies from value to value.
 #pragma once
 #include <array>
 #include <bit>
@@ -17,14 +17,6 @@ namespace portable {
 
 // Writes u in decimal as std::to_chars does; needs 10 bytes of room.
 inline char* PutUnsigned(char* p, uint32_t u) { return std::to_chars(p, p + 10, u).ptr; }
-
-// How many digits the bytes at p start with, counting no further than
-// eight (eight bytes at p may be read), and when that is 1 to 7, the number
-// they spell in `value`.
-inline unsigned LeadingDigits(const char* p, uint32_t& value) {
-  value = 0;
-  return static_cast<unsigned>(std::from_chars(p, p + 8, value).ptr - p);
-}
 
 // The number that the `length` bytes at p spell (eight bytes at p may be
 // read); `bad` is made nonzero when one of them is not a digit or there are
@@ -77,14 +69,6 @@ inline uint64_t NotDigits(uint64_t leading) {
   return (leading | (leading + 0x76 * kOnes)) & (0x80 * kOnes);
 }
 
-// How many of eight digit values, from the first, are digits (0 to 8): the
-// bytes before the first that is not are marked by NotDigits as none, as
-// no carry reaches them.
-inline unsigned DigitCount(uint64_t values) {
-  const uint64_t other = NotDigits(values);
-  return other == 0 ? 8 : static_cast<unsigned>(std::countr_zero(other)) >> 3;
-}
-
 // The number that the digits of `leading` spell.
 inline uint32_t DigitsNumber(uint64_t leading) {
   uint64_t x = ((leading * (10 * 256 + 1)) >> 8) & 0x00FF00FF00FF00FFull;   // pairs
@@ -127,16 +111,6 @@ inline char* PutUnsigned(char* p, uint32_t u) {
   return p + (8 - zeros);
 }
 
-// Up to seven digits at once, with no loop whose length follows the number:
-// the two amounts of every record of a names file (with FindQuote,
-// fast/bytes.h, bench/names_export.sh).
-[[gnu::always_inline]] inline unsigned LeadingDigits(const char* p, uint32_t& value) {
-  const uint64_t values = words::DigitValues(words::Load8(p));
-  const unsigned count = words::DigitCount(values);
-  value = words::DigitsNumber(words::Leading(values, count & 7));
-  return count;
-}
-
 // The digits of a value read with no test that depends on them: the
 // numbers of a plain row, one job 1.13 times as quick as through the twin
 // (bench/estimate_cli.sh, bench/ab.sh).
@@ -147,7 +121,6 @@ inline char* PutUnsigned(char* p, uint32_t u) {
 }
 
 #else
-using portable::LeadingDigits;
 using portable::PutUnsigned;
 using portable::ShortDigits;
 #endif

@@ -1,11 +1,8 @@
 #include "names/names_file.h"
 
-#include <algorithm>
 #include <charconv>
-#include <cstring>
 
 #include "fast/bytes.h"
-#include "fast/digits.h"
 
 namespace est {
 
@@ -13,22 +10,9 @@ namespace {
 
 // A whole number from `p` to no further than `end`: blanks, "-" for a
 // negative one, decimal digits, blanks, and a value that fits in 32 bits;
-// `p` is left after it. The digits of every amount the program saves are
-// read at once (fast::LeadingDigits), with no loop whose length follows the
-// number.
+// `p` is left after it.
 [[gnu::always_inline]] inline bool ReadWhole(const char*& p, const char* end, int32_t& out) {
   while (p < end && *p == ' ') ++p;
-  const bool negative = p < end && *p == '-';
-  if (end - p >= 8 + negative) {
-    uint32_t v;
-    const unsigned count = fast::LeadingDigits(p + negative, v);
-    if (count - 1 < 7) {
-      p += negative + count;
-      while (p < end && *p == ' ') ++p;
-      out = negative ? -static_cast<int32_t>(v) : static_cast<int32_t>(v);
-      return true;
-    }
-  }
   const auto [stop, ec] = std::from_chars(p, end, out);
   if (ec != std::errc{}) return false;
   p = stop;

@@ -100,7 +100,7 @@ void AppendRecords(Env& env, std::initializer_list<PendingRecord> records) {
   // one step as other copies see them, and a cut-back never takes away a
   // record another copy appended.
   for (const PendingRecord& r : records) {
-    Target& t = targets.emplace_back(Target{&r, env.OpenAppend(r.name)});
+    Target& t = targets.emplace_back(Target{&r, env.OpenAppend(r.name), 0, {}});
     if (!t.file->Lock())
       throw RuntimeError(errnum::kPermissionDenied, r.name + " is locked by another program");
   }

@@ -1,6 +1,5 @@
 #include "platform/line_source.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace est {

@@ -43,7 +43,6 @@ class TextScreen {
   bool cursorVisible() const { return cursorVisible_; }
 
   void SetColor(int fg, int bg);
-  void SetAttr(uint8_t attr) { attr_ = attr; }
   uint8_t attr() const { return attr_; }
   int fg() const { return AttrFg(attr_); }
   int bg() const { return AttrBg(attr_); }

@@ -175,8 +175,8 @@ bool IsEditedMainField(int k) { return (k >= 1 && k <= 5) || (k >= 7 && k <= 37)
 
 void InitialiseRecord(ClientRecord& rec) {
   rec = ClientRecord{};
-  rec.fieldText[field::FilingStatus] = "S";
-  for (int k : field::kOwnerFlags) rec.fieldText[k] = "T";
+  rec.fieldText[field::FilingStatus] = 'S';
+  for (int k : field::kOwnerFlags) rec.fieldText[k] = 'T';
 }
 
 void RememberAfterEdit(ClientRecord& rec, int k) {
@@ -213,7 +213,7 @@ void ResetRecord(ClientRecord& rec) {
     if (k < 6) rec.fieldText[k] = std::string(kBlank26);
     if (field::IsOwnerFlag(k) || k == field::ChildBorn1993) rec.rememberedText[k].clear();
   }
-  rec.fieldText[field::FilingStatus] = "S";
+  rec.fieldText[field::FilingStatus] = 'S';
   for (int k = 41; k <= 52; ++k) rec.allowable[k] = 0;
 }
 
@@ -248,13 +248,13 @@ void TakeShownField(ClientRecord& rec, int k) {
   if (k < 1 || k > field::kLastMainField) return;
   std::string& text = rec.fieldText[k];
   // So that every row of earnings counts for someone.
-  auto defaultWhenEmpty = [&text](const char* value) {
+  auto defaultWhenEmpty = [&text](char value) {
     if (text.empty() || text == " ") text = value;
   };
   switch (FormField(k).shown) {
     case ShownAs::kText:
-      if (field::IsOwnerFlag(k)) defaultWhenEmpty("T");
-      if (k == field::ChildBorn1993) defaultWhenEmpty("N");
+      if (field::IsOwnerFlag(k)) defaultWhenEmpty('T');
+      if (k == field::ChildBorn1993) defaultWhenEmpty('N');
       if (k <= field::ClientSsn) rec.identityCopy[k] = text;
       break;
     case ShownAs::kCount:

@@ -274,8 +274,8 @@ std::string ClientListLine(std::string_view caseId, std::string_view name, std::
 
 std::string ClientKey(std::string_view name, std::string_view ssn) {
   std::string digits = Digits(ssn);
-  if (!digits.empty()) return "#" + digits;
-  return "=" + Folded(name);
+  if (!digits.empty()) return '#' + digits;
+  return '=' + Folded(name);
 }
 
 int ListSavedClients(const OpenOptions& options, Env& env) {

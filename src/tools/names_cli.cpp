@@ -1,7 +1,6 @@
 // `est1040 names export|report|labels`: the names menu's exports, report and
 // labels written to standard output by the same writers the menu uses. The
 // names file is read line by line, so memory stays flat however long it is.
-#include <cstdio>
 #include <optional>
 #include <string>
 

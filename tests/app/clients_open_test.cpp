@@ -526,7 +526,7 @@ TEST(OpenClient, ListLinesStayWithinEightyColumnsWhateverTheRowsHold) {
   const std::string caseIds[] = {
       "\"1994-02-14\r09:30\"",
       "\x1b]0;title\x07\x1b[2J",
-      "\xff\xfe\x80\xC2\x9b1994",
+      std::string("\xff\xfe\x80\xC2\x9b") + "1994",
       "1994-02-14 09:30:00 " + std::string(60, '9'),
       "\\\\\\\\\\",
   };

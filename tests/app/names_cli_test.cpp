@@ -185,7 +185,11 @@ std::string MixedNamesFile() {
           file += "\"" + t + "\"";
         file += ",";
       }
-      file += number() + "," + number() + ",\"02-14-1994\"";
+      // Drawn one at a time, the right one first: two calls in one
+      // expression come in no set order, and the hashes below were taken so.
+      const std::string right = number();
+      const std::string left = number();
+      file += left + "," + right + ",\"02-14-1994\"";
     }
     file += next(8) == 0 ? "\n" : "\r\n";
   }

@@ -607,7 +607,10 @@ void RunFromShell(TmuxSession& t, const std::string& commandLine) {
 }
 
 void PassTitleScreen(TmuxSession& t) {
-  ASSERT_TRUE(t.WaitForText("< Press any key to continue >", 24, 20)) << t.ScreenText();
+  // Pressed as soon as the title shows: a key ends its two pauses at once
+  // and then closes it, as an operator in a hurry does. Only the title's
+  // own test waits the pauses out.
+  ASSERT_TRUE(t.WaitForText(" Tenmarck's", 4, 30)) << t.ScreenText();
   ASSERT_TRUE(t.Key("Space"));
   ASSERT_TRUE(t.WaitForText("Wages on  W-2 #1", 2, 4)) << t.ScreenText();
   ASSERT_TRUE(t.WaitSettled());

@@ -151,5 +151,37 @@ TEST(EstimatePieces, HalvesPutTogetherGiveTheWhole) {
   EXPECT_EQ(a.out + b.out.substr(b.out.find('\n') + 1), whole.out);
 }
 
+// Where two outputs first differ: for result rows, the column's name and
+// the two values at the byte, however far along the row it lies; for
+// messages, the two lines from a little before it.
+TEST(EstimatePieces, AFirstDifferenceShowsTheValuesAtItsByte) {
+  std::string header = "CaseId", row = "case";
+  for (int i = 1; i <= 30; ++i) {
+    header += ",Column" + std::to_string(i);
+    row += ",12345";
+  }
+  std::string changed = row;
+  changed[4 + 6 * 19 + 5] = '6';  // the last digit of Column20, byte 124
+  const std::string longLine(100, 'a');
+  const struct {
+    const char* what;
+    bool csv;
+    std::string want, got, says;
+  } cases[] = {
+      {"output", true, "CaseId,Wages,Tax\na,1,2\n", "CaseId,Wages,Tax\na,1,3\n",
+       "output line 2, column 5 (Tax): \"3\", not \"2\""},
+      {"output", true, header + "\n" + row + "\n", header + "\n" + changed + "\n",
+       "output line 2, column 124 (Column20): \"12346\", not \"12345\""},
+      {"output", true, "Name,Tax\n\"SMITH, JOHN\",5\n", "Name,Tax\n\"SMITH, JOAN\",5\n",
+       "output line 2, column 11 (Name): \"\\x22SMITH, JOAN\\x22\", not \"\\x22SMITH, JOHN\\x22\""},
+      {"output", true, "H\n1\n2\n", "H\n1\n", "output line 3, column 1 (H): ends, not \"2\""},
+      {"messages", false, "line 9: " + longLine + "x tail\n", "line 9: " + longLine + "y tail\n",
+       "messages line 1, column 109: ...\"" + std::string(20, 'a') + "y tail\", not ...\"" +
+           std::string(20, 'a') + "x tail\""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(csv_fuzz::FirstLineDifference(c.what, c.want, c.got, c.csv), c.says);
+}
+
 }  // namespace
 }  // namespace est

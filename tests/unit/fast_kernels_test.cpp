@@ -44,13 +44,6 @@ TEST(FastDigits, DigitsAreReadAndWhatFollowsThemIsNot) {
       char* end = std::to_chars(text, text + sizeof text, v).ptr;
       for (char* p = end; p < text + sizeof text; ++p) *p = after;
       const auto length = static_cast<unsigned>(end - text);
-      uint32_t got = 0, twin = 0;
-      ASSERT_EQ(LeadingDigits(text, got), length) << v << " then " << int{after};
-      ASSERT_EQ(portable::LeadingDigits(text, twin), length) << v;
-      if (length < 8) {
-        ASSERT_EQ(got, v);
-        ASSERT_EQ(twin, v);
-      }
       uint64_t bad = 0, twinBad = 0;
       const uint32_t shortValue = ShortDigits(text, length, bad);
       const uint32_t twinValue = portable::ShortDigits(text, length, twinBad);
@@ -82,9 +75,6 @@ TEST(FastDigits, DigitsAreReadAndWhatFollowsThemIsNot) {
   EXPECT_EQ(ShortDigits("0000012,", 7, bad), 12u);
   EXPECT_EQ(ShortDigits(",,,,,,,,", 0, bad), 0u);
   EXPECT_EQ(bad, 0u);
-  uint32_t v;
-  EXPECT_EQ(LeadingDigits("12345678", v), 8u);
-  EXPECT_EQ(LeadingDigits(",1234567", v), 0u);
 }
 
 // Texts of every length up to 40, with a byte below 32 at each place, or

@@ -702,7 +702,9 @@ TEST_F(PosixEnvTest, PrintCommandThatDoesNotFinishIsADeviceFaultAndIsReapedLater
 // by XOFF. The job stays connected: a printer that takes data again gets
 // the next line.
 TEST_F(PosixEnvTest, PrinterThatTakesNothingIsOffLineWithinTheBound) {
-  files_.printWait = std::chrono::milliseconds(1000);
+  // As short as the check of the end of the job below allows: a Close that
+  // waited for the bound again would be seen.
+  files_.printWait = std::chrono::milliseconds(400);
   const std::string big(1 << 20, 'x');  // more than any pipe or line holds
   auto offLine = [&](ByteSink& job, std::string_view bytes) {
     const auto start = std::chrono::steady_clock::now();
@@ -719,7 +721,7 @@ TEST_F(PosixEnvTest, PrinterThatTakesNothingIsOffLineWithinTheBound) {
     // Given up without the end-of-job wait: the command is left running.
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(ErrorOf([&] { job->Close(); }), 25);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
     ::kill(static_cast<pid_t>(std::stol(Slurp(pidFile))), SIGKILL);
   }
   {
