@@ -58,9 +58,19 @@ void ComputeEarnedIncomeCredit(const ClientRecord& rec, const EicLaw& eic, Estim
 // --- Filing status and rate schedules ---------------------------------------
 
 // The code is always one of the law's; anything else is read as the first
-// (single) so that the pass still yields an estimate.
+// (single) so that the pass still yields an estimate. Looked up by where
+// the code stands in this year's table, checked, and only when that fails
+// (a code of no status, or a law that orders them otherwise) by a search.
 const FilingStatusLaw& StatusRow(const TaxLaw& law, const std::string& code) {
+  static constexpr auto kIndex = [] {
+    std::array<uint8_t, 256> index{};
+    for (uint8_t i = 0; i < kFilingStatuses; ++i)
+      index[static_cast<unsigned char>(kTaxLaw1993.statuses[i].code)] = i;
+    return index;
+  }();
   const char c = code.size() == 1 ? code[0] : '\0';
+  const FilingStatusLaw& likely = law.statuses[kIndex[static_cast<unsigned char>(c)]];
+  if (likely.code == c) return likely;
   for (const FilingStatusLaw& row : law.statuses)
     if (row.code == c) return row;
   return law.statuses[0];
