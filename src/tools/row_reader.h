@@ -23,7 +23,9 @@ inline constexpr size_t kRecordBound = size_t{1} << 16;
 // The most columns a header may have.
 inline constexpr size_t kMostColumns = 64;
 
-enum class InputKind { kCaseId, kText, kStatus, kOwner, kYesNo, kNumber };
+// kOther: a column of another version's clients file that this program
+// does not know, whose values are read past and kept nowhere.
+enum class InputKind { kCaseId, kText, kStatus, kOwner, kYesNo, kNumber, kOther };
 
 // How the values of a column are read.
 struct ValueRule {
@@ -109,10 +111,11 @@ inline bool IsCode(const ValueRule& col, char first, size_t size, char& code) {
 
 // The header: the first record after any empty lines (and a byte order mark
 // before them). kNeedMore when `data` ends before the header does and
-// more input follows.
+// more input follows. With `passOverUnknown` (a clients file written by
+// another version) a column of no known name is read past, not refused.
 enum class HeaderResult { kRead, kNoHeader, kNeedMore, kRefused };
 HeaderResult ReadHeader(std::string_view data, bool inputEnded, RowLayout& layout, SpanEnd& end,
-                        std::vector<RowMessage>& messages);
+                        std::vector<RowMessage>& messages, bool passOverUnknown = false);
 
 // A good row as read; its values are in the reader's record.
 struct InputRow {
