@@ -151,6 +151,32 @@ std::unique_ptr<InputStream> OpenPreparerMessage(Env& env, std::string& name) {
   return nullptr;
 }
 
+// Reads the clients file of `options`, and when it is the one by default
+// each file a save went on to when the one before could not take its row,
+// as far as they exist: the rows in the order they were saved. `in` is the
+// first, opened. 2 when its header is refused; a later file that cannot be
+// opened or read is said and counts as bad rows (1), the others are read
+// all the same.
+template <class Options>
+int ReadAllClients(std::unique_ptr<InputStream> in, const Options& options, Env& env,
+                   const ClientRowHandler& onRow) {
+  int status = ReadClientsFile(std::move(in), options.file, env, onRow);
+  if (status == 2 || !options.continued) return status;
+  for (std::string next = ClientsFileContinuedIn(options.file); !next.empty();
+       next = ClientsFileContinuedIn(next)) {
+    int err = 0;
+    in = env.OpenInput(next, err);
+    if (!in && NotThere(err)) break;
+    if (!in) {
+      Say(env, next + ": " + Reason(err));
+      status = 1;
+      continue;
+    }
+    status = std::max(status, std::min(ReadClientsFile(std::move(in), next, env, onRow), 1));
+  }
+  return status;
+}
+
 }  // namespace
 
 std::string ParseOpenArgs(const std::vector<std::string>& args, OpenOptions& options) {
@@ -161,7 +187,10 @@ std::string ParseOpenArgs(const std::vector<std::string>& args, OpenOptions& opt
   for (const auto& [option, value] : parsed.given) {
     if (option == kOpenHelp) options.help = true;
     if (option == kOpenList) options.list = true;
-    if (option == kOpenFile) options.file = value;
+    if (option == kOpenFile) {
+      options.file = value;
+      options.continued = false;
+    }
   }
   if (options.help) return "";
   if (options.file.empty()) return "--file needs a file name";
@@ -191,7 +220,7 @@ int FindSavedClient(const OpenOptions& options, Env& env, ClientRecord& client) 
   };
   std::unordered_map<std::string, Match> bySsn, byName;
   long rows = 0;
-  const int status = ReadClientsFile(std::move(in), options.file, env, [&](const ClientRow& row) {
+  const int status = ReadAllClients(std::move(in), options, env, [&](const ClientRow& row) {
     std::string why = CheckIdentityTexts(row);
     if (!why.empty()) return why;
     ++rows;
@@ -307,7 +336,7 @@ int ListSavedClients(const OpenOptions& options, Env& env) {
   };
   std::unordered_map<std::string, Newest> clients;
   long rows = 0;
-  const int status = ReadClientsFile(std::move(in), options.file, env, [&](const ClientRow& row) {
+  const int status = ReadAllClients(std::move(in), options, env, [&](const ClientRow& row) {
     std::string why = CheckIdentityTexts(row);
     if (!why.empty()) return why;
     const ClientRecord rec = Estimated(row.inputs);
@@ -348,7 +377,10 @@ std::string ParsePrintArgs(const std::vector<std::string>& args, PrintOptions& o
     }
   }
   if (parsed.operands.size() > 1) return "one FILE at most";
-  if (!parsed.operands.empty()) options.file = parsed.operands[0];
+  if (!parsed.operands.empty()) {
+    options.file = parsed.operands[0];
+    options.continued = false;
+  }
   if (options.message == "-" && options.file == "-")
     return "the clients and the message cannot both come from standard input";
   return "";
@@ -378,7 +410,7 @@ int PrintSavedClients(const PrintOptions& options, Env& env) {
   std::unique_ptr<ByteSink> sink = PrintedOutput(env);
   ClientRecord rec;
   try {
-    const int status = ReadClientsFile(std::move(in), options.file, env, [&](const ClientRow& row) {
+    const int status = ReadAllClients(std::move(in), options, env, [&](const ClientRow& row) {
       std::string why = FillAsKeyed(row, rec);
       if (!why.empty()) return why;
       // F7's page, through a printer channel of its own as every job has.

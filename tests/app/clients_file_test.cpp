@@ -167,21 +167,21 @@ std::string HeaderOf(const std::vector<std::string>& names) {
   return header + "\r\n";
 }
 
-// What `print` and `open` make of a clients file.
+// What `print` and `open`, given no file, make of the clients files.
 struct ReadBack {
   int printStatus = -1, openStatus = -1;
   std::string printed, errors;
   ClientRecord opened;
 };
-ReadBack ReadBackOf(const std::string& csv) {
+ReadBack ReadBackOf(const std::map<std::string, std::string>& files) {
   ReadBack back;
   cli_test::ToolRun print;
-  print.mem.files()["taxclients.csv"] = csv;
+  for (const auto& [name, bytes] : files) print.mem.files()[name] = bytes;
   print.mem.files()["custom.msg"] = "Prepared by A. Preparer\r\nCall us\r\nThank you\r\n";
   back.printStatus = PrintSavedClients(PrintOptions{}, print.env);
   back.printed = print.mem.output();
   cli_test::ToolRun open;
-  open.mem.files()["taxclients.csv"] = csv;
+  for (const auto& [name, bytes] : files) open.mem.files()[name] = bytes;
   OpenOptions options;
   options.file = kClientsFileName;
   options.key = "6789";
@@ -194,14 +194,15 @@ ReadBack ReadBackOf(const std::string& csv) {
 // of the row (moved, or beside columns this one does not know) takes the
 // row in its own columns, so that `print` and `open` read back the client
 // saved under today's header; one that lacks a column of the row is left
-// as it is and the row goes on to taxclients-2.csv, then -3, up to -9.
+// as it is and the row goes on to taxclients-2.csv, then -3, up to -9,
+// which `print` and `open` read on into.
 TEST(ClientsFile, AFileOfAnotherVersionTakesTheSaveInItsColumnsOrGoesOnToTheNext) {
   const std::vector<std::string> today = TodaysColumns();
   std::vector<std::string> reordered(today.rbegin(), today.rend());
   reordered.insert(reordered.begin() + 20, "Version");
   std::vector<std::string> older = today;
   older.erase(std::find(older.begin(), older.end(), "ChildHealthInsurance"));
-  const std::string olderFile = HeaderOf(older) + "kept as it was\r\n";
+  const std::string olderFile = HeaderOf(older);
   // A newer version's row, with values in two columns this one does not know.
   const std::string newerHeader =
       HeaderOf(today).insert(ClientsHeader().size() - 2, ",SpouseEmail,Version");
@@ -260,14 +261,18 @@ TEST(ClientsFile, AFileOfAnotherVersionTakesTheSaveInItsColumnsOrGoesOnToTheNext
     const auto was = c.before.find(c.savedIn);
     if (was != c.before.end()) EXPECT_EQ(saved.substr(0, was->second.size()), was->second);
 
-    const ReadBack back = ReadBackOf(saved);
+    std::map<std::string, std::string> files;
+    for (int n = 1; n <= kClientsFiles; ++n)
+      if (r.mem.files().count(ClientsFileName(n)))
+        files[ClientsFileName(n)] = r.mem.files()[ClientsFileName(n)];
+    const ReadBack back = ReadBackOf(files);
     EXPECT_EQ(back.errors, "");
     EXPECT_EQ(back.printStatus, 0);
     EXPECT_EQ(back.openStatus, 0);
     // As the same clients saved under today's header read back.
     std::string todays(ClientsHeader());
     for (int i = 0; i < c.clients; ++i) todays += kKnownRow;
-    const ReadBack expected = ReadBackOf(todays);
+    const ReadBack expected = ReadBackOf({{"taxclients.csv", todays}});
     ASSERT_EQ(expected.printStatus, 0);
     ASSERT_EQ(expected.openStatus, 0);
     EXPECT_EQ(back.printed, expected.printed);
