@@ -1,6 +1,7 @@
 // The estimate pass: income totals, earned income credit, care credit,
 // exemptions, the deduction, taxable income, self-employment tax, income tax,
 // balance and withholding rate, computed from the record without I/O.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -112,7 +113,10 @@ int32_t ScheduleTax(const RateSchedule& schedule, int32_t taxable) {
 float CareRateFor(const CareLaw& care, int32_t careEarned) {
   if (careEarned < care.firstStepFrom) return care.rates[0];
   if (careEarned >= care.lowestRateFrom) return care.rates[kCareRates - 1];
-  return care.rates[1 + (careEarned - care.firstStepFrom) / care.step];
+  // Held within the table for a law whose steps overrun it; this year's
+  // ends exactly where its lowest rate starts.
+  const int32_t step = 1 + (careEarned - care.firstStepFrom) / care.step;
+  return care.rates[std::min<size_t>(static_cast<size_t>(step), kCareRates - 1)];
 }
 
 // --- Earnings by owner ------------------------------------------------------
