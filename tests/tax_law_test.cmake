@@ -1,36 +1,12 @@
 cmake_minimum_required(VERSION 3.22)
 # The table of the law stops the build when one figure breaks a relation it
 # must keep with the others: for each case a probe copies this year's law,
-# changes one figure, and is compiled (syntax only) with the very flags the
-# estimate library is built with; it must fail at the check that names the
-# relation. The law as it stands must compile. Stops at the first case that
+# changes one figure, and is compiled (syntax only) as the estimate library
+# is, against its view of the tree; it must fail at the check that names
+# the relation. The law as it stands must compile. Stops at the first case that
 # goes otherwise, naming it.
-file(READ ${BINARY_DIR}/compile_commands.json commands)
-string(JSON count LENGTH "${commands}")
-math(EXPR last "${count} - 1")
-set(flags "")
-foreach(i RANGE ${last})
-  string(JSON command GET "${commands}" ${i} command)
-  if(NOT command MATCHES "CMakeFiles/est_estimate[.]dir/")
-    continue()
-  endif()
-  string(JSON file GET "${commands}" ${i} file)
-  separate_arguments(args UNIX_COMMAND "${command}")
-  set(skip FALSE)
-  foreach(arg IN LISTS args)
-    if(skip)
-      set(skip FALSE)
-    elseif(arg MATCHES "^-(o|MT|MF|MQ)$")
-      set(skip TRUE)
-    elseif(NOT arg MATCHES "^-(c|MD|MMD)$" AND NOT arg STREQUAL file)
-      list(APPEND flags "${arg}")
-    endif()
-  endforeach()
-  break()
-endforeach()
-if(NOT flags)
-  message(FATAL_ERROR "no compile command of est_estimate in compile_commands.json")
-endif()
+# The compiler, its C++ standard and the estimate library's view of the tree.
+separate_arguments(flags UNIX_COMMAND "${CXX} ${STANDARD} -I${VIEW}")
 
 # Each case: the change to the copy `law`, then a piece of the message the
 # build must stop with.
