@@ -281,6 +281,23 @@ TEST(ClientsFile, AFileOfAnotherVersionTakesTheSaveInItsColumnsOrGoesOnToTheNext
   }
 }
 
+// A save passed on to the next file is still all or none: when that
+// file's write fails, the names file is cut back too.
+TEST(ClientsFile, AFailedWriteToTheNextFileTakesBackTheNamesLine) {
+  AppRun r;
+  const std::string older = "CaseId,W2Wages1\r\nx,5\r\n";
+  r.mem.files()["taxnames.dat"] = kNamesBefore;
+  r.mem.files()["taxclients.csv"] = older;
+  r.env.FailWrites("taxclients-2.csv", errnum::kDiskFull);
+  std::string detail;
+  ASSERT_NO_FATAL_FAILURE(KeyAndSaveShowingAnError(r, detail));
+  EXPECT_EQ(r.mem.files()["taxnames.dat"], kNamesBefore);
+  EXPECT_EQ(r.mem.files()["taxclients.csv"], older);
+  EXPECT_EQ(r.mem.files()["taxclients-2.csv"], "");
+  EXPECT_NE(detail.find("taxclients-2.csv"), std::string::npos) << detail;
+  EXPECT_EQ(r.Text(2, 55, 11), "SMITH, JOHN");
+}
+
 // When every file of the chain lacks a column of the row, nothing is
 // saved: the error is shown, every file stays as it was and the form comes
 // back.
