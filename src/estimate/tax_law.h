@@ -26,9 +26,9 @@ struct EicLaw {
   int32_t incomeLimit;          // dollars: earned or total income above it gets no credit
   int32_t plateauStart;         // dollars of EicBase: the first on the plateau
   int32_t fallStart;            // dollars of EicBase: the first of the falling range
-  int32_t maxChildren;          // children: the credit counts one up to this many
+  int32_t maxChildren;          // qualifying children: more than this (or none) get no credit
   EicPartLaw basicOneChild;     // the basic credit with one qualifying child
-  EicPartLaw basicTwoChildren;  // the basic credit with two or more
+  EicPartLaw basicTwoChildren;  // the basic credit with two
   EicPartLaw youngChild;        // the extra credit for a child born in the year
   EicPartLaw health;            // the extra credit for a child's health insurance
 };
@@ -80,18 +80,19 @@ struct ScheduleALaw {
 };
 
 struct TaxLaw {
-  int32_t year;  // the tax year, which the printed estimate names
-  EicLaw eic;
+  int32_t year;                           // the tax year, which the printed estimate names
+  EicLaw eic;                             // the earned income credit
   std::array<RateSchedule, 4> schedules;  // by ScheduleIndex
   // By code; a code that is none of them is taxed as the first (single).
   std::array<FilingStatusLaw, kFilingStatuses> statuses;
   int32_t exemption;  // dollars per exemption (personal and dependents)
-  int32_t blindOr65;  // dollars per box checked for blind or 65 and over, with the exemptions
-  CareLaw care;
-  SelfEmploymentLaw selfEmployment;
-  ScheduleALaw scheduleA;
-  int32_t earnedIncomeCap;   // dollars: total earned income is counted up to this
-  float withholdingRateCap;  // percent: the withholding rate shown at most
+  int32_t
+      blindOr65;  // dollars per blind or 65+ box, added to the exemptions whatever the deduction
+  CareLaw care;   // the child and dependent care credit
+  SelfEmploymentLaw selfEmployment;  // the tax on business income
+  ScheduleALaw scheduleA;            // the floors of the itemized deductions
+  int32_t earnedIncomeCap;           // dollars: total earned income is counted up to this
+  float withholdingRateCap;          // percent: the withholding rate shown at most
 };
 
 // The figures are exact binary32 and integer literals: each rate is used as
