@@ -1,10 +1,10 @@
 // The estimate pass: income totals, earned income credit, care credit,
 // exemptions, the deduction, taxable income, self-employment tax, income tax,
 // balance and withholding rate, computed from the record without I/O.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <string_view>
 
 #include "estimate/estimate.h"
@@ -19,123 +19,75 @@ using namespace field;
 
 // --- Earned income credit -------------------------------------------------
 
-constexpr int32_t kEicIncomeLimit = 23050;
-constexpr int32_t kEicPlateauStart = 7750;
-constexpr int32_t kEicFallStart = 12200;
-
-// One part of the credit: rising by `rise` below the plateau, the plateau
-// amount, then falling from `fallFrom` by `fall` per dollar above 12200.
-struct EicPart {
-  float rise;
-  int32_t plateau;
-  int32_t fallFrom;
-  float fall;
-};
-constexpr EicPart kBasicOneChild{0.185f, 1434, 1434, 0.1321f};
-// The falling range for two children starts below the plateau amount.
-constexpr EicPart kBasicTwoChildren{0.195f, 1511, 1496, 0.1375f};
-constexpr EicPart kYoungChild{0.05f, 388, 388, 0.0355f};
-constexpr EicPart kHealth{0.06f, 465, 465, 0.0425f};
-
-int16_t EicPartAmount(const EicPart& part, int16_t base) {
-  if (base < kEicPlateauStart) return Low16(Floor(base * static_cast<double>(part.rise)));
-  if (base < kEicFallStart) return Low16(part.plateau);
-  int16_t over = Low16(base - kEicFallStart);
+int16_t EicPartAmount(const EicPartLaw& part, const EicLaw& eic, int16_t base) {
+  if (base < eic.plateauStart) return Low16(Floor(base * static_cast<double>(part.rise)));
+  if (base < eic.fallStart) return Low16(part.plateau);
+  int16_t over = Low16(base - eic.fallStart);
   return Low16(Floor(part.fallFrom - over * static_cast<double>(part.fall)));
 }
 
-void ComputeEarnedIncomeCredit(const ClientRecord& rec, EstimateResults& r) {
+void ComputeEarnedIncomeCredit(const ClientRecord& rec, const EicLaw& eic, EstimateResults& r) {
   const int32_t children = rec.fieldValue[EicChildren];
-  if (r.TotalEarnedIncome <= 0 || r.TotalEarnedIncome > kEicIncomeLimit || r.TotalIncome <= 0 ||
-      r.TotalIncome > kEicIncomeLimit || children < 1 || children > 2) {
+  if (r.TotalEarnedIncome <= 0 || r.TotalEarnedIncome > eic.incomeLimit || r.TotalIncome <= 0 ||
+      r.TotalIncome > eic.incomeLimit || children < 1 || children > eic.maxChildren) {
     // The part values stay as the last qualifying pass left them.
     r.EarnedIncomeCredit = 0;
     return;
   }
   const int32_t base =
-      r.TotalIncome < kEicFallStart
+      r.TotalIncome < eic.fallStart
           ? r.TotalEarnedIncome
           : (r.TotalEarnedIncome > r.TotalIncome ? r.TotalEarnedIncome : r.TotalIncome);
   r.EicBase = Low16(base);
-  r.EicBasic = EicPartAmount(children == 1 ? kBasicOneChild : kBasicTwoChildren, r.EicBase);
+  r.EicBasic =
+      EicPartAmount(children == 1 ? eic.basicOneChild : eic.basicTwoChildren, eic, r.EicBase);
   r.EicYoungChild = 0;
   const std::string& born = rec.fieldText[ChildBorn1993];
-  if (born.size() == 1 && born[0] == 'Y') r.EicYoungChild = EicPartAmount(kYoungChild, r.EicBase);
+  if (born.size() == 1 && born[0] == 'Y')
+    r.EicYoungChild = EicPartAmount(eic.youngChild, eic, r.EicBase);
   r.EicHealth = 0;
   const int32_t premiums = rec.fieldValue[ChildHealthInsurance];
   if (premiums <= 0) {
     r.EarnedIncomeCredit = Low16(r.EicBasic + r.EicYoungChild);
     return;
   }
-  r.EicHealth = EicPartAmount(kHealth, r.EicBase);
+  r.EicHealth = EicPartAmount(eic.health, eic, r.EicBase);
   if (r.EicHealth > premiums) r.EicHealth = Low16(premiums);
   r.EarnedIncomeCredit = Low16(r.EicBasic + r.EicYoungChild + r.EicHealth);
 }
 
-// --- Filing status, deduction and rate schedules --------------------------
+// --- Filing status and rate schedules ---------------------------------------
 
-struct Band {
-  int32_t upTo;  // the band's top, included in it
-  double base;   // tax at the band's lower threshold
-  float rate;
-};
-using Schedule = Band[5];
-constexpr int32_t kTop = std::numeric_limits<int32_t>::max();
-
-constexpr Schedule kSingle = {{22100, 0, 0.15f},
-                              {53500, 3315, 0.28f},
-                              {115000, 12107, 0.31f},
-                              {250000, 31172, 0.36f},
-                              {kTop, 79772, 0.396f}};
-constexpr Schedule kJoint = {{36900, 0, 0.15f},
-                             {89150, 5535, 0.28f},
-                             {140000, 20165, 0.31f},
-                             {250000, 35928.5, 0.36f},
-                             {kTop, 75528.5, 0.396f}};
-constexpr Schedule kSeparate = {{18450, 0, 0.15f},
-                                {44575, 2767.5, 0.28f},
-                                {70000, 10082.5, 0.31f},
-                                {125000, 17964.25, 0.36f},
-                                {kTop, 37764.25, 0.396f}};
-constexpr Schedule kHeadOfHousehold = {{29600, 0, 0.15f},
-                                       {76400, 4440, 0.28f},
-                                       {127500, 17544, 0.31f},
-                                       {250000, 33385, 0.36f},
-                                       {kTop, 77485, 0.396f}};
-
-struct FilingStatusRow {
-  char code;
-  int32_t standardDeduction;
-  int16_t personalExemptions;
-  const Schedule* schedule;
-};
-constexpr FilingStatusRow kStatusRows[] = {
-    {'S', 3700, 1, &kSingle},          {'M', 6200, 2, &kJoint}, {'P', 3100, 1, &kSeparate},
-    {'H', 5450, 1, &kHeadOfHousehold}, {'Q', 6200, 1, &kJoint},
-};
-
-// The code is always one of the five; anything else is read as single so
-// that the pass still yields an estimate.
-const FilingStatusRow& StatusRow(const std::string& code) {
+// The code is always one of the law's; anything else is read as the first
+// (single) so that the pass still yields an estimate. Looked up by where
+// the code stands in this year's table, checked, and only when that fails
+// (a code of no status, or a law that orders them otherwise) by a search.
+const FilingStatusLaw& StatusRow(const TaxLaw& law, const std::string& code) {
   static constexpr auto kIndex = [] {
     std::array<uint8_t, 256> index{};
-    for (uint8_t i = 0; i < std::size(kStatusRows); ++i)
-      index[static_cast<unsigned char>(kStatusRows[i].code)] = i;
+    for (uint8_t i = 0; i < kFilingStatuses; ++i)
+      index[static_cast<unsigned char>(kTaxLaw1993.statuses[i].code)] = i;
     return index;
   }();
-  const unsigned char c = code.size() == 1 ? static_cast<unsigned char>(code[0]) : 0;
-  return kStatusRows[kIndex[c]];
+  const char c = code.size() == 1 ? code[0] : '\0';
+  const FilingStatusLaw& likely = law.statuses[kIndex[static_cast<unsigned char>(c)]];
+  if (likely.code == c) return likely;
+  for (const FilingStatusLaw& row : law.statuses)
+    if (row.code == c) return row;
+  return law.statuses[0];
 }
 
-// The record's labels of the five codes, looked up once.
-std::string_view LabelOf(const FilingStatusRow& row) {
+// The record's label of every code byte, looked up once.
+std::string_view LabelOf(char code) {
   static const auto kLabels = [] {
-    std::array<std::string_view, std::size(kStatusRows)> labels;
-    for (size_t i = 0; i < labels.size(); ++i)
-      labels[i] = StatusLabel(std::string_view(&kStatusRows[i].code, 1));
+    std::array<std::string_view, 256> labels;
+    for (size_t i = 0; i < labels.size(); ++i) {
+      const char c = static_cast<char>(i);
+      labels[i] = StatusLabel(std::string_view(&c, 1));
+    }
     return labels;
   }();
-  return kLabels[static_cast<size_t>(&row - kStatusRows)];
+  return kLabels[static_cast<unsigned char>(code)];
 }
 
 // A label is eight characters, or none: compared as one word, not by a call
@@ -146,9 +98,9 @@ bool SameLabel(const std::string& text, std::string_view label) {
   return text == label;
 }
 
-int32_t ScheduleTax(const Schedule& schedule, int32_t taxable) {
+int32_t ScheduleTax(const RateSchedule& schedule, int32_t taxable) {
   int32_t lower = 0;
-  for (const Band& band : schedule) {
+  for (const TaxBand& band : schedule) {
     if (taxable <= band.upTo)
       return RoundHalfEven((taxable - lower) * static_cast<double>(band.rate) + band.base);
     lower = band.upTo;
@@ -158,15 +110,13 @@ int32_t ScheduleTax(const Schedule& schedule, int32_t taxable) {
 
 // --- Child and dependent care credit ---------------------------------------
 
-// 0.30 below 10000 of earned income, one point less per 2000 above, 0.20
-// from 28000.
-constexpr float kCareRates[] = {0.30f, 0.29f, 0.28f, 0.27f, 0.26f, 0.25f,
-                                0.24f, 0.23f, 0.22f, 0.21f, 0.20f};
-
-float CareRateFor(int32_t careEarned) {
-  if (careEarned < 10000) return kCareRates[0];
-  if (careEarned >= 28000) return kCareRates[10];
-  return kCareRates[1 + (careEarned - 10000) / 2000];
+float CareRateFor(const CareLaw& care, int32_t careEarned) {
+  if (careEarned < care.firstStepFrom) return care.rates[0];
+  if (careEarned >= care.lowestRateFrom) return care.rates[kCareRates - 1];
+  // Held within the table for a law whose steps overrun it; this year's
+  // ends exactly where its lowest rate starts.
+  const int32_t step = 1 + (careEarned - care.firstStepFrom) / care.step;
+  return care.rates[std::min<size_t>(static_cast<size_t>(step), kCareRates - 1)];
 }
 
 // --- Earnings by owner ------------------------------------------------------
@@ -182,18 +132,11 @@ constexpr auto kShareOf = [] {
   shares['S'] = {0, -1};
   return shares;
 }();
-
-// --- Self-employment tax ----------------------------------------------------
-
-constexpr float kSeEarningsShare = 0.9235f;
-constexpr float kSeFullRate = 0.153f;
-constexpr float kSeMedicareRate = 0.029f;
-constexpr int32_t kSeWageBase = 57600;
-constexpr int32_t kSeMinimum = 400;
+static_assert(std::size(kEarnings) == std::size(kOwnerFlags));
 
 }  // namespace
 
-void ComputeEstimate(ClientRecord& rec) {
+void ComputeEstimate(ClientRecord& rec, const TaxLaw& law) {
   // Worked on a local copy, which the compiler can keep out of memory: the
   // record's own figures would have to be reread after every store.
   EstimateResults r = rec.results;
@@ -201,7 +144,7 @@ void ComputeEstimate(ClientRecord& rec) {
 
   // Income totals.
   int32_t earned = 0, taxpayer = 0, spouse = 0;
-  for (int i = 0; i < 7; ++i) {
+  for (size_t i = 0; i < std::size(kEarnings); ++i) {
     const int32_t amount = v[kEarnings[i]];
     earned += amount;
     // Without branches, through the flag's masks: the flags vary from
@@ -212,7 +155,7 @@ void ComputeEstimate(ClientRecord& rec) {
     taxpayer += amount & share.taxpayer;
     spouse += amount & share.spouse;
   }
-  r.TotalEarnedIncome = earned >= 99999 ? 99999 : earned;
+  r.TotalEarnedIncome = earned >= law.earnedIncomeCap ? law.earnedIncomeCap : earned;
   r.TaxpayerEarned = taxpayer;
   r.SpouseEarned = spouse;
   int32_t paid = v[EstimatedTaxPaid] + v[GainInterestWithheld] + v[IraWithheld];
@@ -220,31 +163,31 @@ void ComputeEstimate(ClientRecord& rec) {
   r.TotalTaxPaid = paid;
   r.TotalIncome = earned + v[UnearnedIncome] + v[GainInterestDividends] + v[IraDistributions];
 
-  ComputeEarnedIncomeCredit(rec, r);
+  ComputeEarnedIncomeCredit(rec, law.eic, r);
 
   // Child and dependent care credit.
   const std::string& status = rec.fieldText[FilingStatus];
-  const FilingStatusRow& row = StatusRow(status);
+  const FilingStatusLaw& row = StatusRow(law, status);
   const int32_t careDependents = v[CareDependents];
   int32_t care = v[DependentCarePaid];
-  if (care > 2400 && careDependents == 1) care = 2400;
-  if (care > 4800) care = 4800;
+  if (care > law.care.oneDependentCap && careDependents == 1) care = law.care.oneDependentCap;
+  if (care > law.care.cap) care = law.care.cap;
   r.CareExpenses = care;
   if (row.code == 'M' || row.code == 'P')
     r.CareEarnedIncome = taxpayer <= spouse ? taxpayer : spouse;
   else
     r.CareEarnedIncome = taxpayer + spouse;
-  r.CareRate = CareRateFor(r.CareEarnedIncome);
+  r.CareRate = CareRateFor(law.care, r.CareEarnedIncome);
   r.CareCredit = RoundHalfEven(static_cast<double>(r.CareRate) * care);
   if (taxpayer == 0 && spouse == 0) r.CareCredit = 0;
   if (careDependents == 0) r.CareCredit = 0;
 
   // Exemptions, in 16 bits.
   const int16_t count = Low16(row.personalExemptions + v[TotalDependents]);
-  const int16_t exemptions = Low16(2350 * count);
-  r.ExemptionTotal = Low16(exemptions + 700 * v[Blind65Count]);
+  const int16_t exemptions = Low16(law.exemption * count);
+  r.ExemptionTotal = Low16(exemptions + law.blindOr65 * v[Blind65Count]);
 
-  const int32_t totalAllowable = schedule_a::Totals(rec, r.TotalIncome, r.FloorLeft);
+  const int32_t totalAllowable = schedule_a::Totals(rec, law.scheduleA, r.TotalIncome, r.FloorLeft);
 
   // Deduction: itemized only when it beats the standard deduction.
   r.StandardDeduction = row.standardDeduction;
@@ -257,15 +200,16 @@ void ComputeEstimate(ClientRecord& rec) {
   if (r.TaxableIncome < 0) r.TaxableIncome = 0;
 
   // Self-employment tax from the business amount alone.
-  r.SeBase = RoundHalfEven(v[BusinessIncome] * static_cast<double>(kSeEarningsShare));
-  r.SelfEmploymentTax = Floor(r.SeBase * static_cast<double>(kSeFullRate));
-  if (r.SeBase > kSeWageBase)
-    r.SelfEmploymentTax = Floor(kSeWageBase * static_cast<double>(kSeFullRate) +
-                                (r.SeBase - kSeWageBase) * static_cast<double>(kSeMedicareRate));
-  if (r.SeBase < kSeMinimum) r.SelfEmploymentTax = 0;
+  const SelfEmploymentLaw& se = law.selfEmployment;
+  r.SeBase = RoundHalfEven(v[BusinessIncome] * static_cast<double>(se.earningsShare));
+  r.SelfEmploymentTax = Floor(r.SeBase * static_cast<double>(se.fullRate));
+  if (r.SeBase > se.wageBase)
+    r.SelfEmploymentTax = Floor(se.wageBase * static_cast<double>(se.fullRate) +
+                                (r.SeBase - se.wageBase) * static_cast<double>(se.medicareRate));
+  if (r.SeBase < se.minimumBase) r.SelfEmploymentTax = 0;
 
   // Income tax; the care credit beyond it is lost.
-  const int32_t tax = ScheduleTax(*row.schedule, r.TaxableIncome);
+  const int32_t tax = ScheduleTax(law.schedules[row.schedule], r.TaxableIncome);
   r.TotalTaxDue = tax - r.CareCredit;
   if (r.TotalTaxDue < 0) r.TotalTaxDue = 0;
 
@@ -289,12 +233,12 @@ void ComputeEstimate(ClientRecord& rec) {
   } else {
     r.WithholdingRate = 0.0f;
   }
-  if (r.WithholdingRate > 9999.0f) r.WithholdingRate = 9999.0f;
+  if (r.WithholdingRate > law.withholdingRateCap) r.WithholdingRate = law.withholdingRateCap;
 
   rec.results = r;
   // Eight characters fit the string's own buffer: no allocation.
   const bool known = status.size() == 1 && status[0] == row.code;
-  const std::string_view label = known ? LabelOf(row) : std::string_view{};
+  const std::string_view label = known ? LabelOf(row.code) : std::string_view{};
   if (!SameLabel(rec.statusText, label)) rec.statusText.assign(label);
 }
 

@@ -22,7 +22,7 @@ namespace est {
 inline int32_t RoundHalfEven(double x) { return static_cast<int32_t>(std::rint(x)); }
 
 // Largest whole number not above x.
-inline int32_t Floor(double x) {
+constexpr int32_t Floor(double x) {
   int64_t t = static_cast<int64_t>(x);  // toward zero
   if (static_cast<double>(t) > x) --t;
   return static_cast<int32_t>(t);

@@ -5,15 +5,12 @@
 #include <cstdint>
 
 #include "estimate/rounding.h"
+#include "estimate/tax_law.h"
 #include "record/client_record.h"
 
 namespace est::schedule_a {
 
 using namespace field;
-
-constexpr float kMedicalFloorRate = 0.075f;
-constexpr float kCasualtyFloorRate = 0.1f;
-constexpr float kMiscFloorRate = 0.02f;
 
 // The floors stay exact products; only the differences are rounded.
 inline double FloorOf(int32_t totalIncome, float rate) {
@@ -32,19 +29,20 @@ constexpr int kFullLines[] = {StateLocalTaxes,  RealEstateTaxes,         OtherDe
 
 // The line rule for field k (41..51) against total income `income`; line 9
 // also sets `floorLeft`, which line 10 reads.
-inline void LineRule(ClientRecord& rec, int k, int32_t income, int32_t& floorLeft) {
+inline void LineRule(ClientRecord& rec, const ScheduleALaw& law, int k, int32_t income,
+                     int32_t& floorLeft) {
   const int32_t claim = rec.fieldValue[k];
   int32_t& allowed = rec.allowable[k];
   switch (k) {
     case MedicalExpenses:
-      allowed = income > 0 ? AboveFloor(claim, FloorOf(income, kMedicalFloorRate)) : claim;
+      allowed = income > 0 ? AboveFloor(claim, FloorOf(income, law.medicalFloor)) : claim;
       break;
     case CasualtyTheftLoss:
-      allowed = income > 0 ? AboveFloor(claim, FloorOf(income, kCasualtyFloorRate)) : claim;
+      allowed = income > 0 ? AboveFloor(claim, FloorOf(income, law.casualtyFloor)) : claim;
       break;
     case UnreimbursedEmployee:
       if (income > 0) {
-        const double miscFloor = FloorOf(income, kMiscFloorRate);
+        const double miscFloor = FloorOf(income, law.miscFloor);
         allowed = RoundHalfEven(claim - miscFloor);
         if (claim <= miscFloor) {
           allowed = 0;
@@ -73,24 +71,25 @@ inline void LineRule(ClientRecord& rec, int k, int32_t income, int32_t& floorLef
 
 // The floored lines again, the claimed total (fieldValue[52]) and the total
 // allowable deduction (allowable[52]), which it also returns.
-inline int32_t Totals(ClientRecord& rec, int32_t income, int32_t& floorLeft) {
+inline int32_t Totals(ClientRecord& rec, const ScheduleALaw& law, int32_t income,
+                      int32_t& floorLeft) {
   const auto& claim = rec.fieldValue;
   int32_t medical = claim[MedicalExpenses];
   int32_t casualty = claim[CasualtyTheftLoss];
   int32_t twoPercentGroup = claim[OtherTwoPercentExpenses] + claim[UnreimbursedEmployee];
   if (income > 0) {
-    medical = AboveFloor(claim[MedicalExpenses], FloorOf(income, kMedicalFloorRate));
+    medical = AboveFloor(claim[MedicalExpenses], FloorOf(income, law.medicalFloor));
     rec.allowable[MedicalExpenses] = medical;
-    casualty = AboveFloor(claim[CasualtyTheftLoss], FloorOf(income, kCasualtyFloorRate));
+    casualty = AboveFloor(claim[CasualtyTheftLoss], FloorOf(income, law.casualtyFloor));
     rec.allowable[CasualtyTheftLoss] = casualty;
     twoPercentGroup = AboveFloor(claim[OtherTwoPercentExpenses] + claim[UnreimbursedEmployee],
-                                 FloorOf(income, kMiscFloorRate));
-    LineRule(rec, UnreimbursedEmployee, income, floorLeft);
-    LineRule(rec, OtherTwoPercentExpenses, income, floorLeft);
+                                 FloorOf(income, law.miscFloor));
+    LineRule(rec, law, UnreimbursedEmployee, income, floorLeft);
+    LineRule(rec, law, OtherTwoPercentExpenses, income, floorLeft);
   } else {
     for (int k :
          {MedicalExpenses, CasualtyTheftLoss, UnreimbursedEmployee, OtherTwoPercentExpenses})
-      LineRule(rec, k, income, floorLeft);
+      LineRule(rec, law, k, income, floorLeft);
   }
   int32_t claimed = 0;
   for (int k = kFirstScheduleA; k <= kLastScheduleA; ++k) claimed += claim[k];

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <vector>
 
 namespace est {
 
@@ -122,25 +123,98 @@ std::string FormText(std::string_view stored) {
   return out;
 }
 
+namespace {
+
+void AppendValue(std::string& row, const ClientRecord& rec, int k) {
+  switch (SourceOf(k)) {
+    case Source::kRemembered:
+      AppendCsvText(row, StoredText(rec.rememberedText[k]));
+      break;
+    case Source::kText:
+      AppendCsvText(row, rec.fieldText[k]);
+      break;
+    case Source::kNumber:
+      AppendNumber(row, rec.fieldValue[k]);
+      break;
+  }
+}
+
+constexpr int kCaseIdColumn = 0;
+constexpr int kOtherColumn = -1;
+
+// What each column of a header holds: CaseId, a field, or a column this
+// program does not know; nothing when a column of the row is missing or
+// named twice, or a name is quoted other than whole (a header this program
+// would not read the same way).
+std::optional<std::vector<int>> ColumnsOf(std::string_view firstLine) {
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (firstLine.starts_with(kByteOrderMark)) firstLine.remove_prefix(kByteOrderMark.size());
+  std::vector<int> columns;
+  bool seen[field::kLastScheduleA + 1] = {};
+  for (size_t at = 0;;) {
+    const size_t comma = firstLine.find(',', at);
+    std::string_view name =
+        firstLine.substr(at, comma == std::string_view::npos ? comma : comma - at);
+    if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
+      name = name.substr(1, name.size() - 2);
+    if (name.find('"') != std::string_view::npos) return std::nullopt;
+    int column = name == "CaseId" ? kCaseIdColumn : kOtherColumn;
+    for (int k = 1; k <= field::kLastScheduleA && column == kOtherColumn; ++k)
+      if (name == field::Name(k)) column = k;
+    if (column != kOtherColumn) {
+      if (seen[column]) return std::nullopt;
+      seen[column] = true;
+    }
+    columns.push_back(column);
+    if (comma == std::string_view::npos) break;
+    at = comma + 1;
+  }
+  for (bool has : seen)
+    if (!has) return std::nullopt;
+  return columns;
+}
+
+}  // namespace
+
 std::string ClientsRow(const ClientRecord& rec, std::string_view caseId) {
   std::string row;
   AppendCsvText(row, caseId);
   for (int k = 1; k <= field::kLastScheduleA; ++k) {
     row.push_back(',');
-    switch (SourceOf(k)) {
-      case Source::kRemembered:
-        AppendCsvText(row, StoredText(rec.rememberedText[k]));
-        break;
-      case Source::kText:
-        AppendCsvText(row, rec.fieldText[k]);
-        break;
-      case Source::kNumber:
-        AppendNumber(row, rec.fieldValue[k]);
-        break;
-    }
+    AppendValue(row, rec, k);
   }
   row.append("\r\n");
   return row;
+}
+
+std::optional<std::string> ClientsRowUnder(const ClientRecord& rec, std::string_view caseId,
+                                           std::string_view firstLine) {
+  const std::optional<std::vector<int>> columns = ColumnsOf(firstLine);
+  if (!columns) return std::nullopt;
+  std::string row;
+  for (size_t i = 0; i < columns->size(); ++i) {
+    if (i > 0) row.push_back(',');
+    const int column = (*columns)[i];
+    if (column == kCaseIdColumn)
+      AppendCsvText(row, caseId);
+    else if (column != kOtherColumn)
+      AppendValue(row, rec, column);
+  }
+  row.append("\r\n");
+  return row;
+}
+
+std::string ClientsFileName(int n) {
+  if (n <= 1) return kClientsFileName;
+  const std::string_view base(kClientsFileName);
+  const size_t dot = base.rfind('.');
+  return std::string(base.substr(0, dot)) + "-" + std::to_string(n) + std::string(base.substr(dot));
+}
+
+std::string ClientsFileContinuedIn(const std::string& name) {
+  for (int n = 1; n < kClientsFiles; ++n)
+    if (name == ClientsFileName(n)) return ClientsFileName(n + 1);
+  return {};
 }
 
 }  // namespace est

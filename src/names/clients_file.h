@@ -4,6 +4,7 @@
 // names record; nothing here changes the names file.
 #pragma once
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -55,5 +56,24 @@ std::string FormText(std::string_view stored);
 // so does the row). No value holds a line end (the fields take none), so a
 // line end always ends a row.
 std::string ClientsRow(const ClientRecord& rec, std::string_view caseId);
+
+// The same row for a clients file that begins with another header
+// (`firstLine`, without its line end): a file written by another version
+// of the program, or with its columns moved. The values go in the file's
+// own columns, a column this program does not know gets an empty value,
+// and nothing comes back when the header lacks a column of the row (or
+// names one twice): such a file cannot take the row whole.
+std::optional<std::string> ClientsRowUnder(const ClientRecord& rec, std::string_view caseId,
+                                           std::string_view firstLine);
+
+// The clients files a save may go to, in order: taxclients.csv, then
+// taxclients-2.csv up to taxclients-9.csv, each taking the saves that the
+// one before it cannot take whole.
+inline constexpr int kClientsFiles = 9;
+// The name of file n of them, from 1.
+std::string ClientsFileName(int n);
+// The file after `name` among them, or "" after the last (or for a name
+// that is none of them).
+std::string ClientsFileContinuedIn(const std::string& name);
 
 }  // namespace est

@@ -1,5 +1,8 @@
 #include "names/estimate_report.h"
 
+#include <string>
+
+#include "estimate/tax_law.h"
 #include "names/names.h"
 #include "names/names_reports.h"
 #include "platform/config_files.h"
@@ -26,8 +29,19 @@ std::string_view DeductionNote(const ClientRecord& rec) {
                                                                                : "Using STANDARD ";
 }
 
+namespace {
+
+// The year the law's table is for, as the title names it.
+std::string_view TaxYearText() {
+  static const std::string kText = std::to_string(kTaxLaw1993.year);
+  return kText;
+}
+
+}  // namespace
+
 void WriteEstimateReport(const ClientRecord& rec, const PreparerLines& preparer,
                          OutputChannel& out) {
+  using namespace field;
   const auto& v = rec.fieldValue;
   const auto& a = rec.allowable;
   const EstimateResults& r = rec.results;
@@ -40,7 +54,9 @@ void WriteEstimateReport(const ClientRecord& rec, const PreparerLines& preparer,
     out.LineEnd();
   };
 
-  line("          Tenmarck's  1993 Federal 1040 ORROWEN");
+  out.Text("          Tenmarck's  ");
+  out.Text(TaxYearText());
+  line(" Federal 1040 ORROWEN");
   out.LineEnd();
   out.LineEnd();
 
@@ -59,9 +75,9 @@ void WriteEstimateReport(const ClientRecord& rec, const PreparerLines& preparer,
     std::string_view label;
     int count;
   } counted[] = {
-      {2, "                         Dependents: ", field::TotalDependents},
-      {3, "       Dependents qualified for EIC: ", field::EicChildren},
-      {4, "  Extra Exemptions for Blind or 65+: ", field::Blind65Count},
+      {2, "                         Dependents: ", TotalDependents},
+      {3, "       Dependents qualified for EIC: ", EicChildren},
+      {4, "  Extra Exemptions for Blind or 65+: ", Blind65Count},
   };
   for (const auto& c : counted) {
     identity(c.identity);
@@ -84,15 +100,15 @@ void WriteEstimateReport(const ClientRecord& rec, const PreparerLines& preparer,
       "    Casualty & Theft    ", "    Moving Expense      ", "    Unreim Employee Exp ",
       "    Other Exp (2% flr)  ", "    Misc Expenses       ",
   };
-  for (int k = field::MedicalExpenses; k <= field::MiscDeductions; ++k) {
-    out.Text(items[k - field::MedicalExpenses]);
+  for (int k = MedicalExpenses; k <= MiscDeductions; ++k) {
+    out.Text(items[k - MedicalExpenses]);
     out.Picture("##,###.##", {v[k]});
-    if (k == field::CharitableContributions) {
+    if (k == CharitableContributions) {
       out.Picture("       ##,###.##          Deduction", {a[k]});
     } else {
       out.Picture("       ##,###.##", {a[k]});
     }
-    if (k == field::MortgageInterest) {
+    if (k == MortgageInterest) {
       out.TabTo(56);
       out.Text(DeductionNote(rec));
     }
@@ -104,17 +120,22 @@ void WriteEstimateReport(const ClientRecord& rec, const PreparerLines& preparer,
   line("      WAGES & EARNINGS SUMMARY");
   line("      ---------------------------------------------------------");
   line("                     Total Earnings     Tax Withheld");
-  pictureLine("    W-2 No.1           ###,###.##      ###,###.##", {v[8], v[9]});
-  pictureLine("    W-2 No.2           ###,###.##      ###,###.##", {v[11], v[12]});
-  pictureLine("    W-2 No.3           ###,###.##      ###,###.##", {v[14], v[15]});
-  pictureLine("    W-2 No.4           ###,###.##      ###,###.##", {v[17], v[18]});
-  pictureLine("    Other Wages        ###,###.##      ###,###.##", {v[20], v[21]});
-  pictureLine("    Business Income    ###,###.##      ###,###.##", {v[23], v[24]});
-  pictureLine("    Other Income       ###,###.##      ###,###.##", {v[26], v[27]});
-  pictureLine("    Unemployment       ###,###.##", {v[29]});
-  pictureLine("    Interest/Div       ###,###.##      ###,###.##", {v[30], v[31]});
-  pictureLine("    IRA Distrib.       ###,###.##      ###,###.##", {v[32], v[33]});
-  pictureLine("    Est. Payments                      ###,###.##", {v[34]});
+  pictureLine("    W-2 No.1           ###,###.##      ###,###.##", {v[W2Wages1], v[W2Withheld1]});
+  pictureLine("    W-2 No.2           ###,###.##      ###,###.##", {v[W2Wages2], v[W2Withheld2]});
+  pictureLine("    W-2 No.3           ###,###.##      ###,###.##", {v[W2Wages3], v[W2Withheld3]});
+  pictureLine("    W-2 No.4           ###,###.##      ###,###.##", {v[W2Wages4], v[W2Withheld4]});
+  pictureLine("    Other Wages        ###,###.##      ###,###.##",
+              {v[OtherWages], v[OtherWagesWithheld]});
+  pictureLine("    Business Income    ###,###.##      ###,###.##",
+              {v[BusinessIncome], v[BusinessWithheld]});
+  pictureLine("    Other Income       ###,###.##      ###,###.##",
+              {v[OtherEarned], v[OtherEarnedWithheld]});
+  pictureLine("    Unemployment       ###,###.##", {v[UnearnedIncome]});
+  pictureLine("    Interest/Div       ###,###.##      ###,###.##",
+              {v[GainInterestDividends], v[GainInterestWithheld]});
+  pictureLine("    IRA Distrib.       ###,###.##      ###,###.##",
+              {v[IraDistributions], v[IraWithheld]});
+  pictureLine("    Est. Payments                      ###,###.##", {v[EstimatedTaxPaid]});
   out.LineEnd();
   pictureLine("                                          Earned Income Credit   #,###.##",
               {r.EarnedIncomeCredit});

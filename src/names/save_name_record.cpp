@@ -23,9 +23,17 @@ void SaveClient(Env& env, const ClientRecord& rec, unsigned save) {
   // The whole client, for opening it again; the names record stays as it
   // always was. The names file comes first, in every copy of the program:
   // the order its locks are taken in.
-  const std::string row = ClientsRow(rec, CaseIdText(now, env.ProcessId(), save));
+  const std::string caseId = CaseIdText(now, env.ProcessId(), save);
+  const std::string row = ClientsRow(rec, caseId);
+  // A clients file of another version takes the row in its own columns;
+  // one that lacks a column of the row is continued in the next file.
+  AppendRules clients{ClientsHeader(), true};
+  clients.recast = [&rec, &caseId](std::string_view firstLine) {
+    return ClientsRowUnder(rec, caseId, firstLine);
+  };
+  clients.continuedIn = ClientsFileContinuedIn;
   AppendRecords(env, {PendingRecord{kNamesFileName, line, {}},
-                      PendingRecord{kClientsFileName, row, AppendRules{ClientsHeader(), true}}});
+                      PendingRecord{kClientsFileName, row, std::move(clients)}});
 }
 
 }  // namespace est

@@ -30,6 +30,7 @@ FastRowReader::FastRowReader(const RowLayout& layout, const ClientRecord& fresh)
         break;
       }
       case InputKind::kText:
+      case InputKind::kOther:
         break;
       case InputKind::kCaseId:
         caseIdColumn_ = n;

@@ -18,7 +18,9 @@ inline constexpr size_t kRecordBound = size_t{1} << 16;
 // The most columns a header may have.
 inline constexpr size_t kMostColumns = 64;
 
-enum class InputKind { kCaseId, kText, kStatus, kOwner, kYesNo, kNumber };
+// kOther: a column of another version's clients file that this program
+// does not know, whose values are read past and kept nowhere.
+enum class InputKind { kCaseId, kText, kStatus, kOwner, kYesNo, kNumber, kOther };
 
 // How the values of a column are read.
 struct ValueRule {

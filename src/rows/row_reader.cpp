@@ -536,6 +536,8 @@ struct RowReader::State {
       case InputKind::kText:
         if (keepTexts) return KeepText(c, e, col);
         return ScanValue(c, e.read, nullptr, scratch);
+      case InputKind::kOther:
+        return ScanValue(c, e.read, nullptr, scratch);
     }
     return true;
   }
@@ -692,7 +694,7 @@ std::string_view RowReader::text(size_t column) const { return state_->texts[col
 SpanEnd RowReader::end() const { return state_->stopped; }
 
 HeaderResult ReadHeader(std::string_view data, bool inputEnded, RowLayout& layout, SpanEnd& end,
-                        std::vector<RowMessage>& messages) {
+                        std::vector<RowMessage>& messages, bool passOverUnknown) {
   constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
   const char* const begin = data.data();
   const char* const dataEnd = begin + data.size();
@@ -744,6 +746,11 @@ HeaderResult ReadHeader(std::string_view data, bool inputEnded, RowLayout& layou
     const char* why = n.error;
     std::string hint;
     if (!why && !FindInputColumn(n.text, col)) {
+      if (passOverUnknown) {
+        col.kind = InputKind::kOther;
+        layout.columns.push_back(col);
+        continue;
+      }
       why = "unknown column name";
       const std::string_view near = NearestColumnName(n.text);
       if (!near.empty()) hint = "; did you mean " + std::string(near) + "?";

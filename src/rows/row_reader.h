@@ -59,10 +59,11 @@ const char* TextToAmount(std::string_view text, int32_t& amount);
 
 // The header: the first record after any empty lines (and a byte order mark
 // before them). kNeedMore when `data` ends before the header does and
-// more input follows.
+// more input follows. With `passOverUnknown` (a clients file written by
+// another version) a column of no known name is read past, not refused.
 enum class HeaderResult { kRead, kNoHeader, kNeedMore, kRefused };
 HeaderResult ReadHeader(std::string_view data, bool inputEnded, RowLayout& layout, SpanEnd& end,
-                        std::vector<RowMessage>& messages);
+                        std::vector<RowMessage>& messages, bool passOverUnknown = false);
 
 // Whether the fast reader takes rows in this build: without the SIMD kernels
 // of fast/ it costs more than it saves, and the general reader reads all.

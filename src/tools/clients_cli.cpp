@@ -83,8 +83,9 @@ constexpr std::string_view kOpenHelpText =
     "(negative: a refund).\n"
     "\n"
     "  -l, --list          list the saved clients\n"
-    "  -f, --file FILE     the clients file (default taxclients.csv; \"-\" is\n"
-    "                      standard input for --list)\n"
+    "  -f, --file FILE     the clients file, read alone (default taxclients.csv,\n"
+    "                      then taxclients-2.csv and on, as far as they exist;\n"
+    "                      \"-\" is standard input for --list)\n"
     "  -h, --help          this text\n"
     "\n"
     "Bad rows are named on standard error and passed over. Exit status: that of\n"
@@ -104,9 +105,10 @@ constexpr std::string_view kPrintUsage =
 
 constexpr std::string_view kPrintHelpText =
     "usage: est1040 print [FILE | --file FILE] [--message MESSAGE]\n"
-    "Writes the printed estimate of every client of a clients file (FILE, by\n"
-    "default taxclients.csv; \"-\" is standard input) to standard output, page\n"
-    "for page as F7 prints it, the output ending at the last page's form feed:\n"
+    "Writes the printed estimate of every client of a clients file (FILE; by\n"
+    "default taxclients.csv, then taxclients-2.csv and on, as far as they exist;\n"
+    "\"-\" is standard input) to standard output, page for page as F7 prints it,\n"
+    "the output ending at the last page's form feed:\n"
     "  est1040 print | lp -d office\n"
     "A bad row is named on standard error with its file and line and skipped.\n"
     "\n"
@@ -137,6 +139,32 @@ std::unique_ptr<InputStream> OpenPreparerMessage(Env& env, std::string& name) {
   return nullptr;
 }
 
+// Reads the clients file of `options`, and when it is the one by default
+// each file a save went on to when the one before could not take its row,
+// as far as they exist: the rows in the order they were saved. `in` is the
+// first, opened. 2 when its header is refused; a later file that cannot be
+// opened or read is said and counts as bad rows (1), the others are read
+// all the same.
+template <class Options>
+int ReadAllClients(std::unique_ptr<InputStream> in, const Options& options, Env& env,
+                   const ClientRowHandler& onRow) {
+  int status = ReadClientsFile(std::move(in), options.file, env, onRow);
+  if (status == 2 || !options.continued) return status;
+  for (std::string next = ClientsFileContinuedIn(options.file); !next.empty();
+       next = ClientsFileContinuedIn(next)) {
+    int err = 0;
+    in = env.OpenInput(next, err);
+    if (!in && NotThere(err)) break;
+    if (!in) {
+      Say(env, next + ": " + Reason(err));
+      status = 1;
+      continue;
+    }
+    status = std::max(status, std::min(ReadClientsFile(std::move(in), next, env, onRow), 1));
+  }
+  return status;
+}
+
 }  // namespace
 
 std::string ParseOpenArgs(const std::vector<std::string>& args, OpenOptions& options) {
@@ -147,7 +175,10 @@ std::string ParseOpenArgs(const std::vector<std::string>& args, OpenOptions& opt
   for (const auto& [option, value] : parsed.given) {
     if (option == kOpenHelp) options.help = true;
     if (option == kOpenList) options.list = true;
-    if (option == kOpenFile) options.file = value;
+    if (option == kOpenFile) {
+      options.file = value;
+      options.continued = false;
+    }
   }
   if (options.help) return "";
   if (options.file.empty()) return "--file needs a file name";
@@ -177,7 +208,7 @@ int FindSavedClient(const OpenOptions& options, Env& env, ClientRecord& client) 
   };
   std::unordered_map<std::string, Match> bySsn, byName;
   long rows = 0;
-  const int status = ReadClientsFile(std::move(in), options.file, env, [&](const ClientRow& row) {
+  const int status = ReadAllClients(std::move(in), options, env, [&](const ClientRow& row) {
     std::string why = CheckIdentityTexts(row);
     if (!why.empty()) return why;
     ++rows;
@@ -289,7 +320,7 @@ int ListSavedClients(const OpenOptions& options, Env& env) {
   };
   std::unordered_map<std::string, Newest> clients;
   long rows = 0;
-  const int status = ReadClientsFile(std::move(in), options.file, env, [&](const ClientRow& row) {
+  const int status = ReadAllClients(std::move(in), options, env, [&](const ClientRow& row) {
     std::string why = CheckIdentityTexts(row);
     if (!why.empty()) return why;
     ClientRecord rec = row.inputs;  // estimated as the estimate tool does
@@ -331,7 +362,10 @@ std::string ParsePrintArgs(const std::vector<std::string>& args, PrintOptions& o
     }
   }
   if (parsed.operands.size() > 1) return "one FILE at most";
-  if (!parsed.operands.empty()) options.file = parsed.operands[0];
+  if (!parsed.operands.empty()) {
+    options.file = parsed.operands[0];
+    options.continued = false;
+  }
   if (options.message == "-" && options.file == "-")
     return "the clients and the message cannot both come from standard input";
   return "";
@@ -361,7 +395,7 @@ int PrintSavedClients(const PrintOptions& options, Env& env) {
   std::unique_ptr<ByteSink> sink = PrintedOutput(env);
   ClientRecord rec;
   try {
-    const int status = ReadClientsFile(std::move(in), options.file, env, [&](const ClientRow& row) {
+    const int status = ReadAllClients(std::move(in), options, env, [&](const ClientRow& row) {
       std::string why = FillAsKeyed(row, rec);
       if (!why.empty()) return why;
       // F7's page, through a printer channel of its own as every job has.

@@ -20,6 +20,9 @@ struct OpenOptions {
   bool list = false;
   std::string file;  // the clients file, "taxclients.csv" by default
   std::string key;   // a social security number or a client's name
+  // No file named: taxclients.csv is read on into the files it was
+  // continued in (taxclients-2.csv, ...), as far as they exist.
+  bool continued = true;
 };
 std::string ParseOpenArgs(const std::vector<std::string>& args, OpenOptions& options);
 
@@ -47,6 +50,7 @@ int ListSavedClients(const OpenOptions& options, Env& env);
 struct PrintOptions {
   bool help = false;
   std::string file = kClientsFileName;  // "-" is standard input
+  bool continued = true;                // as OpenOptions::continued
   // The preparer's lines; when empty, custom.msg from the folders that the
   // interactive program looks in.
   std::string message;

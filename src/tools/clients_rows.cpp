@@ -34,7 +34,9 @@ int ReadClientsFile(std::unique_ptr<InputStream> in, const std::string& name, En
       record.assign(line).push_back('\n');
       SpanEnd end;
       std::vector<RowMessage> messages;
-      const HeaderResult h = ReadHeader(record, true, layout, end, messages);
+      // Another version's columns are read past: the rows keep every value
+      // this program knows.
+      const HeaderResult h = ReadHeader(record, true, layout, end, messages, true);
       if (h == HeaderResult::kNoHeader) continue;  // an empty line before it
       if (h == HeaderResult::kRefused) {
         for (const RowMessage& m : messages) sayAt(at + m.line, m.text);

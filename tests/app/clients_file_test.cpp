@@ -5,9 +5,15 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
 
+#include "../unit/cli_test_support.h"
 #include "known_client.h"
 #include "names/clients_file.h"
+#include "tools/clients_cli.h"
 
 namespace est::apptest {
 namespace {
@@ -147,17 +153,164 @@ TEST(ClientsFile, ASaveThatCannotBeMadeWritesNeitherFileAndTheNextSavesOnce) {
   }
 }
 
-// A file that begins with other columns is left as it is: rows under them
-// could not be read back. The error is shown and the form comes back.
-TEST(ClientsFile, AFileWithOtherColumnsIsNotWrittenTo) {
+// The names of today's header, in order.
+std::vector<std::string> TodaysColumns() {
+  std::vector<std::string> names;
+  std::stringstream in(std::string(ClientsHeader().substr(0, ClientsHeader().size() - 2)));
+  for (std::string name; std::getline(in, name, ',');) names.push_back(name);
+  return names;
+}
+
+std::string HeaderOf(const std::vector<std::string>& names) {
+  std::string header;
+  for (const std::string& name : names) header += (header.empty() ? "" : ",") + name;
+  return header + "\r\n";
+}
+
+// What `print` and `open`, given no file, make of the clients files.
+struct ReadBack {
+  int printStatus = -1, openStatus = -1;
+  std::string printed, errors;
+  ClientRecord opened;
+};
+ReadBack ReadBackOf(const std::map<std::string, std::string>& files) {
+  ReadBack back;
+  cli_test::ToolRun print;
+  for (const auto& [name, bytes] : files) print.mem.files()[name] = bytes;
+  print.mem.files()["custom.msg"] = "Prepared by A. Preparer\r\nCall us\r\nThank you\r\n";
+  back.printStatus = PrintSavedClients(PrintOptions{}, print.env);
+  back.printed = print.mem.output();
+  cli_test::ToolRun open;
+  for (const auto& [name, bytes] : files) open.mem.files()[name] = bytes;
+  OpenOptions options;
+  options.file = kClientsFileName;
+  options.key = "6789";
+  back.openStatus = FindSavedClient(options, open.env, back.opened);
+  back.errors = print.mem.errors() + open.mem.errors();
+  return back;
+}
+
+// A clients file of another version of the program: one with every column
+// of the row (moved, or beside columns this one does not know) takes the
+// row in its own columns, so that `print` and `open` read back the client
+// saved under today's header; one that lacks a column of the row is left
+// as it is and the row goes on to taxclients-2.csv, then -3, up to -9,
+// which `print` and `open` read on into.
+TEST(ClientsFile, AFileOfAnotherVersionTakesTheSaveInItsColumnsOrGoesOnToTheNext) {
+  const std::vector<std::string> today = TodaysColumns();
+  std::vector<std::string> reordered(today.rbegin(), today.rend());
+  reordered.insert(reordered.begin() + 20, "Version");
+  std::vector<std::string> older = today;
+  older.erase(std::find(older.begin(), older.end(), "ChildHealthInsurance"));
+  const std::string olderFile = HeaderOf(older);
+  // A newer version's row, with values in two columns this one does not know.
+  const std::string newerHeader =
+      HeaderOf(today).insert(ClientsHeader().size() - 2, ",SpouseEmail,Version");
+  std::string newerRow = kKnownRow;
+  newerRow.replace(newerRow.size() - 2, 2, ",\"a@b.example, home\",7\r\n").replace(25, 1, "0");
+  const std::string known = kKnownRow;
+
+  const struct {
+    const char* kind;
+    std::map<std::string, std::string> before;  // the files before the save
+    std::string savedIn;                        // the file the row goes to
+    std::string after;                          // it, after the save
+    int clients;                                // that it then prints
+  } cases[] = {
+      {"newer, with columns this version does not know",
+       {{"taxclients.csv", newerHeader + newerRow}},
+       "taxclients.csv",
+       newerHeader + newerRow + known.substr(0, known.size() - 2) + ",,\r\n",
+       2},
+      {"columns in another order, one unknown among them",
+       {{"taxclients.csv", HeaderOf(reordered)}},
+       "taxclients.csv",
+       "",
+       1},
+      {"older, without a column the row needs",
+       {{"taxclients.csv", olderFile}},
+       "taxclients-2.csv",
+       std::string(ClientsHeader()) + kKnownRow,
+       1},
+      {"older, and its next file too",
+       {{"taxclients.csv", olderFile}, {"taxclients-2.csv", olderFile}},
+       "taxclients-3.csv",
+       std::string(ClientsHeader()) + kKnownRow,
+       1},
+      {"the next file already of today's columns",
+       {{"taxclients.csv", olderFile}, {"taxclients-2.csv", std::string(ClientsHeader())}},
+       "taxclients-2.csv",
+       std::string(ClientsHeader()) + kKnownRow,
+       1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    AppRun r;
+    for (const auto& [name, bytes] : c.before) r.mem.files()[name] = bytes;
+    KeyClient(r, KnownClient());
+    r.Keys({Fn(10)});
+    ASSERT_TRUE(r.Run());
+    // Every other file as it was, the names record written.
+    for (const auto& [name, bytes] : c.before)
+      if (name != c.savedIn) EXPECT_EQ(r.mem.files()[name], bytes) << name;
+    EXPECT_EQ(std::count(r.mem.files()["taxnames.dat"].begin(), r.mem.files()["taxnames.dat"].end(),
+                         '\n'),
+              1);
+    const std::string saved = r.mem.files()[c.savedIn];
+    if (!c.after.empty()) EXPECT_EQ(saved, c.after);
+    const auto was = c.before.find(c.savedIn);
+    if (was != c.before.end()) EXPECT_EQ(saved.substr(0, was->second.size()), was->second);
+
+    std::map<std::string, std::string> files;
+    for (int n = 1; n <= kClientsFiles; ++n)
+      if (r.mem.files().count(ClientsFileName(n)))
+        files[ClientsFileName(n)] = r.mem.files()[ClientsFileName(n)];
+    const ReadBack back = ReadBackOf(files);
+    EXPECT_EQ(back.errors, "");
+    EXPECT_EQ(back.printStatus, 0);
+    EXPECT_EQ(back.openStatus, 0);
+    // As the same clients saved under today's header read back.
+    std::string todays(ClientsHeader());
+    for (int i = 0; i < c.clients; ++i) todays += kKnownRow;
+    const ReadBack expected = ReadBackOf({{"taxclients.csv", todays}});
+    ASSERT_EQ(expected.printStatus, 0);
+    ASSERT_EQ(expected.openStatus, 0);
+    EXPECT_EQ(back.printed, expected.printed);
+    EXPECT_EQ(back.opened.fieldValue, expected.opened.fieldValue);
+    EXPECT_EQ(back.opened.fieldText, expected.opened.fieldText);
+  }
+}
+
+// A save passed on to the next file is still all or none: when that
+// file's write fails, the names file is cut back too.
+TEST(ClientsFile, AFailedWriteToTheNextFileTakesBackTheNamesLine) {
   AppRun r;
-  const std::string foreign = "CaseId,W2Wages1\r\nx,5\r\n";
-  r.mem.files()["taxclients.csv"] = foreign;
+  const std::string older = "CaseId,W2Wages1\r\nx,5\r\n";
+  r.mem.files()["taxnames.dat"] = kNamesBefore;
+  r.mem.files()["taxclients.csv"] = older;
+  r.env.FailWrites("taxclients-2.csv", errnum::kDiskFull);
   std::string detail;
   ASSERT_NO_FATAL_FAILURE(KeyAndSaveShowingAnError(r, detail));
-  EXPECT_EQ(r.mem.files()["taxclients.csv"], foreign);
+  EXPECT_EQ(r.mem.files()["taxnames.dat"], kNamesBefore);
+  EXPECT_EQ(r.mem.files()["taxclients.csv"], older);
+  EXPECT_EQ(r.mem.files()["taxclients-2.csv"], "");
+  EXPECT_NE(detail.find("taxclients-2.csv"), std::string::npos) << detail;
+  EXPECT_EQ(r.Text(2, 55, 11), "SMITH, JOHN");
+}
+
+// When every file of the chain lacks a column of the row, nothing is
+// saved: the error is shown, every file stays as it was and the form comes
+// back.
+TEST(ClientsFile, WhenNoFileOfTheChainTakesTheRowNothingIsSaved) {
+  AppRun r;
+  const std::string older = "CaseId,W2Wages1\r\nx,5\r\n";
+  for (int n = 1; n <= kClientsFiles; ++n) r.mem.files()[ClientsFileName(n)] = older;
+  std::string detail;
+  ASSERT_NO_FATAL_FAILURE(KeyAndSaveShowingAnError(r, detail));
+  for (int n = 1; n <= kClientsFiles; ++n) EXPECT_EQ(r.mem.files()[ClientsFileName(n)], older);
+  EXPECT_EQ(r.mem.files().count("taxclients-10.csv"), 0u);
   EXPECT_EQ(r.mem.files()["taxnames.dat"], "");  // opened, and nothing written
-  EXPECT_NE(detail.find("taxclients.csv begins with other columns"), std::string::npos) << detail;
+  EXPECT_NE(detail.find("taxclients-9.csv begins with other columns"), std::string::npos) << detail;
   EXPECT_EQ(r.now().field, 1);
   EXPECT_EQ(r.Text(2, 55, 11), "SMITH, JOHN");
 }

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -105,6 +106,42 @@ std::string Slurp(const std::string& path) {
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
+}
+
+// The row under another header: each value in the column of its name, the
+// columns this program does not know empty; nothing for a header that
+// lacks a column of the row, names one twice, or quotes one other than
+// whole. The files a save goes on to, in order, end at the ninth.
+TEST(ClientsRowForm, UnderAnotherHeaderTheValuesFollowTheirNames) {
+  ClientRecord rec;
+  InitialiseRecord(rec);
+  rec.rememberedText[field::ClientName] = "DOE, JANE";
+  rec.fieldValue[field::W2Wages1] = 1234;
+  std::string today(ClientsHeader().substr(0, ClientsHeader().size() - 2));
+  const std::string rest = today.substr(today.find(",ClientAddress"));
+  const std::string row = ClientsRow(rec, "ID");
+  const struct {
+    std::string header;
+    std::optional<std::string> row;
+  } cases[] = {
+      {today, row},
+      {"\xEF\xBB\xBF" + today, row},
+      {"\"CaseId\"" + today.substr(6), row},
+      {"ClientName,New,CaseId" + rest, "\"DOE, JANE\",,ID" + row.substr(row.find(",,,,,S"))},
+      {today + ",Later", row.substr(0, row.size() - 2) + ",\r\n"},
+      {today.substr(0, today.rfind(',')), std::nullopt},
+      {today + ",W2Wages1", std::nullopt},
+      {"Case\"Id" + today.substr(6), std::nullopt},
+      {"caseid" + today.substr(6), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.header.substr(0, 30));
+    EXPECT_EQ(ClientsRowUnder(rec, "ID", c.header), c.row);
+  }
+  EXPECT_EQ(ClientsFileContinuedIn("taxclients.csv"), "taxclients-2.csv");
+  EXPECT_EQ(ClientsFileContinuedIn("taxclients-2.csv"), "taxclients-3.csv");
+  EXPECT_EQ(ClientsFileContinuedIn("taxclients-9.csv"), "");
+  EXPECT_EQ(ClientsFileContinuedIn("other.csv"), "");
 }
 
 class ClientsFileOnDisk : public ::testing::Test {

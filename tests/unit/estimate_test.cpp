@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 #include "estimate/rounding.h"
 
@@ -472,6 +473,151 @@ TEST(WithholdingRate, PercentOfCappedEarnedIncome) {
     rec.fieldValue[IraWithheld] = c.iraWithheld;
     ComputeEstimate(rec);
     EXPECT_EQ(rec.results.WithholdingRate, c.rate);
+  }
+}
+
+// --- The law as a table -----------------------------------------------------
+
+// Every figure of the table is the one the pass applies: each case changes
+// one figure of a copy of this year's law and names a result of a client it
+// must move. A figure left written in the engine would leave it unmoved.
+TEST(TaxLaw, ThePassAppliesEveryFigureOfTheTableItIsGiven) {
+  // Falling credit for two children, a young child and premiums, care for
+  // one dependent, a box for 65, taxed in the 15% band.
+  ClientRecord modest = Fresh();
+  modest.fieldValue[W2Wages1] = 15000;
+  modest.fieldValue[W2Withheld1] = 900;
+  modest.fieldValue[EicChildren] = 2;
+  modest.fieldValue[TotalDependents] = 2;
+  modest.fieldText[ChildBorn1993] = "Y";
+  modest.fieldValue[ChildHealthInsurance] = 1000;
+  modest.fieldValue[DependentCarePaid] = 3000;
+  modest.fieldValue[CareDependents] = 1;
+  modest.fieldValue[Blind65Count] = 1;
+  // The rising credit for one child.
+  ClientRecord low = Fresh();
+  low.fieldValue[W2Wages1] = 5000;
+  low.fieldValue[EicChildren] = 1;
+  // Capped earnings, self-employment above the wage base, the three floors,
+  // taxed in the 36% band, withholding at 20%.
+  ClientRecord high = Fresh();
+  high.fieldValue[W2Wages1] = 95000;
+  high.fieldValue[W2Withheld1] = 20000;
+  high.fieldValue[BusinessIncome] = 90000;
+  high.fieldValue[MedicalExpenses] = 20000;
+  high.fieldValue[CasualtyTheftLoss] = 30000;
+  high.fieldValue[UnreimbursedEmployee] = 5000;
+
+  const struct {
+    const char* figure;
+    const ClientRecord& client;
+    void (*change)(TaxLaw&);
+    double (*result)(const ClientRecord&);
+  } cases[] = {
+      {"eic.incomeLimit", modest, [](TaxLaw& l) { l.eic.incomeLimit = 14000; },
+       [](const ClientRecord& c) -> double { return c.results.EarnedIncomeCredit; }},
+      {"eic.maxChildren", modest, [](TaxLaw& l) { l.eic.maxChildren = 1; },
+       [](const ClientRecord& c) -> double { return c.results.EarnedIncomeCredit; }},
+      {"eic.fallStart", modest, [](TaxLaw& l) { l.eic.fallStart = 16000; },
+       [](const ClientRecord& c) -> double { return c.results.EicBasic; }},
+      {"eic.basicTwoChildren.fall", modest, [](TaxLaw& l) { l.eic.basicTwoChildren.fall = 0.1f; },
+       [](const ClientRecord& c) -> double { return c.results.EicBasic; }},
+      {"eic.youngChild.fallFrom", modest, [](TaxLaw& l) { l.eic.youngChild.fallFrom = 300; },
+       [](const ClientRecord& c) -> double { return c.results.EicYoungChild; }},
+      {"eic.health.fall", modest, [](TaxLaw& l) { l.eic.health.fall = 0.01f; },
+       [](const ClientRecord& c) -> double { return c.results.EicHealth; }},
+      {"eic.basicOneChild.rise", low, [](TaxLaw& l) { l.eic.basicOneChild.rise = 0.1f; },
+       [](const ClientRecord& c) -> double { return c.results.EicBasic; }},
+      {"eic.plateauStart", low, [](TaxLaw& l) { l.eic.plateauStart = 4000; },
+       [](const ClientRecord& c) -> double { return c.results.EicBasic; }},
+      {"eic.basicOneChild.plateau", low,
+       [](TaxLaw& l) {
+         l.eic.plateauStart = 4000;
+         l.eic.basicOneChild.plateau = 700;
+       },
+       [](const ClientRecord& c) -> double { return c.results.EicBasic - 700; }},
+      {"care.oneDependentCap", modest, [](TaxLaw& l) { l.care.oneDependentCap = 2000; },
+       [](const ClientRecord& c) -> double { return c.results.CareExpenses; }},
+      {"care.cap", modest,
+       [](TaxLaw& l) {
+         l.care.oneDependentCap = 9000;
+         l.care.cap = 2500;
+       },
+       [](const ClientRecord& c) -> double { return c.results.CareExpenses - 2500; }},
+      {"care.rates", modest, [](TaxLaw& l) { l.care.rates[3] = 0.5f; },
+       [](const ClientRecord& c) -> double { return c.results.CareRate; }},
+      {"care.firstStepFrom", modest, [](TaxLaw& l) { l.care.firstStepFrom = 16000; },
+       [](const ClientRecord& c) -> double { return c.results.CareRate; }},
+      {"care.step", modest, [](TaxLaw& l) { l.care.step = 1000; },
+       [](const ClientRecord& c) -> double { return c.results.CareRate; }},
+      {"care.lowestRateFrom", modest, [](TaxLaw& l) { l.care.lowestRateFrom = 15000; },
+       [](const ClientRecord& c) -> double { return c.results.CareRate; }},
+      {"exemption", modest, [](TaxLaw& l) { l.exemption = 2000; },
+       [](const ClientRecord& c) -> double { return c.results.ExemptionTotal; }},
+      {"blindOr65", modest, [](TaxLaw& l) { l.blindOr65 = 800; },
+       [](const ClientRecord& c) -> double { return c.results.ExemptionTotal; }},
+      {"statuses.standardDeduction", modest,
+       [](TaxLaw& l) { l.statuses[0].standardDeduction = 4000; },
+       [](const ClientRecord& c) -> double { return c.results.StandardDeduction; }},
+      {"statuses.personalExemptions", modest,
+       [](TaxLaw& l) { l.statuses[0].personalExemptions = 2; },
+       [](const ClientRecord& c) -> double { return c.results.ExemptionTotal; }},
+      {"statuses.schedule", high, [](TaxLaw& l) { l.statuses[0].schedule = kJointSchedule; },
+       [](const ClientRecord& c) -> double { return c.results.TotalTaxDue; }},
+      {"schedules.rate", high, [](TaxLaw& l) { l.schedules[kSingleSchedule][3].rate = 0.4f; },
+       [](const ClientRecord& c) -> double { return c.results.TotalTaxDue; }},
+      {"schedules.upTo", high, [](TaxLaw& l) { l.schedules[kSingleSchedule][2].upTo = 200000; },
+       [](const ClientRecord& c) -> double { return c.results.TotalTaxDue; }},
+      {"schedules.base", high, [](TaxLaw& l) { l.schedules[kSingleSchedule][3].base = 30000; },
+       [](const ClientRecord& c) -> double { return c.results.TotalTaxDue; }},
+      {"earnedIncomeCap", high, [](TaxLaw& l) { l.earnedIncomeCap = 150000; },
+       [](const ClientRecord& c) -> double { return c.results.TotalEarnedIncome; }},
+      {"withholdingRateCap", high, [](TaxLaw& l) { l.withholdingRateCap = 5.0f; },
+       [](const ClientRecord& c) -> double { return c.results.WithholdingRate; }},
+      {"selfEmployment.earningsShare", high,
+       [](TaxLaw& l) { l.selfEmployment.earningsShare = 0.5f; },
+       [](const ClientRecord& c) -> double { return c.results.SeBase; }},
+      {"selfEmployment.fullRate", high, [](TaxLaw& l) { l.selfEmployment.fullRate = 0.1f; },
+       [](const ClientRecord& c) -> double { return c.results.SelfEmploymentTax; }},
+      {"selfEmployment.medicareRate", high, [](TaxLaw& l) { l.selfEmployment.medicareRate = 0.1f; },
+       [](const ClientRecord& c) -> double { return c.results.SelfEmploymentTax; }},
+      {"selfEmployment.wageBase", high, [](TaxLaw& l) { l.selfEmployment.wageBase = 60000; },
+       [](const ClientRecord& c) -> double { return c.results.SelfEmploymentTax; }},
+      {"selfEmployment.minimumBase", high, [](TaxLaw& l) { l.selfEmployment.minimumBase = 90000; },
+       [](const ClientRecord& c) -> double { return c.results.SelfEmploymentTax; }},
+      {"scheduleA.medicalFloor", high, [](TaxLaw& l) { l.scheduleA.medicalFloor = 0.05f; },
+       [](const ClientRecord& c) -> double { return c.allowable[MedicalExpenses]; }},
+      {"scheduleA.casualtyFloor", high, [](TaxLaw& l) { l.scheduleA.casualtyFloor = 0.05f; },
+       [](const ClientRecord& c) -> double { return c.allowable[CasualtyTheftLoss]; }},
+      {"scheduleA.miscFloor", high, [](TaxLaw& l) { l.scheduleA.miscFloor = 0.01f; },
+       [](const ClientRecord& c) -> double { return c.allowable[UnreimbursedEmployee]; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.figure);
+    ClientRecord asLaw = c.client;
+    ComputeEstimate(asLaw);
+    TaxLaw changed = kTaxLaw1993;
+    c.change(changed);
+    ClientRecord asChanged = c.client;
+    ComputeEstimate(asChanged, changed);
+    EXPECT_NE(c.result(asChanged), c.result(asLaw));
+  }
+}
+
+TEST(TaxLaw, AStatusIsFoundByItsCodeWhereverTheTableHoldsIt) {
+  TaxLaw reordered = kTaxLaw1993;
+  std::swap(reordered.statuses[1], reordered.statuses[3]);
+  for (const char* code : {"S", "M", "P", "H", "Q", "X"}) {
+    SCOPED_TRACE(code);
+    ClientRecord asLaw = Fresh();
+    asLaw.fieldText[FilingStatus] = code;
+    asLaw.fieldValue[W2Wages1] = 60000;
+    ClientRecord asReordered = asLaw;
+    ComputeEstimate(asLaw);
+    ComputeEstimate(asReordered, reordered);
+    EXPECT_EQ(asReordered.results.TotalTaxDue, asLaw.results.TotalTaxDue);
+    EXPECT_EQ(asReordered.results.StandardDeduction, asLaw.results.StandardDeduction);
+    EXPECT_EQ(asReordered.statusText, asLaw.statusText);
   }
 }
 
