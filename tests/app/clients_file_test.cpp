@@ -251,15 +251,22 @@ TEST(ClientsFile, AFileOfAnotherVersionTakesTheSaveInItsColumnsOrGoesOnToTheNext
     r.Keys({Fn(10)});
     ASSERT_TRUE(r.Run());
     // Every other file as it was, the names record written.
-    for (const auto& [name, bytes] : c.before)
-      if (name != c.savedIn) EXPECT_EQ(r.mem.files()[name], bytes) << name;
+    for (const auto& [name, bytes] : c.before) {
+      if (name != c.savedIn) {
+        EXPECT_EQ(r.mem.files()[name], bytes) << name;
+      }
+    }
     EXPECT_EQ(std::count(r.mem.files()["taxnames.dat"].begin(), r.mem.files()["taxnames.dat"].end(),
                          '\n'),
               1);
     const std::string saved = r.mem.files()[c.savedIn];
-    if (!c.after.empty()) EXPECT_EQ(saved, c.after);
+    if (!c.after.empty()) {
+      EXPECT_EQ(saved, c.after);
+    }
     const auto was = c.before.find(c.savedIn);
-    if (was != c.before.end()) EXPECT_EQ(saved.substr(0, was->second.size()), was->second);
+    if (was != c.before.end()) {
+      EXPECT_EQ(saved.substr(0, was->second.size()), was->second);
+    }
 
     std::map<std::string, std::string> files;
     for (int n = 1; n <= kClientsFiles; ++n)
