@@ -686,6 +686,13 @@ std::unique_ptr<AppendFile> PosixEnv::OpenAppend(const std::string& name) {
   return std::make_unique<FdAppendFile>(name, fd, readable, lockWait);
 }
 
+std::unique_ptr<Env::SignalHold> PosixEnv::HoldEndingSignals() {
+  struct Held : SignalHold {
+    EndingSignalsHeld held;
+  };
+  return std::make_unique<Held>();
+}
+
 std::unique_ptr<ByteSink> PosixEnv::OpenPrinter() {
   // Print commands left running by an earlier job, reaped once they are
   // done, without waiting.

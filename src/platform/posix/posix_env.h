@@ -20,6 +20,7 @@ class PosixEnv : public Env {
   std::unique_ptr<LineSource> OpenRead(const std::string& name) override;
   std::unique_ptr<ByteSink> OpenWrite(const std::string& name) override;     // mode 0600
   std::unique_ptr<AppendFile> OpenAppend(const std::string& name) override;  // mode 0600
+  std::unique_ptr<SignalHold> HoldEndingSignals() override;
   // How long a lock of a file opened for appending waits for another copy of
   // the program to finish its save (then the save is error 70).
   std::chrono::milliseconds lockWait{5000};
