@@ -32,6 +32,13 @@ class PosixEnv : public Env {
   // The same bound holds for each write: a printer that takes nothing for
   // that long is off line (error 25).
   std::chrono::milliseconds printWait{30000};
+  // The most a whole print job may take, from its start to the end of its
+  // print command (the operator's time at a prompt not counted): a printer
+  // still busy then ends the job with error 25, the client kept.
+  static constexpr std::chrono::milliseconds kPrintJobBound{5 * 60 * 1000};
+  std::chrono::milliseconds printJobBound = kPrintJobBound;
+  // The hook is called at least ten times a second through every print
+  // job; what it throws ends the job.
   void SetWaitHook(std::function<void()> hook) override { whileWaiting_ = std::move(hook); }
   DateTime Now() override;
   long ProcessId() override;
