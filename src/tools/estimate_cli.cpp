@@ -15,21 +15,16 @@
 #include "tools/estimate_cli.h"
 
 #include <charconv>
-#include <condition_variable>
 #include <cstring>
-#include <deque>
-#include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <vector>
 
+#include "rows/ordered_pool.h"
+#include "rows/row_estimator.h"
 #include "tools/cli_args.h"
 #include "tools/cli_tools.h"
-#include "tools/estimate_rows.h"
 
 namespace est {
 
@@ -43,7 +38,6 @@ struct Piece {
   uint64_t block = 0;       // read by a worker: which block of the input
   int readError = 0;        // read by a worker: the read failed after `size` bytes
   SpanResult result;        // read as if the piece began at a record
-  bool done = false;        // guarded by the pool's lock
 
   std::string_view view() const { return {bytes.get(), size}; }
   char* Room(size_t n) {
@@ -55,77 +49,6 @@ struct Piece {
     }
     return bytes.get() + size;
   }
-};
-
-// Threads that estimate pieces, each with its own record; with `fill`,
-// each reads its piece first.
-class WorkerPool {
- public:
-  using Fill = std::function<void(Piece&)>;
-  WorkerPool(const RowLayout& layout, unsigned threads, bool fastReader,
-             const ResearchOptions& research, Fill fill = {})
-      : fill_(std::move(fill)) {
-    try {
-      for (unsigned i = 0; i < threads; ++i)
-        threads_.emplace_back(
-            [this, &layout, fastReader, &research] { Work(layout, fastReader, research); });
-    } catch (const std::system_error&) {
-      // Fewer threads than asked for; none at all leaves the work inline.
-    }
-  }
-  // Pieces not yet begun are dropped; those in work are finished.
-  ~WorkerPool() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      quit_ = true;
-      queue_.clear();
-    }
-    ready_.notify_all();
-    for (std::thread& t : threads_) t.join();
-  }
-  bool empty() const { return threads_.empty(); }
-
-  void Submit(Piece* piece) {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      piece->done = false;
-      queue_.push_back(piece);
-    }
-    ready_.notify_one();
-  }
-  void Wait(Piece* piece) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    done_.wait(lock, [piece] { return piece->done; });
-  }
-
- private:
-  void Work(const RowLayout& layout, bool fastReader, const ResearchOptions& research) {
-    RowEstimator estimator(layout, nullptr, fastReader, &research);
-    for (;;) {
-      Piece* piece;
-      {
-        std::unique_lock<std::mutex> lock(mutex_);
-        ready_.wait(lock, [this] { return quit_ || !queue_.empty(); });
-        if (queue_.empty()) return;
-        piece = queue_.front();
-        queue_.pop_front();
-      }
-      if (fill_) fill_(*piece);
-      estimator.Run(piece->view(), piece->inputEnded, SpanEnd{}, piece->result);
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        piece->done = true;
-      }
-      done_.notify_all();
-    }
-  }
-
-  std::mutex mutex_;
-  std::condition_variable ready_, done_;
-  std::deque<Piece*> queue_;
-  bool quit_ = false;
-  const Fill fill_;
-  std::vector<std::thread> threads_;
 };
 
 class EstimateRun {
@@ -162,8 +85,7 @@ class EstimateRun {
     }
     carry_.assign(head, headEnd.consumed);
     lineBase_ = headEnd.lines;
-    estimator_ =
-        std::make_unique<RowEstimator>(layout_, nullptr, options_.fastReader, &options_.research);
+    estimator_ = std::make_unique<RowEstimator>(layout_, options_.fastReader, &options_.research);
     const unsigned jobs = options_.jobs == 0 ? env_.Cores() : options_.jobs;
     // A sweep's rows are made many from each row read, so its rows are read
     // here in order and made on the threads a few hundred at a time: the
@@ -172,26 +94,34 @@ class EstimateRun {
     if (ResearchRows* research = estimator_->research())
       research->Stream([this](std::string_view bytes) { return Write(bytes); }, sweep ? jobs : 1);
     const bool parallel = jobs > 1 && !ended_ && !sweep;
-    // The pieces outlive the pool, whose threads may be at work on them.
-    std::vector<Piece> ring(parallel ? 2 * size_t{jobs} + 2 : 1);
-    std::unique_ptr<WorkerPool> pool;
     // A file is read by the workers themselves, each its own piece, from
     // the first record after the header on: one thread reading it all is
     // what limits the run on many cores.
     uint64_t at = 0;
     const bool positioned = parallel && in_.Positioned(at);
     if (positioned) start_ = at - carry_.size();
+    // The pieces outlive the pool, whose threads may be at work on them.
+    std::vector<Piece> ring;
+    std::unique_ptr<OrderedPool> pool;
     if (parallel) {
-      WorkerPool::Fill fill;
-      if (positioned) fill = [this](Piece& piece) { ReadPieceAt(piece); };
-      pool = std::make_unique<WorkerPool>(layout_, jobs, options_.fastReader, options_.research,
-                                          std::move(fill));
+      ring.resize(2 * size_t{jobs} + 2);
+      pool = std::make_unique<OrderedPool>(jobs, [this, &ring, positioned] {
+        auto estimator =
+            std::make_shared<RowEstimator>(layout_, options_.fastReader, &options_.research);
+        return [this, &ring, positioned, estimator](size_t slot) {
+          Piece& piece = ring[slot];
+          if (positioned) ReadPieceAt(piece);
+          estimator->Run(piece.view(), piece.inputEnded, SpanEnd{}, piece.result);
+        };
+      });
+      if (pool->empty()) pool.reset();
     }
-    if (pool && pool->empty()) pool.reset();
     if (pool && positioned)
       RunPositioned(ring, *pool);
+    else if (pool)
+      RunInOrder(ring, *pool);
     else
-      RunInOrder(ring, pool.get());
+      RunInLine();
     pool.reset();  // after a failed write, waits only for the pieces in work
     if (writeError_ == 0 && readError_ != 0) ReadFailed();
     return Finish();
@@ -204,17 +134,11 @@ class EstimateRun {
   // each worker finds where its piece starts and ends with nothing from
   // the others. The pieces are written in order until the one that holds
   // the end of the input or a failed read.
-  void RunPositioned(std::vector<Piece>& ring, WorkerPool& pool) {
-    const size_t inFlight = ring.size();
-    size_t handed = 0, written = 0;
+  void RunPositioned(std::vector<Piece>& ring, OrderedPool& pool) {
+    uint64_t block = 0;
     while (writeError_ == 0) {
-      for (; handed - written < inFlight; ++handed) {
-        Piece& piece = ring[handed % inFlight];
-        piece.block = handed;
-        pool.Submit(&piece);
-      }
-      Piece& piece = ring[written++ % inFlight];
-      pool.Wait(&piece);
+      for (; !pool.full(); pool.HandOut()) ring[pool.NextSlot()].block = block++;
+      Piece& piece = ring[pool.TakeOldest()];
       Accept(piece, true);
       if (piece.readError != 0) {
         readError_ = piece.readError;
@@ -224,21 +148,22 @@ class EstimateRun {
     }
   }
 
-  // Pieces read here, one after another, and estimated here or by `pool`.
-  void RunInOrder(std::vector<Piece>& ring, WorkerPool* pool) {
-    const size_t inFlight = pool ? ring.size() : 1;
-    size_t read = 0, written = 0;
+  // Pieces read here, one after another, and estimated by `pool`.
+  void RunInOrder(std::vector<Piece>& ring, OrderedPool& pool) {
     bool more = !ended_ || !carry_.empty();
     while (writeError_ == 0) {
-      while (more && read - written < inFlight) {
-        Piece& piece = ring[read++ % inFlight];
-        more = ReadPiece(piece, true);
-        if (pool) pool->Submit(&piece);
-      }
-      if (written == read) break;
-      Piece& piece = ring[written++ % inFlight];
-      if (pool) pool->Wait(&piece);
-      Accept(piece, pool != nullptr);
+      for (; more && !pool.full(); pool.HandOut()) more = ReadPiece(ring[pool.NextSlot()], true);
+      if (pool.idle()) break;
+      Accept(ring[pool.TakeOldest()], true);
+    }
+  }
+
+  // Pieces read and estimated here, one after another.
+  void RunInLine() {
+    Piece piece;
+    for (bool more = !ended_ || !carry_.empty(); more && writeError_ == 0;) {
+      more = ReadPiece(piece, true);
+      Accept(piece, false);
     }
   }
 
@@ -330,11 +255,11 @@ class EstimateRun {
     std::string_view data = piece.view();
     if (!tail_.empty() || resume_.skipping) {
       tail_.append(data);
-      estimator_->Run(tail_, piece.inputEnded, resume_, redone_, lineBase_);
+      estimator_->Run(tail_, piece.inputEnded, resume_, redone_);
       r = &redone_;
       data = tail_;
     } else if (!estimated) {
-      estimator_->Run(data, piece.inputEnded, SpanEnd{}, piece.result, lineBase_);
+      estimator_->Run(data, piece.inputEnded, SpanEnd{}, piece.result);
     }
     if (!Write(r->out.view())) return;
     for (const RowMessage& m : r->messages) SayAt({lineBase_ + m.line, m.text});
@@ -388,13 +313,90 @@ class EstimateRun {
   SpanResult redone_;
 };
 
+// The amount column named `name` (its rule has the column's limits), or
+// why it is not one.
+std::string FindAmountColumn(std::string_view option, std::string_view name, InputColumn& col) {
+  if (FindInputColumn(name, col) && col.kind == InputKind::kNumber && col.field != 0 &&
+      FormField(col.field).shown == ShownAs::kAmount)
+    return "";
+  return "option '--" + std::string(option) + "' takes an amount column (W2Wages1, " +
+         "BusinessIncome, OtherEarned...), not '" + std::string(name) + "'";
+}
+
+// A whole number, all of `text`.
+bool ReadWholeNumber(std::string_view text, int32_t& v) {
+  const char* end = text.data() + text.size();
+  const auto [stop, ec] = std::from_chars(text.data(), end, v);
+  return !text.empty() && stop == end && ec == std::errc();
+}
+
+std::string Limits(const InputColumn& col) {
+  return std::to_string(col.lo) + " to " + std::to_string(col.hi);
+}
+
+std::string ParseMarginalOption(std::string_view column, ResearchOptions& options) {
+  InputColumn col;
+  std::string why = FindAmountColumn("marginal", column, col);
+  if (!why.empty()) return why;
+  options.marginalField = col.field;
+  options.marginalHi = col.hi;
+  options.marginalLo = col.lo;
+  return "";
+}
+
+std::string ParseDeltaOption(std::string_view value, ResearchOptions& options) {
+  if (!ReadWholeNumber(value, options.delta) || options.delta < 1)
+    return "option '--delta' takes a whole number of dollars above 0";
+  options.deltaGiven = true;
+  return "";
+}
+
+std::string ParseSweepOption(std::string_view value, ResearchOptions& options) {
+  const std::string form = "option '--sweep' takes COLUMN=FROM:TO:STEP";
+  const size_t equals = value.find('=');
+  if (equals == std::string_view::npos) return form;
+  InputColumn col;
+  std::string why = FindAmountColumn("sweep", value.substr(0, equals), col);
+  if (!why.empty()) return why;
+  std::string_view numbers = value.substr(equals + 1);
+  int32_t v[3];
+  for (int i = 0; i < 3; ++i) {
+    const size_t colon = i < 2 ? numbers.find(':') : numbers.size();
+    if (colon == std::string_view::npos || !ReadWholeNumber(numbers.substr(0, colon), v[i]))
+      return form + " (whole dollars)";
+    numbers = numbers.substr(std::min(colon + 1, numbers.size()));
+  }
+  const std::string name = col.name;
+  if (v[0] < col.lo || v[0] > col.hi || v[1] < col.lo || v[1] > col.hi)
+    return "option '--sweep': FROM and TO of " + name + " are within " + Limits(col);
+  if (v[0] > v[1]) return "option '--sweep': FROM is above TO";
+  if (v[2] < 1) return "option '--sweep': STEP is above 0";
+  options.sweepField = col.field;
+  options.from = v[0];
+  options.to = v[1];
+  options.step = v[2];
+  return "";
+}
+
+std::string FinishResearchOptions(ResearchOptions& options) {
+  if (options.deltaGiven && options.marginalField == 0) return "option '--delta' needs --marginal";
+  if (options.marginalField != 0) {
+    // Any value of the column has one side within its limits.
+    const int64_t most = (int64_t{options.marginalHi} - options.marginalLo + 1) / 2;
+    if (options.delta > most)
+      return "option '--delta' takes 1 to " + std::to_string(most) + " dollars for " +
+             std::string(field::Name(options.marginalField));
+  }
+  return "";
+}
+
 enum EstimateOption { kHelp, kJobs, kFile, kMarginal, kDelta, kSweep, kColumns };
 
 constexpr CliOption kEstimateOptions[] = {
     {kHelp, "help", 'h'},
     {kJobs, "jobs", 'j', true},
     {kFile, "file", 'f', true},
-    // Marginal rates and sweeps (tools/estimate_research.h).
+    // Marginal rates and sweeps (rows/research_rows.h).
     {kMarginal, "marginal", 0, true},
     {kDelta, "delta", 0, true},
     {kSweep, "sweep", 0, true},

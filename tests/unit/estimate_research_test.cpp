@@ -2,7 +2,7 @@
 // two plain estimates of the household, each sweep against the same rows
 // written out by hand, whatever the jobs and pieces, and the options that
 // are refused.
-#include "tools/estimate_research.h"
+#include "rows/research_rows.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tools/row_reader.h"
+#include "rows/row_reader.h"
 
 #include <algorithm>
 #include <array>
@@ -7,8 +7,10 @@
 #include <limits>
 #include <utility>
 
+#include "names/clients_file.h"
+#include "platform/plain_text.h"
 #include "record/field_edit.h"
-#include "tools/fast_row_reader.h"
+#include "rows/fast_row_reader.h"
 
 namespace est {
 
@@ -104,18 +106,12 @@ const FieldRules& Rules() {
   return rules;
 }
 
-// A header name or a number may have blanks around it.
-inline bool Blank(char c) { return c == ' ' || c == '\t'; }
-std::string_view TrimBlanks(std::string_view text) {
-  while (!text.empty() && Blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && Blank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
-inline char Folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+// A header name or a number may have blanks around it (Trimmed), and a
+// header name is matched letter case aside.
 bool SameFolded(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [](char x, char y) { return Folded(x) == Folded(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return FoldCase(x) == FoldCase(y);
+         });
 }
 
 // The edits (a letter put in, taken out, changed, or two side by side
@@ -127,10 +123,10 @@ size_t FoldedDistance(std::string_view a, std::string_view b) {
   for (size_t i = 1; i <= a.size(); ++i) {
     row[0] = i;
     for (size_t j = 1; j <= b.size(); ++j) {
-      const bool same = Folded(a[i - 1]) == Folded(b[j - 1]);
+      const bool same = FoldCase(a[i - 1]) == FoldCase(b[j - 1]);
       row[j] = std::min({last[j] + 1, row[j - 1] + 1, last[j - 1] + (same ? 0 : 1)});
-      if (i > 1 && j > 1 && Folded(a[i - 1]) == Folded(b[j - 2]) &&
-          Folded(a[i - 2]) == Folded(b[j - 1]))
+      if (i > 1 && j > 1 && FoldCase(a[i - 1]) == FoldCase(b[j - 2]) &&
+          FoldCase(a[i - 2]) == FoldCase(b[j - 1]))
         row[j] = std::min(row[j], before[j - 2] + 1);
     }
     std::swap(before, last);
@@ -349,7 +345,7 @@ inline const char* StoreNumber(const ValueRule& col, int32_t v, ClientRecord& re
 }  // namespace
 
 bool FindInputColumn(std::string_view name, InputColumn& col) {
-  name = TrimBlanks(name);
+  name = Trimmed(name);
   col = InputColumn{};
   col.name = name;
   if (SameFolded(name, kCaseId)) {
@@ -365,7 +361,7 @@ bool FindInputColumn(std::string_view name, InputColumn& col) {
 }
 
 std::string_view NearestColumnName(std::string_view name) {
-  name = TrimBlanks(name);
+  name = Trimmed(name);
   // A name far longer than every column's is near none of them.
   if (name.size() > 40) return {};
   std::string_view best;
@@ -403,7 +399,7 @@ std::string InputColumnList() {
 
 const char* TextToAmount(std::string_view text, int32_t& amount) {
   amount = 0;
-  text = TrimBlanks(text);
+  text = Trimmed(text);
   if (text.empty()) return nullptr;  // the start value
   const char* p = text.data();
   const char* const end = p + text.size();
@@ -741,7 +737,7 @@ HeaderResult ReadHeader(std::string_view data, bool inputEnded, RowLayout& layou
     }
     if (!why && seen[col.field]) why = "repeated column name";
     if (why) {
-      messages.push_back({lines, "column " + std::string(TrimBlanks(n.text)) + ": " + why + hint});
+      messages.push_back({lines, "column " + std::string(Trimmed(n.text)) + ": " + why + hint});
       ok = false;
       continue;
     }

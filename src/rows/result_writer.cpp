@@ -1,4 +1,4 @@
-#include "tools/result_writer.h"
+#include "rows/result_writer.h"
 
 #include <algorithm>
 #include <charconv>
@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "fast/digits.h"
+#include "names/clients_file.h"
 
 namespace est {
 
