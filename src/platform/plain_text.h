@@ -29,6 +29,16 @@ size_t Utf8Character(const unsigned char* p, size_t left, char32_t& cp);
 // Appends byte `c` as \xHH (lower-case hexadecimal digits).
 void AppendHexEscape(std::string& out, unsigned char c);
 
+// The bytes at `p` (`left` of them) that a terminal would act on instead of
+// showing: a C0 control, DEL, a C1 control (a byte 0x80-0x9F, or one written
+// in UTF-8), or a bidirectional override or isolate in UTF-8 (U+202A-202E,
+// U+2066-2069), which would turn the text after it around. How many bytes
+// the control takes, 0 when there is none at `p`.
+size_t TerminalControlAt(const unsigned char* p, size_t left);
+// Appends the control of `n` bytes at `p` as it is shown instead: \xHH for
+// each byte, a bidirectional mark as \u+HHHH.
+void AppendControlEscape(std::string& out, const unsigned char* p, size_t n);
+
 // The two code page 437 characters that the fields take beside ASCII, and
 // their UTF-8 forms, in which files meant for other programs hold them.
 inline constexpr char kInvertedExclamation = '\xAD';

@@ -31,36 +31,46 @@ class InputLineSource : public LineSource {
   std::string name_;
 };
 
-// The length of the UTF-8 character at `p` that a terminal shows as itself,
-// or 0 for a byte that is not one.
-size_t ShownCharacter(const unsigned char* p, size_t left) {
-  if (p[0] >= 0x20 && p[0] < 0x7f) return 1;
-  char32_t cp = 0;
-  const size_t n = Utf8Character(p, left, cp);
-  return cp <= 0x9f ? 0 : n;  // the C1 controls
-}
-
-}  // namespace
-
-std::string Printable(std::string_view text) {
+// `text` as a terminal shows it, every control escaped; with `layout`, the
+// line ends (LF, CR LF) and form feeds of a whole output go as they are.
+std::string Shown(std::string_view text, bool layout) {
   std::string out;
   out.reserve(text.size());
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   for (size_t i = 0; i < text.size();) {
+    const size_t left = text.size() - i;
     if (p[i] == '\\') {
       out += "\\\\";
       ++i;
       continue;
     }
-    if (const size_t n = ShownCharacter(p + i, text.size() - i)) {
-      out.append(text.substr(i, n));
+    if (layout &&
+        (p[i] == '\n' || p[i] == '\f' || (p[i] == '\r' && left > 1 && p[i + 1] == '\n'))) {
+      out += static_cast<char>(p[i++]);
+      continue;
+    }
+    if (const size_t n = TerminalControlAt(p + i, left)) {
+      AppendControlEscape(out, p + i, n);
       i += n;
       continue;
     }
-    AppendHexEscape(out, p[i++]);
+    char32_t cp = 0;
+    const size_t n = p[i] < 0x80 ? 1 : Utf8Character(p + i, left, cp);
+    if (n == 0) {
+      AppendHexEscape(out, p[i++]);  // no UTF-8 character: the terminal would guess
+      continue;
+    }
+    out.append(text.substr(i, n));
+    i += n;
   }
   return out;
 }
+
+}  // namespace
+
+std::string Printable(std::string_view text) { return Shown(text, false); }
+
+std::string PrintableLines(std::string_view text) { return Shown(text, true); }
 
 void Say(Env& env, std::string_view message) {
   env.Err().Write(std::string(kProgramName) + ": " + Printable(message) + "\n");
@@ -133,6 +143,19 @@ std::unique_ptr<ByteSink> ToolOutput(Env& env) {
 }
 
 std::unique_ptr<ByteSink> PrintedOutput(Env& env) { return std::make_unique<PagesSink>(env.Out()); }
+
+std::unique_ptr<ByteSink> ShownLines(std::unique_ptr<ByteSink> sink) {
+  class ShownSink : public ByteSink {
+   public:
+    explicit ShownSink(std::unique_ptr<ByteSink> to) : to_(std::move(to)) {}
+    void Write(std::string_view bytes) override { to_->Write(PrintableLines(bytes)); }
+    void Close() override { to_->Close(); }
+
+   private:
+    std::unique_ptr<ByteSink> to_;
+  };
+  return std::make_unique<ShownSink>(std::move(sink));
+}
 
 std::unique_ptr<InputStream> OpenInputOrSay(Env& env, const std::string& name) {
   int err = 0;

@@ -364,6 +364,8 @@ int PrintSavedClients(const PrintOptions& options, Env& env) {
   if (!in) return 2;
   // Pages for a spooler: the output ends at the last form feed.
   std::unique_ptr<ByteSink> sink = PrintedOutput(env);
+  // The preparer's lines and the clients' texts could drive a terminal.
+  if (env.OutIsTerminal()) sink = ShownLines(std::move(sink));
   ClientRecord rec;
   try {
     const int status = ReadClientsFile(std::move(in), options.file, env, [&](const ClientRow& row) {

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/ending_cleanup.h"
+#include "platform/plain_text.h"
 #include "platform/runtime_error.h"
 
 namespace est {
@@ -391,7 +392,30 @@ class PrinterSink : public ByteSink {
         heldLineEnd_ = true;
       }
     }
-    Send(bytes);
+    if (fd_ < 0 && !overdue_) Connect();
+    if (!terminal_) {
+      Send(bytes);
+      return;
+    }
+    // A printer that is a terminal (a serial line, or someone's screen)
+    // gets the printed characters only: a control byte among a names
+    // file's texts is shown, never acted on. The job's own line ends and
+    // form feeds go as they are.
+    std::string shown;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    for (size_t i = 0; i < bytes.size();) {
+      const size_t left = bytes.size() - i;
+      const bool layout =
+          p[i] == '\n' || p[i] == '\f' || (p[i] == '\r' && left > 1 && p[i + 1] == '\n');
+      const size_t n = layout ? 0 : TerminalControlAt(p + i, left);
+      if (n == 0) {
+        shown += static_cast<char>(p[i++]);
+        continue;
+      }
+      AppendControlEscape(shown, p + i, n);
+      i += n;
+    }
+    Send(shown);
   }
 
   void Close() override {
@@ -531,6 +555,7 @@ class PrinterSink : public ByteSink {
       ::close(fd);
       throw RuntimeError(errnum::kDeviceFault, Where() + " is not a file, a device or a FIFO");
     }
+    terminal_ = S_ISCHR(st.st_mode) && ::isatty(fd) == 1;
     fd_ = fd;
   }
 
@@ -621,7 +646,8 @@ class PrinterSink : public ByteSink {
   Clock::time_point nextHook_;  // when the hook is called next
   std::shared_ptr<std::vector<pid_t>> leftRunning_;
   std::function<void()> whileWaiting_;
-  bool overdue_ = false;  // the job's bound has passed: every step fails
+  bool overdue_ = false;   // the job's bound has passed: every step fails
+  bool terminal_ = false;  // the destination is a terminal device
   bool piped_ = false;
   bool heldLineEnd_ = false;  // the line end after a form feed, not yet sent
   bool stalled_ = false;      // the last write timed out: the printer takes nothing
