@@ -378,7 +378,8 @@ int PrintSavedClients(const PrintOptions& options, Env& env) {
       return why;
     });
     sink->Close();
-    return status;
+    // A file of another kind is bad data, as a bad row is, not a usage error.
+    return status == 2 ? 1 : status;
   } catch (const RuntimeError& e) {
     Say(env, e.detail());
     return 1;

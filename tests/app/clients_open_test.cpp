@@ -654,6 +654,32 @@ TEST(PrintClients, AFullStandardOutputEndsTheRunWithStatusOne) {
   EXPECT_EQ(io.mem.errors(), "est1040: standard output: " + Reason(ENOSPC) + "\n");
 }
 
+// A file of another kind is one message for the file, not one for each of
+// its columns: exit status 1, no page printed.
+TEST(PrintClients, AFileOfAnotherKindIsOneMessageAndNothingPrinted) {
+  const struct {
+    std::string first, why;
+  } cases[] = {
+      {"\"SMITH, JOHN\",\"12 ELM ST\",\"X\",\"\",\"\",1,2,\"02-14-1994\"",
+       "its first line is a names file's record"},
+      {"Name,Wages", "its first line is not its header (column Name: unknown column name"},
+  };
+  for (const auto& c : cases) {
+    ToolRun io;
+    io.mem.files()["taxclients.csv"] = c.first + "\r\n" + c.first + "\r\n";
+    io.mem.files()["custom.msg"] = kMessage;
+    PrintOptions options;
+    options.file = "taxclients.csv";
+    EXPECT_EQ(PrintSavedClients(options, io.env), 1);
+    EXPECT_EQ(io.mem.output(), "");
+    EXPECT_EQ(io.mem.errors().rfind("est1040: taxclients.csv is not a clients file: " + c.why, 0),
+              0u)
+        << io.mem.errors();
+    EXPECT_EQ(std::count(io.mem.errors().begin(), io.mem.errors().end(), '\n'), 1)
+        << io.mem.errors();
+  }
+}
+
 TEST(PrintClients, AMissingOrShortMessageFilePrintsNothing) {
   const struct {
     std::string message;
