@@ -24,20 +24,54 @@ inline char FoldCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c
 // 2 to 4, with its value in `cp`; 0 for bytes that are none (a lone or
 // short sequence, an overlong form, a surrogate, a value past U+10FFFF).
 // ASCII is left to the caller.
-size_t Utf8Character(const unsigned char* p, size_t left, char32_t& cp);
+inline size_t Utf8Character(const unsigned char* p, size_t left, char32_t& cp) {
+  const unsigned char lead = left > 0 ? p[0] : 0;
+  const size_t n = lead < 0xC2 ? 0 : lead <= 0xDF ? 2 : lead <= 0xEF ? 3 : lead <= 0xF4 ? 4 : 0;
+  if (n == 0 || left < n) return 0;
+  cp = lead & (0x7Fu >> n);
+  for (size_t k = 1; k < n; ++k) {
+    if ((p[k] & 0xC0u) != 0x80u) return 0;
+    cp = cp << 6 | (p[k] & 0x3Fu);
+  }
+  constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+  return cp < kLeast[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) ? 0 : n;
+}
 
 // Appends byte `c` as \xHH (lower-case hexadecimal digits).
-void AppendHexEscape(std::string& out, unsigned char c);
+inline void AppendHexEscape(std::string& out, unsigned char c) {
+  constexpr char kHex[] = "0123456789abcdef";
+  out.append({'\\', 'x', kHex[c >> 4], kHex[c & 15]});
+}
 
 // The bytes at `p` (`left` of them) that a terminal would act on instead of
 // showing: a C0 control, DEL, a C1 control (a byte 0x80-0x9F, or one written
 // in UTF-8), or a bidirectional override or isolate in UTF-8 (U+202A-202E,
 // U+2066-2069), which would turn the text after it around. How many bytes
 // the control takes, 0 when there is none at `p`.
-size_t TerminalControlAt(const unsigned char* p, size_t left);
+inline bool IsBidiMark(char32_t cp) {
+  return (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069);
+}
+inline size_t TerminalControlAt(const unsigned char* p, size_t left) {
+  if (left == 0) return 0;
+  const unsigned char c = p[0];
+  if (c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F)) return 1;
+  if (c < 0x80) return 0;
+  char32_t cp = 0;
+  const size_t n = Utf8Character(p, left, cp);
+  return n != 0 && (cp <= 0x9F || IsBidiMark(cp)) ? n : 0;
+}
 // Appends the control of `n` bytes at `p` as it is shown instead: \xHH for
 // each byte, a bidirectional mark as \u+HHHH.
-void AppendControlEscape(std::string& out, const unsigned char* p, size_t n);
+inline void AppendControlEscape(std::string& out, const unsigned char* p, size_t n) {
+  char32_t cp = 0;
+  if (n == 3 && Utf8Character(p, n, cp) == 3 && IsBidiMark(cp)) {
+    constexpr char kHex[] = "0123456789abcdef";
+    out += "\\u+";
+    for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(cp >> shift) & 15];
+    return;
+  }
+  for (size_t i = 0; i < n; ++i) AppendHexEscape(out, p[i]);
+}
 
 // The two code page 437 characters that the fields take beside ASCII, and
 // their UTF-8 forms, in which files meant for other programs hold them.

@@ -33,9 +33,8 @@ class OrderedPool {
   // No thread could be started: the caller does the work itself.
   bool empty() const { return threads_.empty(); }
   size_t slots() const { return slots_; }
-  // Every slot holds a piece handed out and not yet taken back.
+  // Every slot holds a piece handed out and not yet taken back; none does.
   bool full() const { return handed_ - taken_ == slots_; }
-  // No slot does.
   bool idle() const { return handed_ == taken_; }
 
   // The slot of the next piece, to be filled before HandOut (not full).

@@ -5,21 +5,18 @@
 #include <vector>
 
 #include "rows/ordered_pool.h"
-#include "rows/row_inputs.h"
 
 namespace est {
 
 namespace {
 
-// One job hands its rows to the sink once a fair amount is made, looking
-// after each run of points.
-constexpr int64_t kPointsAPiece = 256;
-constexpr size_t kHandOverBytes = size_t{1} << 18;
-// A piece of work for a thread, in estimates (a marginal point is two):
-// handing a piece to a thread costs about what a few hundred estimates do,
-// so a piece of 256 points left the threads waiting on the hand-overs. The
-// ring holds two pieces a thread: a few MiB, whatever the sweep.
+// A piece of work, in estimates (a marginal point is two): handing a piece
+// to a thread costs about what a few hundred estimates do, so a piece of
+// 256 points left the threads waiting on the hand-overs. The ring holds two
+// pieces a thread: a few MiB, whatever the sweep. One job hands its rows to
+// the sink after a piece once a fair amount is made.
 constexpr int64_t kEstimatesAPiece = 4096;
+constexpr size_t kHandOverBytes = size_t{1} << 18;
 
 // The three results whose change the marginal columns give.
 struct Marginals {
@@ -117,7 +114,7 @@ struct ResearchRows::Pool {
   };
 
   Pool(const ResearchOptions& o, bool withCaseId, unsigned jobs)
-      : ring(2 * size_t{jobs} + 2), threads(jobs, [this, &o, withCaseId] {
+      : threads(jobs, [this, &o, withCaseId] {
           auto writer = std::make_shared<ResultWriter>(withCaseId);
           return [this, &o, writer](size_t slot) {
             Piece& piece = ring[slot];
@@ -128,7 +125,9 @@ struct ResearchRows::Pool {
               PutPoints(o, *writer, piece.out, part.row, part.rec, part.first, part.count);
             }
           };
-        }) {}
+        }) {
+    ring.resize(threads.slots());  // before any piece is handed out
+  }
 
   // The piece being filled: the next to be handed out, once the one that
   // held its slot is written.
@@ -148,7 +147,10 @@ struct ResearchRows::Pool {
 };
 
 ResearchRows::ResearchRows(const ResearchOptions& options, bool withCaseId)
-    : options_(options), withCaseId_(withCaseId), writer_(withCaseId) {}
+    : options_(options),
+      withCaseId_(withCaseId),
+      writer_(withCaseId),
+      piecePoints_(kEstimatesAPiece / (options.marginalField != 0 ? 2 : 1)) {}
 ResearchRows::~ResearchRows() = default;
 
 void ResearchRows::Stream(ResultSink sink, unsigned jobs) {
@@ -156,14 +158,13 @@ void ResearchRows::Stream(ResultSink sink, unsigned jobs) {
   pool_.reset();
   if (jobs > 1) pool_ = std::make_unique<Pool>(options_, withCaseId_, jobs);
   if (pool_ && pool_->threads.empty()) pool_.reset();
-  piecePoints_ = std::max<int64_t>(1, kEstimatesAPiece / (options_.marginalField != 0 ? 2 : 1));
 }
 
 void ResearchRows::PutRows(OutBuffer& out, const InputRow& row, ClientRecord& rec) {
   const int64_t points = options_.points();
   if (!pool_) {
-    for (int64_t first = 0; first < points && !failed_; first += kPointsAPiece) {
-      PutPoints(options_, writer_, out, row, rec, first, std::min(kPointsAPiece, points - first));
+    for (int64_t first = 0; first < points && !failed_; first += piecePoints_) {
+      PutPoints(options_, writer_, out, row, rec, first, std::min(piecePoints_, points - first));
       if (sink_ && out.view().size() >= kHandOverBytes) {
         failed_ = !sink_(out.view());
         out.clear();

@@ -82,7 +82,7 @@ class ResearchRows {
   ResultWriter writer_;
   ResultSink sink_;
   bool failed_ = false;
-  int64_t piecePoints_ = 1;  // the points of a thread's piece of work
+  const int64_t piecePoints_;  // the points of a piece of work
   std::unique_ptr<Pool> pool_;
 };
 

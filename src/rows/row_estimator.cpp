@@ -1,7 +1,6 @@
 #include "rows/row_estimator.h"
 
 #include "rows/research_rows.h"
-#include "rows/row_inputs.h"
 
 namespace est {
 

@@ -25,11 +25,6 @@ struct SpanResult {
   OutBuffer out;
 };
 
-// The result header line, CaseId first when the input has it.
-inline std::string ResultHeaderLine(const RowLayout& layout) {
-  return ResultWriter(layout.hasCaseId).HeaderLine();
-}
-
 // Estimates client rows; one per thread (it holds the record being filled).
 // `fastReader` off: every row is read by the general reader. With
 // `research` active, each row's results are those of its marginal rates or

@@ -7,6 +7,7 @@
 #include <limits>
 #include <utility>
 
+#include "estimate/estimate.h"
 #include "names/clients_file.h"
 #include "platform/plain_text.h"
 #include "record/field_edit.h"
@@ -344,6 +345,17 @@ inline const char* StoreNumber(const ValueRule& col, int32_t v, ClientRecord& re
 
 }  // namespace
 
+void EstimateRowInputs(ClientRecord& rec) {
+  // Each claimed line through the line rule, as the Schedule A page takes
+  // it; the pass then recomputes the floored lines and the totals. With the
+  // results cleared the total income is 0, at which the rule allows each
+  // claim as it stands; a line without a column claims 0, and so allows 0.
+  rec.results = EstimateResults{};
+  std::copy(rec.fieldValue.begin() + kFirstScheduleA, rec.fieldValue.begin() + kLastScheduleA + 1,
+            rec.allowable.begin() + kFirstScheduleA);
+  ComputeEstimate(rec);
+}
+
 bool FindInputColumn(std::string_view name, InputColumn& col) {
   name = Trimmed(name);
   col = InputColumn{};
@@ -456,7 +468,8 @@ struct RowReader::State {
           col.kind == InputKind::kYesNo)
         StoreCode(col, {}, rec);  // one character from now on, written in place
     // The handler takes the texts as written, which the fast reader skips.
-    if (options.fastReader && !keepTexts) fast = std::make_unique<FastRowReader>(layout, rec);
+    if (kFastReaderTakesRows && options.fastReader && !keepTexts)
+      fast = std::make_unique<FastRowReader>(layout, rec);
   }
 
   struct ValueErrors {

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fast/config.h"
 #include "record/client_record.h"
 #include "rows/row_layout.h"
 
@@ -63,6 +64,11 @@ enum class HeaderResult { kRead, kNoHeader, kNeedMore, kRefused };
 HeaderResult ReadHeader(std::string_view data, bool inputEnded, RowLayout& layout, SpanEnd& end,
                         std::vector<RowMessage>& messages);
 
+// Whether the fast reader takes rows in this build. Without the SIMD kernels
+// of fast/ it costs more than it saves (the general reader alone is
+// quicker), and the general reader reads every row.
+inline constexpr bool kFastReaderTakesRows = EST_FAST_SSE2 != 0;
+
 struct RowReaderOptions {
   // Keep each text column's value (and CaseId) as written, for text();
   // such rows are read by the general reader alone.
@@ -71,6 +77,12 @@ struct RowReaderOptions {
   // every row (the tests compare the two).
   bool fastReader = true;
 };
+
+// Estimates a row's record in place, as the form would from a fresh record
+// with the row's values typed in: the one way from a row's inputs to its
+// estimate, for the estimate tool, its research options and the clients
+// file read back.
+void EstimateRowInputs(ClientRecord& rec);
 
 // Reads the rows of a span one at a time into its own record. One per
 // thread.

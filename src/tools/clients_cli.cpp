@@ -13,7 +13,7 @@
 #include "names/estimate_report.h"
 #include "platform/config_files.h"
 #include "platform/plain_text.h"
-#include "rows/row_inputs.h"
+#include "rows/row_reader.h"
 #include "textout/textout.h"
 #include "tools/cli_args.h"
 #include "tools/cli_tools.h"

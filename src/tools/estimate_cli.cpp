@@ -32,23 +32,13 @@ namespace {
 
 // A piece of the input and what became of it.
 struct Piece {
-  std::unique_ptr<char[]> bytes;
-  size_t size = 0, capacity = 0;
+  OutBuffer bytes;
   bool inputEnded = false;  // the input ends with this piece
   uint64_t block = 0;       // read by a worker: which block of the input
-  int readError = 0;        // read by a worker: the read failed after `size` bytes
+  int readError = 0;        // read by a worker: the read failed after the bytes held
   SpanResult result;        // read as if the piece began at a record
 
-  std::string_view view() const { return {bytes.get(), size}; }
-  char* Room(size_t n) {
-    if (capacity - size < n) {
-      std::unique_ptr<char[]> more(new char[size + n]);
-      if (size > 0) std::memcpy(more.get(), bytes.get(), size);
-      bytes = std::move(more);
-      capacity = size + n;
-    }
-    return bytes.get() + size;
-  }
+  std::string_view view() const { return bytes.view(); }
 };
 
 class EstimateRun {
@@ -82,7 +72,7 @@ class EstimateRun {
       }
       const std::string header = options_.research.active()
                                      ? ResearchHeaderLine(options_.research, layout_.hasCaseId)
-                                     : ResultHeaderLine(layout_);
+                                     : ResultWriter(layout_.hasCaseId).HeaderLine();
       if (!Write(header)) return Finish();
       if (h == HeaderResult::kNoHeader) return Finish();
       break;
@@ -108,7 +98,6 @@ class EstimateRun {
     std::vector<Piece> ring;
     std::unique_ptr<OrderedPool> pool;
     if (parallel) {
-      ring.resize(2 * size_t{jobs} + 2);
       pool = std::make_unique<OrderedPool>(jobs, [this, &ring, positioned] {
         auto estimator =
             std::make_shared<RowEstimator>(layout_, options_.fastReader, &options_.research);
@@ -118,6 +107,7 @@ class EstimateRun {
           estimator->Run(piece.view(), piece.inputEnded, SpanEnd{}, piece.result);
         };
       });
+      ring.resize(pool->slots());  // before any piece is handed out
       if (pool->empty()) pool.reset();
     }
     if (pool && positioned)
@@ -176,7 +166,7 @@ class EstimateRun {
   void ReadPieceAt(Piece& piece) {
     const size_t block = options_.blockBytes;
     const uint64_t from = start_ + piece.block * block;
-    piece.size = 0;
+    piece.bytes.clear();
     piece.inputEnded = false;
     piece.readError = 0;
     uint64_t begin = from;
@@ -184,7 +174,7 @@ class EstimateRun {
       // Back from the block's start to the last line end before it, in
       // steps, but never into the block before the one before.
       for (size_t look = std::min<size_t>(block, 512);; look = std::min(block, look * 8)) {
-        char* const room = piece.Room(look);
+        char* const room = piece.bytes.Reserve(look);
         const size_t got = ReadFully(room, look, from - look, piece.readError);
         if (piece.readError != 0) return;
         if (const void* lf = memrchr(room, '\n', got)) {
@@ -195,17 +185,18 @@ class EstimateRun {
       }
     }
     const size_t want = static_cast<size_t>(from + block - begin);
-    char* room = piece.Room(want);
-    piece.size = ReadFully(room, want, begin, piece.readError);
+    char* room = piece.bytes.Reserve(want);
+    const size_t got = ReadFully(room, want, begin, piece.readError);
+    piece.bytes.CommitTo(room + got);
     if (piece.readError != 0) return;
-    if (piece.size < want) {
+    if (got < want) {
       piece.inputEnded = true;
       return;
     }
     // The piece ends after the last line end of its own block, if it has one.
     const size_t own = static_cast<size_t>(from - begin);
-    if (const void* lf = memrchr(room + own, '\n', piece.size - own))
-      piece.size = static_cast<size_t>(static_cast<const char*>(lf) - room) + 1;
+    if (void* lf = memrchr(room + own, '\n', got - own))
+      piece.bytes.CommitTo(static_cast<char*>(lf) + 1);
   }
 
   // Reads until `n` bytes at `offset` have come, the input ends or a read
@@ -224,29 +215,25 @@ class EstimateRun {
   // block of input. With `cut`, the piece ends after its last line end and
   // the rest is kept for the next one. False when no piece follows.
   bool ReadPiece(Piece& piece, bool cut) {
-    piece.size = 0;
+    piece.bytes.clear();
     piece.inputEnded = false;
-    if (!carry_.empty()) std::memcpy(piece.Room(carry_.size()), carry_.data(), carry_.size());
-    piece.size = carry_.size();
+    piece.bytes.Append(carry_);
+    const size_t kept = carry_.size();
     carry_.clear();
     const size_t block = options_.blockBytes;
-    char* room = piece.Room(block);
+    char* room = piece.bytes.Reserve(block);
     size_t got = 0;
     while (got < block && !ended_) {
       const size_t n = in_.Read(room + got, block - got, readError_);
       got += n;
       if (n == 0) ended_ = true;  // the end, or a failure that ends the input
     }
-    piece.size += got;
+    piece.bytes.CommitTo(room + got);
     piece.inputEnded = ended_ && readError_ == 0;
-    if (cut && !ended_) {
-      const void* lf = memrchr(piece.bytes.get(), '\n', piece.size);
-      if (lf) {
-        const size_t after =
-            static_cast<size_t>(static_cast<const char*>(lf) - piece.bytes.get()) + 1;
-        carry_.assign(piece.bytes.get() + after, piece.size - after);
-        piece.size = after;
-      }
+    if (void* lf = cut && !ended_ ? memrchr(room - kept, '\n', kept + got) : nullptr) {
+      char* const after = static_cast<char*>(lf) + 1;
+      carry_.assign(after, room + got);
+      piece.bytes.CommitTo(after);
     }
     return !ended_ || !carry_.empty();
   }
