@@ -902,3 +902,35 @@ TEST_F(PosixEnvTest, PrinterThatIsATerminalGetsControlBytesShown) {
 
 }  // namespace
 }  // namespace est
+
+namespace est {
+namespace {
+
+// The job's own bound holds to its end: a print command that takes its
+// input and then does not finish ends the job when the bound passes, long
+// before the wait for a command would, as a job that cannot go on.
+TEST_F(PosixEnvTest, PrintCommandStillRunningAtTheJobsBoundEndsTheJob) {
+  const std::string pidFile = Path("pid");
+  ::setenv("EST1040_PRINTER",
+           ("|echo $$ > '" + pidFile + "'; cat >/dev/null; exec sleep 100").c_str(), 1);
+  files_.printJobBound = std::chrono::milliseconds(500);
+  auto job = files_.OpenPrinter();
+  job->Write("line\r\n");
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    job->Close();
+    ADD_FAILURE() << "the job ended without its command";
+  } catch (const RuntimeError& e) {
+    EXPECT_EQ(e.number(), 25);
+    EXPECT_TRUE(e.endsJob()) << e.detail();
+    EXPECT_NE(e.detail().find("did not finish the job within 1 second"), std::string::npos)
+        << e.detail();
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  const pid_t pid = static_cast<pid_t>(std::stol(Slurp(pidFile)));
+  ASSERT_GT(pid, 0);
+  ::kill(pid, SIGKILL);
+}
+
+}  // namespace
+}  // namespace est
