@@ -67,7 +67,9 @@ inline std::string Check(std::string_view bytes) {
   PrintOptions printOptions;
   printOptions.file = "taxclients.csv";
   const int printed = PrintSavedClients(printOptions, print.env);
-  if (printed != listed) return "print and the list end differently";
+  // A refused header: the list's 2 (a file it cannot use) is print's 1
+  // (no page printed, as for bad data).
+  if (printed != (listed == 2 ? 1 : listed)) return "print and the list end differently";
   if (print.mem.errors() != list.mem.errors()) return "print and the list name other rows";
   if (std::string why = CheckShown(print.mem.output(), "\r\f", "the printed pages"); !why.empty())
     return why;

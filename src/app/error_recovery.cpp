@@ -87,6 +87,24 @@ Recovery AskPrinterOffline(Console& p) {
   return Recovery::kSkip;
 }
 
+Recovery AskStopPrinting(Console& p) {
+  TextScreen& s = p.Screen();
+  // The job goes on drawing where it was, in its own colours.
+  const int row = s.row(), col = s.col();
+  const uint8_t attr = s.attr();
+  for (;;) {
+    DrawContinueExitPrompt(p);
+    const char answer = PromptAnswer(p.ReadKey());
+    if (answer == 'C' || answer == 'X') {
+      ClearContinueExitPrompt(s);
+      s.Locate(row, col);
+      s.SetColor(AttrFg(attr), AttrBg(attr));
+      return answer == 'C' ? Recovery::kSkip : Recovery::kRestart;
+    }
+    ShowInvalidChoice(p);
+  }
+}
+
 std::string SupportNumber(Env& env) {
   std::string number = ReadSetting(env, "EST1040_SUPPORT", "support", EST_SUPPORT_PHONE);
   // Only characters that the screen shows as themselves.

@@ -35,6 +35,11 @@ char PromptAnswer(Key k);
 // restarts at the main form.
 Recovery AskPrinterOffline(Console& p);
 
+// Esc while a job prints: the Continue/Exit prompt. "C" goes on with the job
+// (kSkip), "X" gives it up for the main form (kRestart); another key is an
+// invalid choice and the prompt asks again.
+Recovery AskStopPrinting(Console& p);
+
 // The support telephone number: EST1040_SUPPORT, else "support=" in the
 // settings file (platform/config_files.h), else the build's number; cut to
 // what the first row of the error screen has room for.

@@ -34,9 +34,9 @@ App::App(Console& console, Env& env) : console_(console), env_(env), s_(console.
         throw RestartRequest{};
     }
   };
-  // A print job waiting for its printer reads no key; the screen is still
-  // kept up (a resize repainted) while it waits.
-  env_.SetWaitHook([this] { console_.ShowNow(); });
+  // A print job keeps the screen up (a resize repainted) and reads the
+  // keys while it runs, however slow its printer.
+  env_.SetWaitHook([this] { WhilePrinting(); });
 }
 
 App::~App() { env_.SetWaitHook(nullptr); }
@@ -68,7 +68,8 @@ Recovery App::RecoverFromError(const RuntimeError& e, Origin origin) {
     ShowErrorCode(console_, e, false, SupportNumber(env_));
     return Recovery::kEnd;
   }
-  if (origin == Origin::kPrinterStep && e.number() == errnum::kDeviceFault)
+  // A job past its time is over: told as an error, not offered again.
+  if (origin == Origin::kPrinterStep && e.number() == errnum::kDeviceFault && !e.endsJob())
     return AskPrinterOffline(console_);
   if (e.number() == errnum::kIllegalFunctionCall) {
     RecoverFromIllegalCall();
@@ -336,6 +337,19 @@ void App::PrintEstimate() {
 
 void App::Export() {
   Command([&] { ExportMenu(console_, env_, onPrinterFault_); });
+}
+
+void App::WhilePrinting() {
+  console_.ShowNow();
+  // A key typed while a job prints was never meant for the form that comes
+  // back after it.
+  while (const std::optional<Key> k = console_.PollKey()) {
+    if (*k != Key::Char(keys::kEsc)) {
+      console_.Tone();
+      continue;
+    }
+    if (AskStopPrinting(console_) == Recovery::kRestart) throw RestartRequest{};
+  }
 }
 
 void App::SaveName() {

@@ -84,6 +84,9 @@ class App {
   void PrintEstimate();
   void Export();
   void SaveName();
+  // Called through every print job: keeps the screen up and takes the keys
+  // typed meanwhile (Esc asks whether to go on; the rest sound the tone).
+  void WhilePrinting();
 
   Console& console_;
   Env& env_;

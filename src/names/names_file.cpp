@@ -73,8 +73,12 @@ bool NamesReader::HasRecord() {
     bool cut;
     std::string_view line;
     if (!source_.ReadLineView(line, cut)) return false;
+    if (!sawRecord_ && firstLine_.empty() && !line.empty()) {
+      firstLine_ = line.substr(0, 256);
+    }
     // A line cut at the bound is longer than any record: not one.
     if (!cut && ParseNameLine(line, record_)) {
+      sawRecord_ = true;
       pending_ = true;
       if (filter_) Filter();
     }

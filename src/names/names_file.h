@@ -52,6 +52,11 @@ class NamesReader {
   // the source's buffer) stays valid until the next call of HasRecord or Next.
   const NameRecord* Next();
 
+  // The first line that was not empty, as read (cut to 256 bytes), when it
+  // came before any record: what a file that holds no record began with
+  // says what kind of file it is.
+  const std::string& firstLine() const { return firstLine_; }
+
  private:
   void Filter();
 
@@ -60,6 +65,8 @@ class NamesReader {
   bool pending_ = false;
   TextFilter filter_;
   std::string held_[6];  // the filtered texts
+  bool sawRecord_ = false;
+  std::string firstLine_;
 };
 
 }  // namespace est

@@ -156,6 +156,10 @@ void AppendRecords(Env& env, std::initializer_list<PendingRecord> records) {
       throw RuntimeError(errnum::kPermissionDenied, r.name + " is locked by another program");
   }
   for (Target& t : targets) Look(env, t);
+  // A signal that would end the program waits until every file has its
+  // record (or every file is cut back): ended between two writes, the
+  // program would leave the client in one file only.
+  const std::unique_ptr<Env::SignalHold> held = env.HoldEndingSignals();
   for (size_t i = 0; i < targets.size(); ++i) {
     Target& t = targets[i];
     std::string bytes;

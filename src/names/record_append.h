@@ -52,8 +52,10 @@ struct PendingRecord {
 // when a lock is not had, 75 when a file begins with another header that no
 // file of its chain takes the record under, and the
 // error of a failed write after every file was cut back to its length
-// before the save. Only a copy killed between two writes can leave a record
-// in some of the files and not in the others.
+// before the save. A signal that would end the program waits until the
+// writes are done; only a copy killed outright (SIGKILL, a power cut)
+// between two writes can leave a record in some of the files and not in the
+// others.
 void AppendRecords(Env& env, std::initializer_list<PendingRecord> records);
 
 inline void AppendRecord(Env& env, const std::string& name, std::string_view bytes,

@@ -4,6 +4,7 @@
 // removal is async-signal-safe.
 #pragma once
 #include <string>
+#include <vector>
 
 namespace est {
 
@@ -14,5 +15,20 @@ void RemoveOnEndingSignal(const std::string& path);
 void ForgetEndingRemoval();
 // For the ending handler: removes the file recorded, if any. Async-signal-safe.
 void RemoveEndingLeftover();
+
+// Every signal whose default would end the program, apart from the crashes
+// (SIGSEGV and the like) and the two that cannot be caught.
+const std::vector<int>& EndingSignals();
+
+// While one lives, the ending signals are held back: one that comes waits,
+// and is acted on when the last holder goes. A save holds them over its
+// writes, so that a signal cannot leave a record in one file only.
+class EndingSignalsHeld {
+ public:
+  EndingSignalsHeld();
+  ~EndingSignalsHeld();
+  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+};
 
 }  // namespace est

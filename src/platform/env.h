@@ -127,6 +127,14 @@ class Env {
   // Opens a regular file for appending, created mode 0600 when it is not
   // there. Throws RuntimeError as the opens above.
   virtual std::unique_ptr<AppendFile> OpenAppend(const std::string& name) = 0;
+  // Holds back the signals that would end the program while the hold lives;
+  // one that comes meanwhile is acted on when it goes. A save holds them over
+  // its writes, so that it lands in every file or in none. An Env without
+  // signals holds nothing (nullptr).
+  struct SignalHold {
+    virtual ~SignalHold() = default;
+  };
+  virtual std::unique_ptr<SignalHold> HoldEndingSignals() { return nullptr; }
 
   // One print job. Opening does not fail: a printer that cannot be reached
   // (a FIFO without a reader, say) fails on the first Write, so that the

@@ -45,6 +45,7 @@ class FaultEnv : public Env {
   std::unique_ptr<LineSource> OpenRead(const std::string& name) override;
   std::unique_ptr<ByteSink> OpenWrite(const std::string& name) override;
   std::unique_ptr<AppendFile> OpenAppend(const std::string& name) override;
+  std::unique_ptr<SignalHold> HoldEndingSignals() override { return base_.HoldEndingSignals(); }
   std::unique_ptr<ByteSink> OpenPrinter() override;
   void SetWaitHook(std::function<void()> hook) override { base_.SetWaitHook(std::move(hook)); }
   DateTime Now() override { return base_.Now(); }

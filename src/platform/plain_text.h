@@ -43,6 +43,36 @@ inline void AppendHexEscape(std::string& out, unsigned char c) {
   out.append({'\\', 'x', kHex[c >> 4], kHex[c & 15]});
 }
 
+// The bytes at `p` (`left` of them) that a terminal would act on instead of
+// showing: a C0 control, DEL, a C1 control (a byte 0x80-0x9F, or one written
+// in UTF-8), or a bidirectional override or isolate in UTF-8 (U+202A-202E,
+// U+2066-2069), which would turn the text after it around. How many bytes
+// the control takes, 0 when there is none at `p`.
+inline bool IsBidiMark(char32_t cp) {
+  return (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069);
+}
+inline size_t TerminalControlAt(const unsigned char* p, size_t left) {
+  if (left == 0) return 0;
+  const unsigned char c = p[0];
+  if (c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F)) return 1;
+  if (c < 0x80) return 0;
+  char32_t cp = 0;
+  const size_t n = Utf8Character(p, left, cp);
+  return n != 0 && (cp <= 0x9F || IsBidiMark(cp)) ? n : 0;
+}
+// Appends the control of `n` bytes at `p` as it is shown instead: \xHH for
+// each byte, a bidirectional mark as \u+HHHH.
+inline void AppendControlEscape(std::string& out, const unsigned char* p, size_t n) {
+  char32_t cp = 0;
+  if (n == 3 && Utf8Character(p, n, cp) == 3 && IsBidiMark(cp)) {
+    constexpr char kHex[] = "0123456789abcdef";
+    out += "\\u+";
+    for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(cp >> shift) & 15];
+    return;
+  }
+  for (size_t i = 0; i < n; ++i) AppendHexEscape(out, p[i]);
+}
+
 // The two code page 437 characters that the fields take beside ASCII, and
 // their UTF-8 forms, in which files meant for other programs hold them.
 inline constexpr char kInvertedExclamation = '\xAD';

@@ -29,14 +29,21 @@ inline constexpr int kPathNotFound = 76;
 // for the operator; the number is what the error table gives.
 class RuntimeError : public std::runtime_error {
  public:
-  RuntimeError(int number, std::string detail)
-      : std::runtime_error(detail), number_(number), detail_(std::move(detail)) {}
+  // `endsJob`: a print job that cannot go on at all (it ran past its time),
+  // unlike a printer off line, whose next line may print.
+  RuntimeError(int number, std::string detail, bool endsJob = false)
+      : std::runtime_error(detail),
+        number_(number),
+        detail_(std::move(detail)),
+        endsJob_(endsJob) {}
   int number() const { return number_; }
   const std::string& detail() const { return detail_; }
+  bool endsJob() const { return endsJob_; }
 
  private:
   int number_;
   std::string detail_;
+  bool endsJob_;
 };
 
 // Thrown by the recovery to drop the routine in progress and re-enter the

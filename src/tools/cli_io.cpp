@@ -31,30 +31,46 @@ class InputLineSource : public LineSource {
   std::string name_;
 };
 
-}  // namespace
-
-std::string Printable(std::string_view text) {
+// `text` as a terminal shows it, every control escaped; with `layout`, the
+// line ends (LF, CR LF) and form feeds of a whole output go as they are.
+std::string Shown(std::string_view text, bool layout) {
   std::string out;
   out.reserve(text.size());
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   for (size_t i = 0; i < text.size();) {
+    const size_t left = text.size() - i;
     if (p[i] == '\\') {
       out += "\\\\";
       ++i;
       continue;
     }
-    // A character a terminal shows as itself: no control, C1 ones included.
-    char32_t cp = 0;
-    const size_t n = p[i] >= 0x20 && p[i] < 0x7f ? 1 : Utf8Character(p + i, text.size() - i, cp);
-    if (n == 1 || (n > 1 && cp > 0x9f)) {
-      out.append(text.substr(i, n));
+    if (layout &&
+        (p[i] == '\n' || p[i] == '\f' || (p[i] == '\r' && left > 1 && p[i + 1] == '\n'))) {
+      out += static_cast<char>(p[i++]);
+      continue;
+    }
+    if (const size_t n = TerminalControlAt(p + i, left)) {
+      AppendControlEscape(out, p + i, n);
       i += n;
       continue;
     }
-    AppendHexEscape(out, p[i++]);
+    char32_t cp = 0;
+    const size_t n = p[i] < 0x80 ? 1 : Utf8Character(p + i, left, cp);
+    if (n == 0) {
+      AppendHexEscape(out, p[i++]);  // no UTF-8 character: the terminal would guess
+      continue;
+    }
+    out.append(text.substr(i, n));
+    i += n;
   }
   return out;
 }
+
+}  // namespace
+
+std::string Printable(std::string_view text) { return Shown(text, false); }
+
+std::string PrintableLines(std::string_view text) { return Shown(text, true); }
 
 void Say(Env& env, std::string_view message) {
   env.Err().Write(std::string(kProgramName) + ": " + Printable(message) + "\n");
@@ -127,6 +143,19 @@ std::unique_ptr<ByteSink> ToolOutput(Env& env) {
 }
 
 std::unique_ptr<ByteSink> PrintedOutput(Env& env) { return std::make_unique<PagesSink>(env.Out()); }
+
+std::unique_ptr<ByteSink> ShownLines(std::unique_ptr<ByteSink> sink) {
+  class ShownSink : public ByteSink {
+   public:
+    explicit ShownSink(std::unique_ptr<ByteSink> to) : to_(std::move(to)) {}
+    void Write(std::string_view bytes) override { to_->Write(PrintableLines(bytes)); }
+    void Close() override { to_->Close(); }
+
+   private:
+    std::unique_ptr<ByteSink> to_;
+  };
+  return std::make_unique<ShownSink>(std::move(sink));
+}
 
 std::unique_ptr<InputStream> OpenInputOrSay(Env& env, const std::string& name) {
   int err = 0;

@@ -15,10 +15,14 @@ namespace est {
 inline constexpr std::string_view kProgramName = "est1040";
 
 // `text` with every byte that a terminal would not show as itself written
-// as \xHH (a backslash as \\), so that no message can move the cursor or
-// change the colours of the terminal it is read on. UTF-8 characters other
-// than controls are kept.
+// as \xHH (a backslash as \\, a bidirectional override as \u+HHHH), so that
+// no message can move the cursor, change the colours or turn around the
+// text of the terminal it is read on. UTF-8 characters other than controls
+// are kept.
 std::string Printable(std::string_view text);
+// The same for a whole output bound for a terminal (rows, printed pages):
+// its line ends (LF, CR LF) and form feeds go as they are.
+std::string PrintableLines(std::string_view text);
 
 // "est1040: MESSAGE" and a line end on standard error, made printable.
 void Say(Env& env, std::string_view message);
@@ -40,6 +44,10 @@ std::unique_ptr<ByteSink> ToolOutput(Env& env);
 // form feed, so `est1040 print | lp` would put a blank one behind the job;
 // a line end held back is sent when more of the output follows.
 std::unique_ptr<ByteSink> PrintedOutput(Env& env);
+// `sink` with each write made as PrintableLines makes it: for printed pages
+// bound for a terminal, which a printer channel hands over a whole line at
+// a time.
+std::unique_ptr<ByteSink> ShownLines(std::unique_ptr<ByteSink> sink);
 
 // Opens a tool's input by name ("-" standard input), or says
 // "est1040: NAME: REASON" and gives nullptr.

@@ -33,8 +33,8 @@ std::string Refused(int k, char c) {
 // typed, and the field goes back to them when it is left, as the keyed
 // form's did. A text as wide as the template with the template's
 // punctuation in place is laid as it stands; any other is typed character
-// by character, passing over the template's punctuation and over blanks
-// where the field refuses them.
+// by character, passing over blanks where the field refuses them. A text
+// that holds the template's punctuation elsewhere is refused.
 std::string IdentityEntry(int k, std::string_view text, Entry& entry) {
   const FieldSpec& tableRow = FormField(k);
   const std::string_view tmpl = tableRow.tmpl;
@@ -57,10 +57,20 @@ std::string IdentityEntry(int k, std::string_view text, Entry& entry) {
   size_t positions = 0;
   for (size_t i = 1; i <= tmpl.size(); ++i) positions += IsBlankPosition(tmpl, i) ? 1 : 0;
   for (char c : text.substr(0, text.find_last_not_of(' ') + 1)) {
-    if (takes(c))
+    if (takes(c)) {
       entry.typed.push_back(c);
-    else if (c != ' ' && tmpl.find(c) == std::string_view::npos)
+    } else if (c != ' ' && tmpl.find(c) != std::string_view::npos) {
+      // The template's own punctuation somewhere else than the form puts it
+      // (12-345-6789 for a social security number): which digit belongs
+      // where would be a guess.
+      std::string layout(tmpl);
+      for (char& t : layout)
+        if (t == ' ') t = '#';
+      return "column " + std::string(Name(k)) + ": '" + std::string(text) +
+             "' is not laid out as the form holds it (" + layout + ") nor typed as digits alone";
+    } else if (c != ' ') {
       return Refused(k, c);
+    }
   }
   if (entry.typed.size() > positions)
     return "column " + std::string(Name(k)) + ": longer than the field's " +

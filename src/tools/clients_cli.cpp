@@ -393,6 +393,8 @@ int PrintSavedClients(const PrintOptions& options, Env& env) {
   if (!in) return 2;
   // Pages for a spooler: the output ends at the last form feed.
   std::unique_ptr<ByteSink> sink = PrintedOutput(env);
+  // The preparer's lines and the clients' texts could drive a terminal.
+  if (env.OutIsTerminal()) sink = ShownLines(std::move(sink));
   ClientRecord rec;
   try {
     const int status = ReadAllClients(std::move(in), options, env, [&](const ClientRow& row) {
@@ -405,7 +407,8 @@ int PrintSavedClients(const PrintOptions& options, Env& env) {
       return why;
     });
     sink->Close();
-    return status;
+    // A file of another kind is bad data, as a bad row is, not a usage error.
+    return status == 2 ? 1 : status;
   } catch (const RuntimeError& e) {
     Say(env, e.detail());
     return 1;

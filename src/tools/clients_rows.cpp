@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "names/clients_file.h"
+#include "names/names_file.h"
 #include "names/record_append.h"
 #include "platform/runtime_error.h"
 #include "rows/row_reader.h"
@@ -39,7 +40,15 @@ int ReadClientsFile(std::unique_ptr<InputStream> in, const std::string& name, En
       const HeaderResult h = ReadHeader(record, true, layout, end, messages, true);
       if (h == HeaderResult::kNoHeader) continue;  // an empty line before it
       if (h == HeaderResult::kRefused) {
-        for (const RowMessage& m : messages) sayAt(at + m.line, m.text);
+        // Not a clients file at all (a names file, another program's CSV):
+        // one message for the file, not one for each of its columns.
+        NameRecord names;
+        Say(env, name + " is not a clients file: its first line is " +
+                     (ParseNameLine(line, names) ? std::string("a names file's record")
+                                                 : "not its header (" +
+                                                       (messages.empty() ? std::string("refused")
+                                                                         : messages.front().text) +
+                                                       ")"));
         return 2;
       }
       break;

@@ -33,7 +33,7 @@ using ClientRowHandler = std::function<std::string(const ClientRow&)>;
 // page 437 characters as their codes). A bad row is named on standard error
 // as "NAME:LINE: why" and passed over. 0 every row good (or no header: no
 // rows); 1 some rows were bad, or a read failed (said); 2 a header that is
-// refused (said, and nothing given to onRow).
+// refused: a file of another kind (said once, and nothing given to onRow).
 int ReadClientsFile(std::unique_ptr<InputStream> in, const std::string& name, Env& env,
                     const ClientRowHandler& onRow);
 

@@ -42,7 +42,11 @@ struct Piece {
 class EstimateRun {
  public:
   EstimateRun(InputStream& in, const EstimateOptions& options, Env& env)
-      : in_(in), name_(options.file), env_(env), options_(options) {}
+      : in_(in),
+        name_(options.file),
+        env_(env),
+        outIsTerminal_(env.OutIsTerminal()),
+        options_(options) {}
 
   int Run() {
     std::string head;
@@ -257,7 +261,11 @@ class EstimateRun {
   }
 
   bool Write(std::string_view bytes) {
-    if (writeError_ == 0 && !bytes.empty()) writeError_ = env_.Out().Write(bytes);
+    if (writeError_ != 0 || bytes.empty()) return writeError_ == 0;
+    // Rows go out whole: a CaseId copied from the input is shown on a
+    // terminal, never acted on.
+    writeError_ =
+        outIsTerminal_ ? env_.Out().Write(PrintableLines(bytes)) : env_.Out().Write(bytes);
     return writeError_ == 0;
   }
 
@@ -283,6 +291,7 @@ class EstimateRun {
   InputStream& in_;
   std::string name_;
   Env& env_;
+  bool outIsTerminal_;
   const EstimateOptions& options_;
   RowLayout layout_;
   std::unique_ptr<RowEstimator> estimator_;

@@ -85,6 +85,15 @@ std::string ParseNamesArgs(const std::vector<std::string>& args, NamesOptions& o
   return "";
 }
 
+// "NAME is not a names file: ..." with what its first line shows.
+std::string NotANamesFile(const std::string& name, std::string_view first) {
+  if (first.empty()) return name + " holds no client: it is empty";
+  // Every record begins with its quoted name.
+  if (first.find('"') == std::string_view::npos && first.find(',') != std::string_view::npos)
+    return name + " is not a names file: its first line is a CSV header";
+  return name + " is not a names file: no line of it is a names record";
+}
+
 int RunNames(const NamesOptions& options, Env& env) {
   // Read as any tool reads its input, so that a names file that cannot be
   // opened is said as every tool says it.
@@ -98,6 +107,14 @@ int RunNames(const NamesOptions& options, Env& env) {
     // go as they are.
     if (env.OutIsTerminal())
       names.FilterTexts([](std::string_view text) { return Printable(text); });
+    // A file of another kind (the clients file, a spreadsheet's CSV) holds
+    // no record: said once, with nothing written, rather than an empty
+    // report or a blank sheet of labels.
+    if (!names.HasRecord()) {
+      Say(env,
+          NotANamesFile(options.file == "-" ? "standard input" : options.file, names.firstLine()));
+      return 1;
+    }
     // The report and the labels are printer pages: they keep the printer's
     // 80-column rule, so the bytes are those the printer would receive, and
     // go out in batches as an export does; like a print job they end at

@@ -471,7 +471,7 @@ TEST(OpenClient, EachShapeOfTextFillsItsField) {
        "12 ELM ST" + std::string(16, ' ')},
       {field::ClientSsn, "123 45 6789", "123-45-6789"},
       {field::ClientPhone, "(555)-123-4567", "(555)-123-4567"},
-      {field::ClientPhone, "555-123", "(555)-123-    "},
+      {field::ClientPhone, "555 123", "(555)-123-    "},
       {field::ClientPhone, "", ""},
       {field::ClientPhone, blank25, blank25},
       {field::ClientSsn, blank26, blank26},
@@ -489,6 +489,45 @@ TEST(OpenClient, EachShapeOfTextFillsItsField) {
     EXPECT_EQ(client.fieldText[c.k], c.text);
     EXPECT_EQ(client.rememberedText[c.k], c.text);
     EXPECT_EQ(client.identityCopy[c.k], c.text);
+  }
+}
+
+// A phone or social security number whose punctuation stands elsewhere
+// than the form puts it is not guessed at: `open` and `print` pass the row
+// over, named, and take the next one.
+TEST(OpenClient, PunctuationOutOfPlaceIsPassedOverNotGuessedAt) {
+  const struct {
+    int k;
+    std::string saved, layout;
+  } cases[] = {
+      {field::ClientSsn, "12-345-6789", "###-##-####"},
+      {field::ClientPhone, "555-123-4567", "(###)-###-####"},
+      {field::ClientPhone, "(555) 123-4567", "(###)-###-####"},
+      {field::ClientPhone, "555-123", "(###)-###-####"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.saved);
+    ClientRecord rec;
+    InitialiseRecord(rec);
+    rec.fieldText[field::ChildBorn1993] = "N";
+    rec.rememberedText[field::ClientName] = "LEE";
+    rec.rememberedText[c.k] = c.saved;
+    const std::string csv = std::string(ClientsHeader()) + ClientsRow(rec, "x");
+    const std::string why = "est1040: taxclients.csv:2: column " + std::string(field::Name(c.k)) +
+                            ": '" + c.saved + "' is not laid out as the form holds it (" +
+                            c.layout + ") nor typed as digits alone\n";
+    ClientRecord client;
+    std::string err;
+    EXPECT_EQ(Find(csv, "lee", client, &err), 2);
+    EXPECT_EQ(err.substr(0, why.size()), why);
+    ToolRun io;
+    io.mem.files()["taxclients.csv"] = csv;
+    io.mem.files()["custom.msg"] = kMessage;
+    PrintOptions options;
+    options.file = "taxclients.csv";
+    EXPECT_EQ(PrintSavedClients(options, io.env), 1);
+    EXPECT_EQ(io.mem.output(), "");
+    EXPECT_EQ(io.mem.errors(), why);
   }
 }
 
@@ -652,6 +691,32 @@ TEST(PrintClients, AFullStandardOutputEndsTheRunWithStatusOne) {
   options.file = "-";
   EXPECT_EQ(PrintSavedClients(options, io.env), 1);
   EXPECT_EQ(io.mem.errors(), "est1040: standard output: " + Reason(ENOSPC) + "\n");
+}
+
+// A file of another kind is one message for the file, not one for each of
+// its columns: exit status 1, no page printed.
+TEST(PrintClients, AFileOfAnotherKindIsOneMessageAndNothingPrinted) {
+  const struct {
+    std::string first, why;
+  } cases[] = {
+      {"\"SMITH, JOHN\",\"12 ELM ST\",\"X\",\"\",\"\",1,2,\"02-14-1994\"",
+       "its first line is a names file's record"},
+      {"Name,Wages", "its first line is not its header (column Name: unknown column name"},
+  };
+  for (const auto& c : cases) {
+    ToolRun io;
+    io.mem.files()["taxclients.csv"] = c.first + "\r\n" + c.first + "\r\n";
+    io.mem.files()["custom.msg"] = kMessage;
+    PrintOptions options;
+    options.file = "taxclients.csv";
+    EXPECT_EQ(PrintSavedClients(options, io.env), 1);
+    EXPECT_EQ(io.mem.output(), "");
+    EXPECT_EQ(io.mem.errors().rfind("est1040: taxclients.csv is not a clients file: " + c.why, 0),
+              0u)
+        << io.mem.errors();
+    EXPECT_EQ(std::count(io.mem.errors().begin(), io.mem.errors().end(), '\n'), 1)
+        << io.mem.errors();
+  }
 }
 
 TEST(PrintClients, AMissingOrShortMessageFilePrintsNothing) {

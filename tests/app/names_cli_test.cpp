@@ -105,6 +105,31 @@ TEST_F(NamesCliTest, ControlBytesOfTheTextsAreShownOnATerminalOnly) {
   }
 }
 
+// A file of another kind holds no record: one message naming what it is,
+// exit status 1 and nothing written, for every output.
+TEST_F(NamesCliTest, FileOfAnotherKindIsOneMessageAndNothingWritten) {
+  const struct {
+    std::string bytes, why;
+  } files[] = {
+      {"CaseId,ClientName,W2Wages1\r\n2024,\"SMITH\",100\r\n",
+       "is not a names file: its first line is a CSV header"},
+      {"just some notes\nabout nothing\n", "is not a names file: no line of it is a names record"},
+      {"", "holds no client: it is empty"},
+  };
+  for (const auto& f : files) {
+    mem.files()["other.csv"] = f.bytes;
+    for (const char* command : {"report", "labels", "export"}) {
+      SCOPED_TRACE(std::string(command) + " of " + f.why);
+      std::vector<std::string> args = {command, "-f", "other.csv"};
+      if (std::string(command) == "export") args.push_back("--plain");
+      const Captured r = Run(args);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, "est1040: other.csv " + f.why + "\n");
+    }
+  }
+}
+
 TEST_F(NamesCliTest, MissingNamesFileIsExitStatusTwo) {
   const Captured r = Run({"report", "--file", dir + "/absent.dat"});
   EXPECT_EQ(r.status, 2);

@@ -9,9 +9,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "../unit/held_terminal_line.h"
 #include "app_harness.h"
@@ -176,6 +178,113 @@ TEST_F(StalledPrinter, TerminalLineHeldByXoff) {
   setenv("EST1040_PRINTER", line.path().c_str(), 1);
   PrintAndGiveUp(false);
 }
+
+// A printer that takes the job slowly but never stops: a serial line at 10
+// bytes a second (a FIFO its reader empties so), or a print command that
+// drains 4 KiB a second. The keys are read all through the job: Esc brings
+// the Continue/Exit prompt and X gives the form back; with C the job goes
+// on until its own bound (shortened here) ends it as error 25. Keys typed
+// meanwhile sound the tone and never reach the form.
+enum class Slow { kSerialLine, kDrainingCommand };
+struct SlowCase {
+  Slow printer;
+  bool giveUp;  // X at the prompt; else C, and the job's bound ends it
+};
+
+class SlowPrinter : public StalledPrinter, public ::testing::WithParamInterface<SlowCase> {
+ protected:
+  void SetUp() override {
+    StalledPrinter::SetUp();
+    files_.printJobBound = std::chrono::milliseconds(1500);
+    // A pipe frees room a page at a time: the slow line takes nothing for
+    // minutes at a stretch, which is not what is tried here.
+    files_.printWait = std::chrono::seconds(20);
+    r.mem.openPrinter = [this] {
+      files_.SetWaitHook(r.mem.waitHook);
+      return files_.OpenPrinter();
+    };
+    r.con.onPause = [this](int seconds) {
+      const int page = r.screen().page();
+      if (seconds == 10 && r.Text(1, 1, 17, page) == "Error Code :  25 ")
+        errorScreen = r.Text(2, 1, 80, page) + r.Text(3, 1, 80, page);
+    };
+    r.onWait = [this] {
+      if (r.Text(22, 10, 16, r.screen().page()) == " Continue  or   ") ++prompts;
+    };
+  }
+  void TearDown() override {
+    stop_ = true;
+    if (reader_.joinable()) reader_.join();
+    StalledPrinter::TearDown();
+  }
+  // The serial line: a pipe of the least size, emptied 10 bytes a second.
+  void StartSerialLine() {
+    const fs::path fifo = dir_ / "ttyS0";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    ::fcntl(fd, F_SETPIPE_SZ, 4096);
+    setenv("EST1040_PRINTER", fifo.c_str(), 1);
+    reader_ = std::thread([this, fd] {
+      char buf[10];
+      while (!stop_) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n > 0) taken_ += static_cast<size_t>(n);
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+      }
+      ::close(fd);
+    });
+  }
+
+  std::string errorScreen;
+  int prompts = 0;
+  std::atomic<bool> stop_ = false;
+  std::atomic<size_t> taken_ = 0;
+  std::thread reader_;
+};
+
+TEST_P(SlowPrinter, EscBringsThePromptAndTheJobNeverHoldsTheForm) {
+  if (GetParam().printer == Slow::kSerialLine) {
+    ASSERT_NO_FATAL_FAILURE(StartSerialLine());
+  } else {
+    setenv("EST1040_PRINTER", "|while [ \"$(head -c 4096 | wc -c)\" -gt 0 ]; do sleep 1; done", 1);
+  }
+  r.Type("SMITH");
+  r.Keys({Fn(8), Key::Char('3')});
+  // Typed while the report prints.
+  r.Type("QZ");
+  r.Keys({kEsc});
+  r.Type(GetParam().giveUp ? "x" : "c");
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(r.Run());
+  EXPECT_EQ(prompts, 1);
+  EXPECT_EQ(r.con.tones(), 2) << "Q and Z are refused";
+  if (GetParam().giveUp) {
+    EXPECT_EQ(errorScreen, "");
+  } else {
+    EXPECT_EQ(errorScreen.find("the print"), 0u) << errorScreen;
+    EXPECT_NE(errorScreen.find("did not finish the job within 2 seconds"), std::string::npos)
+        << errorScreen;
+  }
+  // Far from the whole report, and well within the time it would take.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+  if (GetParam().printer == Slow::kSerialLine) EXPECT_LT(taken_, 1000u);
+  EXPECT_EQ(r.now().page, 0);
+  EXPECT_EQ(r.now().field, field::ClientName);
+  EXPECT_EQ(r.Text(2, 55, 7), "SMITH  ");
+}
+
+INSTANTIATE_TEST_SUITE_P(Printers, SlowPrinter,
+                         ::testing::Values(SlowCase{Slow::kSerialLine, true},
+                                           SlowCase{Slow::kSerialLine, false},
+                                           SlowCase{Slow::kDrainingCommand, true},
+                                           SlowCase{Slow::kDrainingCommand, false}),
+                         [](const auto& test) {
+                           return std::string(test.param.printer == Slow::kSerialLine
+                                                  ? "SerialLine"
+                                                  : "DrainingCommand") +
+                                  (test.param.giveUp ? "Exit" : "ContinueUntilTheBound");
+                         });
 
 }  // namespace
 }  // namespace est::apptest

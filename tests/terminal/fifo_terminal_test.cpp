@@ -90,3 +90,38 @@ TEST(PrintCommandTerminal, StillRunningWhenASignalEndsTheProgramIsNotWaitedFor) 
 
 }  // namespace
 }  // namespace est::term
+
+namespace est::term {
+namespace {
+
+// A print command that drains its input slowly, under a names report of
+// thousands of clients: while the job runs, keys typed are refused (never
+// typed into the form), Esc brings the Continue/Exit prompt and X gives the
+// form back, the job given up.
+TEST(PrintCommandTerminal, EscDuringASlowJobBringsThePromptAndXTheForm) {
+  EST_REQUIRE_TMUX();
+  TmuxSession::Options options;
+  options.env["EST1040_PRINTER"] = "|while [ \"$(head -c 4096 | wc -c)\" -gt 0 ]; do sleep 1; done";
+  TmuxSession t(ProgramPath(), {}, options);
+  {
+    std::ofstream names(t.WorkDir() + "/taxnames.dat", std::ios::binary);
+    for (int i = 0; i < 5000; ++i)
+      names << "\"SMITH, JOHN              \",\"12 ELM ST                \",\"SPRINGFIELD, IL "
+               "62701    \",\"(217) 555-0134\",\"123-45-6789\",31250,-412,\"02-14-1994\"\r\n";
+  }
+  ASSERT_NO_FATAL_FAILURE(PassTitleScreen(t));
+  ASSERT_TRUE(t.Type("LEE"));
+  ASSERT_TRUE(t.Key("Enter"));
+  ASSERT_TRUE(t.Key("F8"));
+  ASSERT_TRUE(t.Key("3"));
+  ASSERT_TRUE(t.Type("QZ"));
+  ASSERT_TRUE(t.Key("Escape"));
+  ASSERT_TRUE(t.WaitForText(" Continue  or   ", 22, 10)) << t.ScreenText();
+  ASSERT_TRUE(t.Key("x"));
+  ASSERT_TRUE(t.WaitForText("Wages on  W-2 #1", 2, 4)) << t.ScreenText();
+  EXPECT_EQ(t.Text(2, 55, 5), "LEE  ") << t.ScreenText();
+  ExitThroughPrompt(t);
+}
+
+}  // namespace
+}  // namespace est::term

@@ -1,6 +1,7 @@
 // The built est1040 in tmux: the operator's first journey through the title,
 // the main form and the exit, and the terminal given back on every way out.
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -82,6 +83,31 @@ TEST_P(MainProgramSignals, EndTheProgramWithTheTerminalRestoredAndTheNamesFileWh
   EXPECT_EQ(record.substr(0, 7), "\"SMITH ");
   EXPECT_EQ(record.substr(record.size() - 2), "\r\n");
   EXPECT_EQ(std::count(record.begin(), record.end(), '\n'), 1);
+}
+
+// On a slow disk (every fsync 600 ms) the signal comes while F10 is between
+// its two writes: the program ends only once both files hold the client, so
+// that the names file and the clients file agree.
+TEST_P(MainProgramSignals, DuringASaveWaitUntilBothFilesHoldTheClient) {
+  TmuxSession::Options o;
+  // The wrapper runs in WorkDir(); the mark goes beside it, in Dir().
+  o.prelude = "export LD_PRELOAD='" + std::string(EST_SLOW_SYNC_PRELOAD) +
+              "' EST_SLOW_SYNC_MS=600 EST_SLOW_SYNC_MARK=\"$PWD/../synced\"";
+  TmuxSession t(ProgramPath(), {}, o);
+  const std::string mark = t.Dir() + "/synced";
+  ASSERT_NO_FATAL_FAILURE(PassTitleScreen(t));
+  ASSERT_TRUE(t.Type("SMITH"));
+  t.Key("F10");
+  ASSERT_TRUE(t.WaitFor([&] { return ::access(mark.c_str(), F_OK) == 0; })) << "no save began";
+  ASSERT_TRUE(t.Signal(GetParam()));
+  ExpectEndedRestored(t, 128 + GetParam());
+  const std::string names = t.ReadFile("taxnames.dat");
+  const std::string clients = t.ReadFile("taxclients.csv");
+  EXPECT_EQ(std::count(names.begin(), names.end(), '\n'), 1) << names;
+  EXPECT_EQ(names.substr(0, 7), "\"SMITH ");
+  // The header and the client's row.
+  EXPECT_EQ(std::count(clients.begin(), clients.end(), '\n'), 2) << clients;
+  EXPECT_NE(clients.find("SMITH"), std::string::npos) << clients;
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, MainProgramSignals,

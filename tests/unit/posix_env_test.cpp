@@ -856,3 +856,83 @@ TEST_F(PosixEnvTest, FaultEnvPutsItsFaultsIntoRealFiles) {
 
 }  // namespace
 }  // namespace est
+
+namespace est {
+namespace {
+
+// A printer that is a terminal (a serial line, or a screen) gets the printed
+// characters: a names file's escape sequence is shown, not acted on, while
+// the job's own line ends and form feed go as they are. A file gets every
+// byte.
+TEST_F(PosixEnvTest, PrinterThatIsATerminalGetsControlBytesShown) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const std::string line = ::ptsname(master);
+  {
+    // Raw, so that what the program sends is what the master reads.
+    const int slave = ::open(line.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave, 0);
+    termios t{};
+    ASSERT_EQ(::tcgetattr(slave, &t), 0);
+    ::cfmakeraw(&t);
+    ASSERT_EQ(::tcsetattr(slave, TCSANOW, &t), 0);
+    const std::string job = "\"\x1b]0;PWNED\x07\x1b[2J\xe2\x80\xae\x9b\xad\"\r\n\f\r\n";
+    ::setenv("EST1040_PRINTER", line.c_str(), 1);
+    PrintJob(files_, {job.substr(0, job.size() - 3), "\f\r\n"});
+    ::close(slave);
+  }
+  std::string got;
+  char buf[512];
+  for (;;) {
+    pollfd p{master, POLLIN, 0};
+    if (::poll(&p, 1, 2000) <= 0) break;
+    const ssize_t n = ::read(master, buf, sizeof buf);
+    if (n <= 0) break;
+    got.append(buf, static_cast<size_t>(n));
+    if (got.ends_with("\f\r\n")) break;
+  }
+  ::close(master);
+  // The cp437 byte 0xAD (an inverted exclamation mark on the printer) stays.
+  EXPECT_EQ(got, "\"\\x1b]0;PWNED\\x07\\x1b[2J\\u+202e\\x9b\xad\"\r\n\f\r\n");
+
+  ::setenv("EST1040_PRINTER", Path("printer.txt").c_str(), 1);
+  PrintJob(files_, {"\x1b[2J\r\n"});
+  EXPECT_EQ(ReadAll(Path("printer.txt")), std::vector<std::string>{"\x1b[2J"});
+}
+
+}  // namespace
+}  // namespace est
+
+namespace est {
+namespace {
+
+// The job's own bound holds to its end: a print command that takes its
+// input and then does not finish ends the job when the bound passes, long
+// before the wait for a command would, as a job that cannot go on.
+TEST_F(PosixEnvTest, PrintCommandStillRunningAtTheJobsBoundEndsTheJob) {
+  const std::string pidFile = Path("pid");
+  ::setenv("EST1040_PRINTER",
+           ("|echo $$ > '" + pidFile + "'; cat >/dev/null; exec sleep 100").c_str(), 1);
+  files_.printJobBound = std::chrono::milliseconds(500);
+  auto job = files_.OpenPrinter();
+  job->Write("line\r\n");
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    job->Close();
+    ADD_FAILURE() << "the job ended without its command";
+  } catch (const RuntimeError& e) {
+    EXPECT_EQ(e.number(), 25);
+    EXPECT_TRUE(e.endsJob()) << e.detail();
+    EXPECT_NE(e.detail().find("did not finish the job within 1 second"), std::string::npos)
+        << e.detail();
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  const pid_t pid = static_cast<pid_t>(std::stol(Slurp(pidFile)));
+  ASSERT_GT(pid, 0);
+  ::kill(pid, SIGKILL);
+}
+
+}  // namespace
+}  // namespace est

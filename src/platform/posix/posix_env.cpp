@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/ending_cleanup.h"
+#include "platform/plain_text.h"
 #include "platform/runtime_error.h"
 
 namespace est {
@@ -334,49 +335,32 @@ class IgnoreSigpipe {
   struct sigaction old_ {};
 };
 
-// Writes all of `bytes` to a descriptor left non-blocking (a pipe, a FIFO,
-// a device, a file), waiting in poll(2) while it takes nothing. 0 when all
-// is written; ETIMEDOUT when it has taken nothing for `bound`; otherwise
-// the errno of the failure (ENOSPC for a write that takes nothing).
-// `whileWaiting` is called between waits of at most a tenth of a second.
-int WriteMakingProgress(int fd, std::string_view bytes, std::chrono::milliseconds bound,
-                        const std::function<void()>& whileWaiting) {
-  using Clock = std::chrono::steady_clock;
-  auto deadline = Clock::now() + bound;
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<size_t>(n));
-      deadline = Clock::now() + bound;
-      continue;
-    }
-    if (n == 0) return ENOSPC;
-    if (errno == EINTR) continue;
-    if (errno != EAGAIN && errno != EWOULDBLOCK) return errno;
-    for (;;) {
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-      if (left.count() <= 0) return ETIMEDOUT;
-      pollfd p{fd, POLLOUT, 0};
-      const int r = ::poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), 100)));
-      if (r > 0) break;  // room, or a failure that the write reports
-      if (r < 0 && errno != EINTR) return errno;
-      if (whileWaiting) whileWaiting();
-    }
-  }
-  return 0;
-}
-
 // One print job. The destination is reached at the first Write, and again at
 // each Write after one that failed, so that a printer that comes back takes
 // the rest of the job. No write waits longer than the bound for a printer
 // that takes nothing (a command that does not read, a reader of a FIFO that
 // has stopped, a serial line held by XOFF): that is the printer off line.
+//
+// The whole job, from its opening to the end of its print command, has one
+// bound of its own besides: a printer that takes a byte now and then, or a
+// command that drains its input slowly, cannot hold the form for longer.
+// While the job runs the wait hook is called at least ten times a second,
+// however the printer takes the bytes; the time the hook takes (the
+// operator at a prompt) does not count against the bound. A hook that
+// throws ends the job at once.
 class PrinterSink : public ByteSink {
  public:
+  using Clock = std::chrono::steady_clock;
+
   PrinterSink(std::string setting, std::chrono::milliseconds wait,
-              std::shared_ptr<std::vector<pid_t>> leftRunning, std::function<void()> whileWaiting)
-      : wait_(wait), leftRunning_(std::move(leftRunning)), whileWaiting_(std::move(whileWaiting)) {
+              std::chrono::milliseconds jobBound, std::shared_ptr<std::vector<pid_t>> leftRunning,
+              std::function<void()> whileWaiting)
+      : wait_(wait),
+        jobBound_(jobBound),
+        jobDeadline_(Clock::now() + jobBound),
+        nextHook_(Clock::now() + kHookEvery),
+        leftRunning_(std::move(leftRunning)),
+        whileWaiting_(std::move(whileWaiting)) {
     if (!setting.empty() && setting[0] == '|') {
       command_ = setting.substr(1);
       piped_ = true;
@@ -385,6 +369,8 @@ class PrinterSink : public ByteSink {
     }
   }
   ~PrinterSink() override {
+    // No hook from here: what it throws could not leave a destructor.
+    whileWaiting_ = nullptr;
     try {
       Close();
     } catch (const RuntimeError&) {
@@ -406,7 +392,30 @@ class PrinterSink : public ByteSink {
         heldLineEnd_ = true;
       }
     }
-    Send(bytes);
+    if (fd_ < 0 && !overdue_) Connect();
+    if (!terminal_) {
+      Send(bytes);
+      return;
+    }
+    // A printer that is a terminal (a serial line, or someone's screen)
+    // gets the printed characters only: a control byte among a names
+    // file's texts is shown, never acted on. The job's own line ends and
+    // form feeds go as they are.
+    std::string shown;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    for (size_t i = 0; i < bytes.size();) {
+      const size_t left = bytes.size() - i;
+      const bool layout =
+          p[i] == '\n' || p[i] == '\f' || (p[i] == '\r' && left > 1 && p[i + 1] == '\n');
+      const size_t n = layout ? 0 : TerminalControlAt(p + i, left);
+      if (n == 0) {
+        shown += static_cast<char>(p[i++]);
+        continue;
+      }
+      AppendControlEscape(shown, p + i, n);
+      i += n;
+    }
+    Send(shown);
   }
 
   void Close() override {
@@ -420,12 +429,26 @@ class PrinterSink : public ByteSink {
 
  private:
   void Send(std::string_view bytes) {
+    if (overdue_) Overdue();
     if (fd_ < 0) Connect();
     IgnoreSigpipe quiet;
-    const int err = WriteMakingProgress(fd_, bytes, wait_, whileWaiting_);
+    int err;
+    try {
+      err = Pour(bytes);
+    } catch (...) {
+      // The hook ended the job (the operator gave it up): nothing more is
+      // waited for, not even the end of its print command.
+      stalled_ = true;
+      throw;
+    }
     if (err == 0) {
       stalled_ = false;
       return;
+    }
+    if (err == ETIME) {
+      overdue_ = true;
+      stalled_ = true;
+      Overdue();
     }
     if (err == ETIMEDOUT) {
       // Still connected: a printer that takes data again (XON, a reader
@@ -450,6 +473,60 @@ class PrinterSink : public ByteSink {
       reason = "disk full";
     }
     throw RuntimeError(number, Where() + " did not take the line: " + reason);
+  }
+
+  // Every bound in one place: the hook's turn, the stall of the printer and
+  // the end of the job. All of `bytes` written to the descriptor (left
+  // non-blocking) gives 0; ETIMEDOUT when the printer has taken nothing for
+  // the stall bound, ETIME when the job's own bound has passed, otherwise
+  // the errno of the failure (ENOSPC for a write that takes nothing).
+  int Pour(std::string_view bytes) {
+    auto stallDeadline = Clock::now() + wait_;
+    while (!bytes.empty()) {
+      Turn();
+      if (Clock::now() >= jobDeadline_) return ETIME;
+      const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+      if (n > 0) {
+        bytes.remove_prefix(static_cast<size_t>(n));
+        stallDeadline = Clock::now() + wait_;
+        continue;
+      }
+      if (n == 0) return ENOSPC;
+      if (errno == EINTR) continue;
+      if (errno != EAGAIN && errno != EWOULDBLOCK) return errno;
+      const auto now = Clock::now();
+      if (now >= stallDeadline) return ETIMEDOUT;
+      const auto until = std::min({stallDeadline, jobDeadline_, nextHook_});
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now);
+      pollfd p{fd_, POLLOUT, 0};
+      const int r = ::poll(&p, 1, static_cast<int>(std::max<long long>(left.count(), 1)));
+      if (r < 0 && errno != EINTR) return errno;
+    }
+    return 0;
+  }
+
+  // The hook, when its turn has come; the time it took moves the job's
+  // bound on.
+  void Turn() {
+    const auto now = Clock::now();
+    if (now < nextHook_) return;
+    if (whileWaiting_) {
+      whileWaiting_();
+      jobDeadline_ += Clock::now() - now;
+    }
+    nextHook_ = Clock::now() + kHookEvery;
+  }
+
+  [[noreturn]] void Overdue() {
+    throw RuntimeError(errnum::kDeviceFault,
+                       Where() + " did not finish the job within " + Duration(jobBound_), true);
+  }
+
+  static std::string Duration(std::chrono::milliseconds d) {
+    const long long seconds = (d.count() + 999) / 1000;
+    if (seconds >= 60 && seconds % 60 == 0)
+      return std::to_string(seconds / 60) + (seconds == 60 ? " minute" : " minutes");
+    return std::to_string(seconds) + (seconds == 1 ? " second" : " seconds");
   }
 
   std::string Where() const {
@@ -478,6 +555,7 @@ class PrinterSink : public ByteSink {
       ::close(fd);
       throw RuntimeError(errnum::kDeviceFault, Where() + " is not a file, a device or a FIFO");
     }
+    terminal_ = S_ISCHR(st.st_mode) && ::isatty(fd) == 1;
     fd_ = fd;
   }
 
@@ -532,30 +610,44 @@ class PrinterSink : public ByteSink {
     if (child_ <= 0) return 0;
     const pid_t child = child_;
     child_ = -1;
-    const auto deadline = std::chrono::steady_clock::now() + (stalled_ ? wait_.zero() : wait_);
+    const auto deadline = stalled_ ? Clock::now() : Clock::now() + wait_;
     int status = 0;
     for (;;) {
       const pid_t r = ::waitpid(child, &status, WNOHANG);
       if (r == child) break;
       if (r < 0 && errno != EINTR) return 0;
-      if (std::chrono::steady_clock::now() >= deadline) {
+      const auto now = Clock::now();
+      if (now >= deadline || now >= jobDeadline_) {
         leftRunning_->push_back(child);
+        if (now >= jobDeadline_ && !stalled_) Overdue();
         throw RuntimeError(errnum::kDeviceFault, Where() + " did not finish");
       }
       struct timespec pause {
         0, 10 * 1000 * 1000
       };
       ::nanosleep(&pause, nullptr);
-      if (whileWaiting_) whileWaiting_();
+      try {
+        Turn();
+      } catch (...) {
+        leftRunning_->push_back(child);
+        throw;
+      }
     }
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
     return 0;
   }
 
+  static constexpr std::chrono::milliseconds kHookEvery{100};
+
   std::chrono::milliseconds wait_;
+  std::chrono::milliseconds jobBound_;
+  Clock::time_point jobDeadline_;
+  Clock::time_point nextHook_;  // when the hook is called next
   std::shared_ptr<std::vector<pid_t>> leftRunning_;
   std::function<void()> whileWaiting_;
+  bool overdue_ = false;   // the job's bound has passed: every step fails
+  bool terminal_ = false;  // the destination is a terminal device
   bool piped_ = false;
   bool heldLineEnd_ = false;  // the line end after a form feed, not yet sent
   bool stalled_ = false;      // the last write timed out: the printer takes nothing
@@ -686,6 +778,13 @@ std::unique_ptr<AppendFile> PosixEnv::OpenAppend(const std::string& name) {
   return std::make_unique<FdAppendFile>(name, fd, readable, lockWait);
 }
 
+std::unique_ptr<Env::SignalHold> PosixEnv::HoldEndingSignals() {
+  struct Held : SignalHold {
+    EndingSignalsHeld held;
+  };
+  return std::make_unique<Held>();
+}
+
 std::unique_ptr<ByteSink> PosixEnv::OpenPrinter() {
   // Print commands left running by an earlier job, reaped once they are
   // done, without waiting.
@@ -694,8 +793,8 @@ std::unique_ptr<ByteSink> PosixEnv::OpenPrinter() {
     return r == pid || (r < 0 && errno == ECHILD);
   });
   const char* setting = std::getenv("EST1040_PRINTER");
-  return std::make_unique<PrinterSink>(setting ? setting : "", printWait, leftRunning_,
-                                       whileWaiting_);
+  return std::make_unique<PrinterSink>(setting ? setting : "", printWait, printJobBound,
+                                       leftRunning_, whileWaiting_);
 }
 
 DateTime PosixEnv::Now() {

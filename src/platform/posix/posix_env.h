@@ -20,6 +20,7 @@ class PosixEnv : public Env {
   std::unique_ptr<LineSource> OpenRead(const std::string& name) override;
   std::unique_ptr<ByteSink> OpenWrite(const std::string& name) override;     // mode 0600
   std::unique_ptr<AppendFile> OpenAppend(const std::string& name) override;  // mode 0600
+  std::unique_ptr<SignalHold> HoldEndingSignals() override;
   // How long a lock of a file opened for appending waits for another copy of
   // the program to finish its save (then the save is error 70).
   std::chrono::milliseconds lockWait{5000};
@@ -31,6 +32,13 @@ class PosixEnv : public Env {
   // The same bound holds for each write: a printer that takes nothing for
   // that long is off line (error 25).
   std::chrono::milliseconds printWait{30000};
+  // The most a whole print job may take, from its start to the end of its
+  // print command (the operator's time at a prompt not counted): a printer
+  // still busy then ends the job with error 25, the client kept.
+  static constexpr std::chrono::milliseconds kPrintJobBound{5 * 60 * 1000};
+  std::chrono::milliseconds printJobBound = kPrintJobBound;
+  // The hook is called at least ten times a second through every print
+  // job; what it throws ends the job.
   void SetWaitHook(std::function<void()> hook) override { whileWaiting_ = std::move(hook); }
   DateTime Now() override;
   long ProcessId() override;

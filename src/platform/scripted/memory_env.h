@@ -29,6 +29,10 @@ class MemoryEnv : public Env {
   // When set, print jobs go to the sink this makes (a real printer, say)
   // instead of being captured.
   std::function<std::unique_ptr<ByteSink>()> openPrinter;
+  // The hook the program set for its print jobs, for a test that hands it
+  // on to the printer it puts behind openPrinter.
+  void SetWaitHook(std::function<void()> hook) override { waitHook = std::move(hook); }
+  std::function<void()> waitHook;
 
   // --- standard streams ---
   // What "-" reads, and what standard output and error took.

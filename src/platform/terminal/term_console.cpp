@@ -103,27 +103,9 @@ void OnNotice(int sig) {
   errno = saved;
 }
 
-// Every signal whose default would end the program, apart from the crashes:
-// each ends it with the terminal given back and the status 128 + n.
-constexpr int kEndingSignals[] = {
-    SIGTERM,   SIGHUP,    SIGINT,  SIGQUIT, SIGUSR1, SIGUSR2,
-    SIGALRM,   SIGVTALRM, SIGPROF, SIGXCPU, SIGSYS,  SIGTRAP,
-#ifdef SIGPWR
-    SIGPWR,
-#endif
-#ifdef SIGSTKFLT
-    SIGSTKFLT,
-#endif
-};
-// SIGIO and the real-time signals end a process too; the real-time ones are
-// known only at run time (the C library keeps the first few for itself).
-std::vector<int> EndingSignals() {
-  std::vector<int> all(std::begin(kEndingSignals), std::end(kEndingSignals));
-  all.push_back(SIGIO);
-  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) all.push_back(s);
-  return all;
-}
-const std::vector<int> gEndingSignals = EndingSignals();
+// Every signal whose default would end the program, apart from the crashes,
+// ends it with the terminal given back and the status 128 + n.
+const std::vector<int>& gEndingSignals = EndingSignals();
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr int kNoticeSignals[] = {SIGTSTP, SIGCONT, SIGWINCH};
 // Ignored, so that the write fails instead: a print command that has gone
