@@ -741,6 +741,7 @@ HeaderResult ReadHeader(std::string_view data, bool inputEnded, RowLayout& layou
   bool seen[kLastScheduleA + 1] = {};
   bool ok = true;
   layout = RowLayout{};
+  std::string_view firstUnknown;
   for (const Named& n : names) {
     InputColumn col;
     const char* why = n.error;
@@ -749,6 +750,7 @@ HeaderResult ReadHeader(std::string_view data, bool inputEnded, RowLayout& layou
       if (passOverUnknown) {
         col.kind = InputKind::kOther;
         layout.columns.push_back(col);
+        if (firstUnknown.empty()) firstUnknown = Trimmed(n.text);
         continue;
       }
       why = "unknown column name";
@@ -767,6 +769,14 @@ HeaderResult ReadHeader(std::string_view data, bool inputEnded, RowLayout& layou
   }
   if (count > kMostColumns) {
     messages.push_back({lines, "too many columns"});
+    ok = false;
+  }
+  // Another version's file still has columns of this one; a header of none
+  // is some other file's.
+  if (ok && !firstUnknown.empty() &&
+      std::none_of(layout.columns.begin(), layout.columns.end(),
+                   [](const InputColumn& col) { return col.kind != InputKind::kOther; })) {
+    messages.push_back({lines, "column " + std::string(firstUnknown) + ": unknown column name"});
     ok = false;
   }
   return ok ? HeaderResult::kRead : HeaderResult::kRefused;

@@ -268,7 +268,9 @@ TEST_P(SlowPrinter, EscBringsThePromptAndTheJobNeverHoldsTheForm) {
   }
   // Far from the whole report, and well within the time it would take.
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
-  if (GetParam().printer == Slow::kSerialLine) EXPECT_LT(taken_, 1000u);
+  if (GetParam().printer == Slow::kSerialLine) {
+    EXPECT_LT(taken_, 1000u);
+  }
   EXPECT_EQ(r.now().page, 0);
   EXPECT_EQ(r.now().field, field::ClientName);
   EXPECT_EQ(r.Text(2, 55, 7), "SMITH  ");
