@@ -44,8 +44,8 @@ inline uint64_t ControlBytes(uint64_t w) {
 // The exports, the names report and the labels copy and check every text
 // they write, most of them 11 to 25 bytes long: eight (or sixteen) bytes at
 // a time, in one pass (the last ones overlapping those before). Against the
-// twin it makes the plain export, the report and the labels 1.27, 1.22 and
-// 1.41 times as quick (bench/names_export.sh, bench/ab.sh).
+// twin it makes the plain export, the report and the labels 1.36, 1.48 and
+// 1.31 times as quick (bench/names_export.sh, bench/ab.sh).
 [[gnu::always_inline]] inline bool CopyHasControl(std::string_view text, char* out) {
   const char* p = text.data();
   const size_t n = text.size();

@@ -100,7 +100,7 @@ inline unsigned LeadingZeros(uint64_t digits) {
 
 }  // namespace words
 
-// Eight digits stored at once: the results of a row, one job 1.19 times as
+// Eight digits stored at once: the results of a row, one job 1.21 times as
 // quick as through the twin (bench/estimate_cli.sh, bench/ab.sh).
 inline char* PutUnsigned(char* p, uint32_t u) {
   if (u >= 100000000) [[unlikely]]
@@ -112,7 +112,7 @@ inline char* PutUnsigned(char* p, uint32_t u) {
 }
 
 // The digits of a value read with no test that depends on them: the
-// numbers of a plain row, one job 1.13 times as quick as through the twin
+// numbers of a plain row, one job 1.14 times as quick as through the twin
 // (bench/estimate_cli.sh, bench/ab.sh).
 [[gnu::always_inline]] inline uint32_t ShortDigits(const char* p, uint32_t length, uint64_t& bad) {
   const uint64_t digits = words::Leading(words::DigitValues(words::Load8(p)), length & 7);

@@ -3,8 +3,8 @@
 // read, so that a value need not wait for the end of the one before (which
 // would make a chain of every byte of the record). The fast row reader
 // reads plain records from it. Each kernel, against its twin, on one job of
-// bench/estimate_cli.sh (bench/ab.sh): ByteClasses 1.64 times as quick,
-// InsideQuotes 1.46, ValueStarts and FilledValues together 1.15.
+// bench/estimate_cli.sh (bench/ab.sh): ByteClasses 1.82 times as quick,
+// InsideQuotes 1.49, ValueStarts and FilledValues together 1.17.
 #pragma once
 #include <array>
 #include <bit>
