@@ -9,11 +9,13 @@ cmake_minimum_required(VERSION 3.22)
 # SOURCE_DIR: the tree; FILES (optional): check these alone, named from it.
 
 # The C++ standard library's headers, less the ones that reach the
-# operating system (signals, long jumps, files, the standard streams).
+# operating system (files and the standard streams, the environment, the
+# clock, the locale, signals, long jumps), which the Env and the Console
+# stand for outside platform/.
 set(standard_headers
     algorithm any array atomic barrier bit bitset cassert cctype cerrno cfenv cfloat charconv
-    chrono cinttypes climits clocale cmath codecvt compare complex concepts condition_variable
-    coroutine cstdarg cstddef cstdint cstdio cstdlib cstring ctime cuchar cwchar cwctype deque
+    chrono cinttypes climits cmath codecvt compare complex concepts condition_variable
+    coroutine cstdarg cstddef cstdint cstring cuchar cwchar cwctype deque
     exception execution format forward_list functional future initializer_list iomanip ios
     iosfwd istream iterator latch limits list locale map memory memory_resource mutex new
     numbers numeric optional ostream queue random ranges ratio regex scoped_allocator semaphore
@@ -25,7 +27,7 @@ set(standard_headers
 # os: the C library's own headers and POSIX (any other group's header
 # left out); curses: curses and terminfo; intrinsics: the compilers' SIMD
 # headers; web: the browser's platform.
-set(group_os "^(sys/.*|arpa/.*|netinet/.*|[a-z0-9_]+[.]h|csignal|csetjmp|filesystem|fstream|iostream)$")
+set(group_os "^((sys|arpa|net|netinet|linux|asm)/.*|[a-z0-9_]+[.]h|cstdio|cstdlib|ctime|clocale|csignal|csetjmp|filesystem|fstream|iostream)$")
 set(group_curses "^(n?cursesw?/.*|n?cursesw?[.]h|term[.]h|termcap[.]h|unctrl[.]h)$")
 set(group_intrinsics "^([a-z0-9]*intrin[.]h|arm_(neon|sve|acle)[.]h|altivec[.]h)$")
 set(group_web "^(emscripten[.]h|emscripten/.*)$")

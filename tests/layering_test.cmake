@@ -149,6 +149,8 @@ plant(src/estimate/probe_pid.cpp "#include <unistd.h>\nint ProbePid() { return g
       "<unistd.h>, which src/estimate/ may not")
 plant(src/names/probe_simd.h "#include <emmintrin.h>" "<emmintrin.h>, which src/names/ may not")
 plant(src/fast/probe_os.h "#include <fcntl.h>" "<fcntl.h>, which src/fast/ may not")
+plant(src/textout/probe_stdio.cpp "#include <cstdio>\nvoid ProbePrint() { std::puts(\"x\"); }"
+      "<cstdio>, which src/textout/ may not")
 plant(src/platform/probe_curses.cpp "#include <ncursesw/curses.h>"
       "<ncursesw/curses.h>, which src/platform/ may not")
 
