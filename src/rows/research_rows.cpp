@@ -50,6 +50,14 @@ Marginals Take(const EstimateResults& r) {
   return {int64_t{r.TotalTaxDue} - r.EarnedIncomeCredit, r.SelfEmploymentTax, r.NetBalance};
 }
 
+// The low end of the window of a rate at `at`: centred, or moved to end
+// at the column's limit that a centred window would pass.
+int32_t WindowStart(const ResearchOptions& o, int32_t at) {
+  if (int64_t{at} + o.delta > o.marginalHi) return o.marginalHi - 2 * o.delta;
+  if (int64_t{at} - o.delta < o.marginalLo) return o.marginalLo;
+  return at - o.delta;
+}
+
 // The rows of points [first, first + count) of one input row: each point's
 // value put in the swept column, the record estimated (twice for a marginal
 // rate) and its row written. The record's inputs are as they came after.
@@ -71,20 +79,21 @@ void PutPoints(const ResearchOptions& o, ResultWriter& writer, OutBuffer& out, c
     if (o.marginalField != 0) {
       int32_t& amount = rec.fieldValue[o.marginalField];
       const int32_t at = amount;
-      // Downward where the raise would pass the column's limit.
-      const bool up = at <= o.marginalHi - o.delta;
-      amount = up ? at + o.delta : at - o.delta;
+      const int32_t low = WindowStart(o, at);
+      amount = low + 2 * o.delta;
       EstimateRowInputs(rec);
-      const Marginals there = Take(rec.results);
+      const Marginals high = Take(rec.results);
+      amount = low;
+      EstimateRowInputs(rec);
+      const Marginals lowEnd = Take(rec.results);
       amount = at;
       EstimateRowInputs(rec);
-      const Marginals here = Take(rec.results);
-      const int sign = up ? 1 : -1;
-      char* p = PutMarginalRate(tail, sign * (there.incomeTax - here.incomeTax), o.delta);
+      const int32_t width = 2 * o.delta;
+      char* p = PutMarginalRate(tail, high.incomeTax - lowEnd.incomeTax, width);
       *p++ = ',';
-      p = PutMarginalRate(p, sign * (there.selfEmploymentTax - here.selfEmploymentTax), o.delta);
+      p = PutMarginalRate(p, high.selfEmploymentTax - lowEnd.selfEmploymentTax, width);
       *p++ = ',';
-      p = PutMarginalRate(p, sign * (there.netBalance - here.netBalance), o.delta);
+      p = PutMarginalRate(p, high.netBalance - lowEnd.netBalance, width);
       tailText = std::string_view(tail, static_cast<size_t>(p - tail));
     } else {
       EstimateRowInputs(rec);
@@ -97,6 +106,7 @@ void PutPoints(const ResearchOptions& o, ResultWriter& writer, OutBuffer& out, c
 }  // namespace
 
 std::string ParseMarginalOption(std::string_view column, ResearchOptions& options) {
+  if (options.marginalField != 0) return "option '--marginal' is given once";
   InputColumn col;
   std::string why = FindAmountColumn("marginal", column, col);
   if (!why.empty()) return why;
@@ -108,12 +118,14 @@ std::string ParseMarginalOption(std::string_view column, ResearchOptions& option
 
 std::string ParseDeltaOption(std::string_view value, ResearchOptions& options) {
   if (!ReadWholeNumber(value, options.delta) || options.delta < 1)
-    return "option '--delta' takes a whole number of dollars above 0";
+    return "option '--delta' takes a whole number of dollars above 0, not '" + std::string(value) +
+           "'";
   options.deltaGiven = true;
   return "";
 }
 
 std::string ParseSweepOption(std::string_view value, ResearchOptions& options) {
+  if (options.sweepField != 0) return "option '--sweep' is given once";
   const std::string form = "option '--sweep' takes COLUMN=FROM:TO:STEP";
   const size_t equals = value.find('=');
   if (equals == std::string_view::npos) return form;
@@ -131,8 +143,10 @@ std::string ParseSweepOption(std::string_view value, ResearchOptions& options) {
   const std::string name = col.name;
   if (v[0] < col.lo || v[0] > col.hi || v[1] < col.lo || v[1] > col.hi)
     return "option '--sweep': FROM and TO of " + name + " are within " + Limits(col);
-  if (v[0] > v[1]) return "option '--sweep': FROM is above TO";
-  if (v[2] < 1) return "option '--sweep': STEP is above 0";
+  if (v[0] > v[1])
+    return "option '--sweep': FROM must not be above TO, not " + std::to_string(v[0]) + " above " +
+           std::to_string(v[1]);
+  if (v[2] < 1) return "option '--sweep': STEP must be above 0, not " + std::to_string(v[2]);
   options.sweepField = col.field;
   options.from = v[0];
   options.to = v[1];
@@ -143,8 +157,8 @@ std::string ParseSweepOption(std::string_view value, ResearchOptions& options) {
 std::string FinishResearchOptions(ResearchOptions& options) {
   if (options.deltaGiven && options.marginalField == 0) return "option '--delta' needs --marginal";
   if (options.marginalField != 0) {
-    // Any value of the column has one side within its limits.
-    const int64_t most = (int64_t{options.marginalHi} - options.marginalLo + 1) / 2;
+    // The whole window fits within the column's limits.
+    const int64_t most = (int64_t{options.marginalHi} - options.marginalLo) / 2;
     if (options.delta > most)
       return "option '--delta' takes 1 to " + std::to_string(most) + " dollars for " +
              std::string(field::Name(options.marginalField));
@@ -159,21 +173,31 @@ std::string ResearchHeaderLine(const ResearchOptions& options, bool withCaseId) 
       .HeaderLine(lead, options.marginalField != 0 ? kMarginalColumns : std::string_view());
 }
 
-char* PutMarginalRate(char* p, int64_t difference, int32_t delta) {
-  // Hundredths of a per cent, the exact quotient rounded halves to even.
-  const int64_t scaled = difference * 10000;
-  int64_t q = scaled / delta;
-  int64_t r = scaled % delta;
+int RateDecimals(int32_t width) {
+  int decimals = 0;
+  for (int64_t dollar = 100; dollar < width; dollar *= 10) ++decimals;
+  return decimals;
+}
+
+char* PutMarginalRate(char* p, int64_t difference, int32_t width) {
+  // The exact quotient rounded halves to even, to the decimal at which one
+  // dollar of difference shows.
+  const int decimals = RateDecimals(width);
+  int64_t unit = 1;
+  for (int i = 0; i < decimals; ++i) unit *= 10;
+  const int64_t scaled = difference * 100 * unit;
+  int64_t q = scaled / width;
+  int64_t r = scaled % width;
   if (r < 0) r = -r;
-  if (2 * r > delta || (2 * r == delta && q % 2 != 0)) q += scaled < 0 ? -1 : 1;
+  if (2 * r > width || (2 * r == width && q % 2 != 0)) q += scaled < 0 ? -1 : 1;
   if (q < 0) {
     *p++ = '-';
     q = -q;
   }
-  p = std::to_chars(p, p + 20, q / 100).ptr;
+  p = std::to_chars(p, p + 20, q / unit).ptr;
+  if (decimals == 0) return p;
   *p++ = '.';
-  *p++ = static_cast<char>('0' + q % 100 / 10);
-  *p++ = static_cast<char>('0' + q % 10);
+  for (int64_t d = unit / 10; d > 0; d /= 10) *p++ = static_cast<char>('0' + q / d % 10);
   return p;
 }
 

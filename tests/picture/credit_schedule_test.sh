@@ -49,16 +49,18 @@ awk -F, '
     credit = $col[FILENAME, "EarnedIncomeCredit"]
     if (credit != eic[key]) { print key ": credit " credit ", by hand " eic[key]; bad = 1 }
     if (!(id in most) || credit > most[id]) most[id] = credit
-    up = id ":" (v + 100)
-    if (up in tax) {
-      want = sprintf("%.2f", tax[up] - tax[key])
+    # The slope over 2000 dollars: centred, or from 0 near the bottom.
+    low = v < 1000 ? 0 : v - 1000
+    down = id ":" low; up = id ":" (low + 2000)
+    if ((up in tax) && (down in tax)) {
+      want = sprintf("%.2f", (tax[up] - tax[down]) / 20)
       got = $col[FILENAME, "MarginalIncomeTax"]
       ++rates
       if (got != want) { print key ": marginal rate " got ", by hand " want; bad = 1 }
     }
   }
   END {
-    if (points != 1002 || rates != 998) { print points " points, " rates " rates compared"; bad = 1 }
+    if (points != 1002 || rates != 962) { print points " points, " rates " rates compared"; bad = 1 }
     if (most["one-child"] != 1434) { print "one child: greatest credit " most["one-child"]; bad = 1 }
     if (most["two-children"] != 1511) { print "two children: greatest credit " most["two-children"]; bad = 1 }
     exit bad
