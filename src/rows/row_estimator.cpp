@@ -20,10 +20,10 @@ void EstimateRowInputs(ClientRecord& rec) {
 }
 
 RowEstimator::RowEstimator(const RowLayout& layout, const ClientRowHandler* onRow, bool fastReader,
-                           const ResearchOptions* research)
+                           const ResearchOptions* research, bool roundCents)
     : layout_(layout),
       onRow_(onRow),
-      reader_(layout, RowReaderOptions{onRow != nullptr, fastReader}),
+      reader_(layout, RowReaderOptions{onRow != nullptr, fastReader, roundCents}),
       writer_(layout.hasCaseId) {
   if (research && research->active() && !onRow)
     research_ = std::make_unique<ResearchRows>(*research, layout.hasCaseId);
@@ -55,10 +55,11 @@ void RowEstimator::Run(std::string_view data, bool inputEnded, const SpanEnd& st
       if (col.kind == InputKind::kCaseId) client.caseId = reader_.text(i);
     }
     const std::string why = (*onRow_)(client);
-    if (!why.empty()) result.messages.push_back({row.line, why});
+    if (!why.empty()) result.messages.push_back({row.line, CaseIdLead(client.caseId, false) + why});
   }
   if (research_) research_->Finish();
   result.end = reader_.end();
+  result.rounded = reader_.rounded();
   result.badRows = !result.messages.empty();
 }
 

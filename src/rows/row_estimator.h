@@ -23,6 +23,7 @@ class ResearchRows;
 struct SpanResult {
   SpanEnd end;
   bool badRows = false;
+  long rounded = 0;  // amounts of the good rows whose cents were rounded
   std::vector<RowMessage> messages;
   OutBuffer out;
 };
@@ -58,8 +59,10 @@ using ClientRowHandler = std::function<std::string(const ClientRow&)>;
 // sweep (rows/research_rows.h).
 class RowEstimator {
  public:
+  // `roundCents`: amounts with cents are rounded to the dollar, not refused.
   explicit RowEstimator(const RowLayout& layout, const ClientRowHandler* onRow = nullptr,
-                        bool fastReader = true, const ResearchOptions* research = nullptr);
+                        bool fastReader = true, const ResearchOptions* research = nullptr,
+                        bool roundCents = false);
   ~RowEstimator();
 
   // The rows of the research options, or nullptr without them.

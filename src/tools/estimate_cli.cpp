@@ -62,13 +62,12 @@ struct Piece {
 class WorkerPool {
  public:
   using Fill = std::function<void(Piece&)>;
-  WorkerPool(const RowLayout& layout, unsigned threads, bool fastReader,
-             const ResearchOptions& research, Fill fill = {})
+  WorkerPool(const RowLayout& layout, unsigned threads, const EstimateOptions& options,
+             Fill fill = {})
       : fill_(std::move(fill)) {
     try {
       for (unsigned i = 0; i < threads; ++i)
-        threads_.emplace_back(
-            [this, &layout, fastReader, &research] { Work(layout, fastReader, research); });
+        threads_.emplace_back([this, &layout, &options] { Work(layout, options); });
     } catch (const std::system_error&) {
       // Fewer threads than asked for; none at all leaves the work inline.
     }
@@ -99,8 +98,9 @@ class WorkerPool {
   }
 
  private:
-  void Work(const RowLayout& layout, bool fastReader, const ResearchOptions& research) {
-    RowEstimator estimator(layout, nullptr, fastReader, &research);
+  void Work(const RowLayout& layout, const EstimateOptions& options) {
+    RowEstimator estimator(layout, nullptr, options.fastReader, &options.research,
+                           options.roundCents);
     for (;;) {
       Piece* piece;
       {
@@ -162,8 +162,8 @@ class EstimateRun {
     }
     carry_.assign(head, headEnd.consumed);
     lineBase_ = headEnd.lines;
-    estimator_ =
-        std::make_unique<RowEstimator>(layout_, nullptr, options_.fastReader, &options_.research);
+    estimator_ = std::make_unique<RowEstimator>(layout_, nullptr, options_.fastReader,
+                                                &options_.research, options_.roundCents);
     const unsigned jobs = options_.jobs == 0 ? env_.Cores() : options_.jobs;
     // A sweep's rows are made many from each row read, so its rows are read
     // here in order and made on the threads a few hundred at a time: the
@@ -184,8 +184,7 @@ class EstimateRun {
     if (parallel) {
       WorkerPool::Fill fill;
       if (positioned) fill = [this](Piece& piece) { ReadPieceAt(piece); };
-      pool = std::make_unique<WorkerPool>(layout_, jobs, options_.fastReader, options_.research,
-                                          std::move(fill));
+      pool = std::make_unique<WorkerPool>(layout_, jobs, options_, std::move(fill));
     }
     if (pool && pool->empty()) pool.reset();
     if (pool && positioned)
@@ -194,6 +193,9 @@ class EstimateRun {
       RunInOrder(ring, pool.get());
     pool.reset();  // after a failed write, waits only for the pieces in work
     if (writeError_ == 0 && readError_ != 0) ReadFailed();
+    if (options_.roundCents)
+      Say(env_, "--round-cents rounded " + std::to_string(rounded_) +
+                    (rounded_ == 1 ? " amount" : " amounts") + " to whole dollars");
     return Finish();
   }
 
@@ -339,6 +341,7 @@ class EstimateRun {
     if (!Write(r->out.view())) return;
     for (const RowMessage& m : r->messages) SayAt({lineBase_ + m.line, m.text});
     badRows_ = badRows_ || r->badRows;
+    rounded_ += r->rounded;
     lineBase_ += r->end.lines;
     resume_ = SpanEnd{0, 0, r->end.skipping, r->end.skipQuoted};
     // What is left of a piece is a record that has not ended yet.
@@ -382,13 +385,14 @@ class EstimateRun {
   int readError_ = 0;
   int writeError_ = 0;
   bool badRows_ = false;
+  long rounded_ = 0;   // amounts whose cents --round-cents rounded, in the rows written
   long lineBase_ = 0;  // line ends before the piece being written
   std::string tail_;   // not yet read: the start of a record the pieces cut
   SpanEnd resume_;     // how the next piece starts
   SpanResult redone_;
 };
 
-enum EstimateOption { kHelp, kJobs, kFile, kMarginal, kDelta, kSweep, kColumns };
+enum EstimateOption { kHelp, kJobs, kFile, kMarginal, kDelta, kSweep, kColumns, kRoundCents };
 
 constexpr CliOption kEstimateOptions[] = {
     {kHelp, "help", 'h'},
@@ -399,17 +403,20 @@ constexpr CliOption kEstimateOptions[] = {
     {kDelta, "delta", 0, true},
     {kSweep, "sweep", 0, true},
     {kColumns, "columns"},
+    {kRoundCents, "round-cents"},
 };
 
 constexpr unsigned kMostJobs = 256;
 
 constexpr std::string_view kUsage =
-    "usage: est1040 estimate [--jobs N] [--marginal COLUMN [--delta N]]\n"
+    "usage: est1040 estimate [--jobs N] [--round-cents]\n"
+    "                        [--marginal COLUMN [--delta N]]\n"
     "                        [--sweep COLUMN=FROM:TO:STEP] [FILE | --file FILE]\n"
     "       est1040 estimate --columns\n";
 
 constexpr std::string_view kHelpText =
-    "usage: est1040 estimate [--jobs N] [--marginal COLUMN [--delta N]]\n"
+    "usage: est1040 estimate [--jobs N] [--round-cents]\n"
+    "                        [--marginal COLUMN [--delta N]]\n"
     "                        [--sweep COLUMN=FROM:TO:STEP] [FILE | --file FILE]\n"
     "       est1040 estimate --columns\n"
     "Estimates each client of a CSV file (FILE, or standard input when FILE is\n"
@@ -418,11 +425,16 @@ constexpr std::string_view kHelpText =
     "order and any subset, in any letter case (W2Wages1, FilingStatus, ...: see\n"
     "--columns); an optional CaseId column is copied to the first output column.\n"
     "An amount is whole dollars, as a spreadsheet writes them too: \"$1,200.00\",\n"
-    "\"-$1,200\". A bad value is named on standard error with its file and line,\n"
-    "and its row is skipped.\n"
+    "\"-$1,200\". A bad value is named on standard error with its file, line and\n"
+    "CaseId, and its row is skipped. At a terminal without FILE, the rows are\n"
+    "typed in: end them with Ctrl-D.\n"
     "\n"
     "  -j, --jobs N   estimate on N threads (0: one for each core); the output\n"
     "                 is the same as with one, in the same order (default 1)\n"
+    "  --round-cents  round amounts with cents to whole dollars, as a return's\n"
+    "                 figures may be (under 50 cents down, 50 and over up, a\n"
+    "                 loss away from zero), and say how many were rounded;\n"
+    "                 without it an amount with cents is refused\n"
     "  --marginal COLUMN\n"
     "                 three more columns: the slope of a result over a window\n"
     "                 of 2N dollars of the amount COLUMN, in per cent of a\n"
@@ -444,7 +456,7 @@ constexpr std::string_view kHelpText =
     "                 with --marginal, the rates at every point\n"
     "  -f, --file FILE\n"
     "                 the clients, as FILE\n"
-    "      --columns  list the input columns: name, values, meaning\n"
+    "      --columns  list the input columns: name, values, meaning (no FILE)\n"
     "  -h, --help     this text\n"
     "\n"
     "Exit status: 0 every row estimated; 1 some rows were bad or the run failed;\n"
@@ -469,6 +481,8 @@ std::string ParseEstimateArgs(const std::vector<std::string>& args, EstimateOpti
       if (!why.empty()) return why;
     } else if (option == kColumns) {
       options.columns = true;
+    } else if (option == kRoundCents) {
+      options.roundCents = true;
     } else {
       unsigned jobs = 0;
       const char* end = value.data() + value.size();
@@ -481,11 +495,21 @@ std::string ParseEstimateArgs(const std::vector<std::string>& args, EstimateOpti
   why = FinishResearchOptions(options.research);
   if (!why.empty()) return why;
   if (parsed.operands.size() > 1) return "one FILE at most";
-  if (!parsed.operands.empty()) options.file = parsed.operands[0];
+  if (options.columns && !parsed.operands.empty())
+    return "option '--columns' lists every input column and reads no FILE";
+  if (!parsed.operands.empty()) {
+    options.file = parsed.operands[0];
+    options.fileGiven = true;
+  }
   return "";
 }
 
 int RunEstimate(const EstimateOptions& options, Env& env) {
+  // Rows typed at a terminal: without a word the tool would seem to hang.
+  if (!options.fileGiven && env.InIsTerminal())
+    Say(env,
+        "reading clients from standard input: a header line, then a row for each; "
+        "end them with Ctrl-D");
   int err = 0;
   std::unique_ptr<InputStream> in = env.OpenInput(options.file, err);
   if (!in) {
