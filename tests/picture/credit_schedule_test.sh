@@ -33,8 +33,8 @@ grep -q '<svg' "$tmp/credit.svg" || fail "credit.svg is not an SVG"
 for title in "Head of household, one child" "Head of household, two children"; do
   grep -q "$title" "$tmp/credit.svg" || fail "the SVG has no title '$title'"
 done
-[ "$(png_size "$src/doc/credit-schedule.png")" = 800x500 ] ||
-  fail "doc/credit-schedule.png is not an 800x500 PNG"
+[ "$(png_size "$src/examples/credit-schedule.png")" = 800x500 ] ||
+  fail "examples/credit-schedule.png is not an 800x500 PNG"
 
 # The same households written out by hand, one row for each point, each
 # CaseId followed by its wages.
