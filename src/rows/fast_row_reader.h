@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "record/client_record.h"
-#include "rows/row_reader.h"
+#include "rows/row_layout.h"
 
 namespace est {
 

@@ -2,45 +2,21 @@
 
 #include <algorithm>
 #include <charconv>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
-#include <system_error>
-#include <thread>
 #include <vector>
 
-#include "rows/row_estimator.h"
+#include "rows/ordered_pool.h"
 
 namespace est {
 
 namespace {
 
-// Rows made between two hand-overs to the sink, or in one piece of work
-// for a thread: enough that a hand-over costs little beside them, few
-// enough that what is held stays small whatever the sweep.
-constexpr int64_t kPointsAPiece = 256;
+// A piece of work, in estimates (a marginal point is three): handing a piece
+// to a thread costs about what a few hundred estimates do, so a piece of
+// 256 points left the threads waiting on the hand-overs. The ring holds two
+// pieces a thread: a few MiB, whatever the sweep. One job hands its rows to
+// the sink after a piece once a fair amount is made.
+constexpr int64_t kEstimatesAPiece = 4096;
 constexpr size_t kHandOverBytes = size_t{1} << 18;
-
-// The amount column named `name` (its rule has the column's limits), or
-// why it is not one.
-std::string FindAmountColumn(std::string_view option, std::string_view name, InputColumn& col) {
-  if (FindInputColumn(name, col) && col.kind == InputKind::kNumber && col.field != 0 &&
-      FormField(col.field).shown == ShownAs::kAmount)
-    return "";
-  return "option '--" + std::string(option) + "' takes an amount column (W2Wages1, " +
-         "BusinessIncome, OtherEarned...), not '" + std::string(name) + "'";
-}
-
-// A whole number, all of `text`.
-bool ReadWholeNumber(std::string_view text, int32_t& v) {
-  const char* end = text.data() + text.size();
-  const auto [stop, ec] = std::from_chars(text.data(), end, v);
-  return !text.empty() && stop == end && ec == std::errc();
-}
-
-std::string Limits(const InputColumn& col) {
-  return std::to_string(col.lo) + " to " + std::to_string(col.hi);
-}
 
 // The three results whose change the marginal columns give.
 struct Marginals {
@@ -105,67 +81,6 @@ void PutPoints(const ResearchOptions& o, ResultWriter& writer, OutBuffer& out, c
 
 }  // namespace
 
-std::string ParseMarginalOption(std::string_view column, ResearchOptions& options) {
-  if (options.marginalField != 0) return "option '--marginal' is given once";
-  InputColumn col;
-  std::string why = FindAmountColumn("marginal", column, col);
-  if (!why.empty()) return why;
-  options.marginalField = col.field;
-  options.marginalHi = col.hi;
-  options.marginalLo = col.lo;
-  return "";
-}
-
-std::string ParseDeltaOption(std::string_view value, ResearchOptions& options) {
-  if (!ReadWholeNumber(value, options.delta) || options.delta < 1)
-    return "option '--delta' takes a whole number of dollars above 0, not '" + std::string(value) +
-           "'";
-  options.deltaGiven = true;
-  return "";
-}
-
-std::string ParseSweepOption(std::string_view value, ResearchOptions& options) {
-  if (options.sweepField != 0) return "option '--sweep' is given once";
-  const std::string form = "option '--sweep' takes COLUMN=FROM:TO:STEP";
-  const size_t equals = value.find('=');
-  if (equals == std::string_view::npos) return form;
-  InputColumn col;
-  std::string why = FindAmountColumn("sweep", value.substr(0, equals), col);
-  if (!why.empty()) return why;
-  std::string_view numbers = value.substr(equals + 1);
-  int32_t v[3];
-  for (int i = 0; i < 3; ++i) {
-    const size_t colon = i < 2 ? numbers.find(':') : numbers.size();
-    if (colon == std::string_view::npos || !ReadWholeNumber(numbers.substr(0, colon), v[i]))
-      return form + " (whole dollars)";
-    numbers = numbers.substr(std::min(colon + 1, numbers.size()));
-  }
-  const std::string name = col.name;
-  if (v[0] < col.lo || v[0] > col.hi || v[1] < col.lo || v[1] > col.hi)
-    return "option '--sweep': FROM and TO of " + name + " are within " + Limits(col);
-  if (v[0] > v[1])
-    return "option '--sweep': FROM must not be above TO, not " + std::to_string(v[0]) + " above " +
-           std::to_string(v[1]);
-  if (v[2] < 1) return "option '--sweep': STEP must be above 0, not " + std::to_string(v[2]);
-  options.sweepField = col.field;
-  options.from = v[0];
-  options.to = v[1];
-  options.step = v[2];
-  return "";
-}
-
-std::string FinishResearchOptions(ResearchOptions& options) {
-  if (options.deltaGiven && options.marginalField == 0) return "option '--delta' needs --marginal";
-  if (options.marginalField != 0) {
-    // The whole window fits within the column's limits.
-    const int64_t most = (int64_t{options.marginalHi} - options.marginalLo) / 2;
-    if (options.delta > most)
-      return "option '--delta' takes 1 to " + std::to_string(most) + " dollars for " +
-             std::string(field::Name(options.marginalField));
-  }
-  return "";
-}
-
 std::string ResearchHeaderLine(const ResearchOptions& options, bool withCaseId) {
   std::string lead;
   if (options.sweepField != 0) lead.append(field::Name(options.sweepField)).push_back(',');
@@ -201,9 +116,8 @@ char* PutMarginalRate(char* p, int64_t difference, int32_t width) {
   return p;
 }
 
-// Threads that make the rows of a sweep, a piece of work at a time: a few
-// hundred points of one or more input rows, each row's record copied. The
-// pieces are handed out and written in order from a fixed ring.
+// The rows of a sweep made on the batch's pool, a piece of work at a time:
+// points of one or more input rows, each row's record copied.
 struct ResearchRows::Pool {
   struct Part {
     ClientRecord rec;
@@ -216,88 +130,46 @@ struct ResearchRows::Pool {
     size_t used = 0;
     int64_t points = 0;
     OutBuffer out;
-    bool done = false;  // guarded by the lock
   };
 
-  Pool(const ResearchOptions& o, bool withCaseId, unsigned jobs) : ring(2 * size_t{jobs} + 2) {
-    try {
-      for (unsigned i = 0; i < jobs; ++i)
-        threads.emplace_back([this, &o, withCaseId] { Work(o, withCaseId); });
-    } catch (const std::system_error&) {
-      // Fewer threads than asked for; none leaves the work to the caller.
-    }
-  }
-  ~Pool() {
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      quit = true;
-    }
-    ready.notify_all();
-    for (std::thread& t : threads) t.join();
-  }
-
-  void Work(const ResearchOptions& o, bool withCaseId) {
-    ResultWriter writer(withCaseId);
-    for (;;) {
-      Piece* piece;
-      {
-        std::unique_lock<std::mutex> lock(mutex);
-        ready.wait(lock, [this] { return quit || !queue.empty(); });
-        if (queue.empty()) return;
-        piece = queue.front();
-        queue.pop_front();
-      }
-      piece->out.clear();
-      for (size_t i = 0; i < piece->used; ++i) {
-        Part& part = piece->parts[i];
-        part.row.caseId = part.caseId;
-        PutPoints(o, writer, piece->out, part.row, part.rec, part.first, part.count);
-      }
-      {
-        std::lock_guard<std::mutex> lock(mutex);
-        piece->done = true;
-      }
-      done.notify_all();
-    }
+  Pool(const ResearchOptions& o, bool withCaseId, unsigned jobs)
+      : threads(jobs, [this, &o, withCaseId] {
+          auto writer = std::make_shared<ResultWriter>(withCaseId);
+          return [this, &o, writer](size_t slot) {
+            Piece& piece = ring[slot];
+            piece.out.clear();
+            for (size_t i = 0; i < piece.used; ++i) {
+              Part& part = piece.parts[i];
+              part.row.caseId = part.caseId;
+              PutPoints(o, *writer, piece.out, part.row, part.rec, part.first, part.count);
+            }
+          };
+        }) {
+    ring.resize(threads.slots());  // before any piece is handed out
   }
 
-  // The piece being filled: the one after the last handed out, once the
-  // one that held its place is written.
+  // The piece being filled: the next to be handed out, once the one that
+  // held its slot is written.
   Piece& Filling(const ResultSink& sink, bool& failed) {
-    if (handed - written == ring.size()) WriteOldest(sink, failed);
-    return ring[handed % ring.size()];
-  }
-  void HandOut() {
-    Piece& piece = ring[handed++ % ring.size()];
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      piece.done = false;
-      queue.push_back(&piece);
-    }
-    ready.notify_one();
+    if (threads.full()) WriteOldest(sink, failed);
+    return ring[threads.NextSlot()];
   }
   void WriteOldest(const ResultSink& sink, bool& failed) {
-    Piece& piece = ring[written++ % ring.size()];
-    {
-      std::unique_lock<std::mutex> lock(mutex);
-      done.wait(lock, [&piece] { return piece.done; });
-    }
+    Piece& piece = ring[threads.TakeOldest()];
     if (!failed && !sink(piece.out.view())) failed = true;
     piece.used = 0;
     piece.points = 0;
   }
 
-  std::vector<Piece> ring;
-  size_t handed = 0, written = 0;
-  std::mutex mutex;
-  std::condition_variable ready, done;
-  std::deque<Piece*> queue;
-  bool quit = false;
-  std::vector<std::thread> threads;
+  std::vector<Piece> ring;  // before the threads, which work on it
+  OrderedPool threads;
 };
 
 ResearchRows::ResearchRows(const ResearchOptions& options, bool withCaseId)
-    : options_(options), withCaseId_(withCaseId), writer_(withCaseId) {}
+    : options_(options),
+      withCaseId_(withCaseId),
+      writer_(withCaseId),
+      piecePoints_(kEstimatesAPiece / (options.marginalField != 0 ? 3 : 1)) {}
 ResearchRows::~ResearchRows() = default;
 
 void ResearchRows::Stream(ResultSink sink, unsigned jobs) {
@@ -310,8 +182,8 @@ void ResearchRows::Stream(ResultSink sink, unsigned jobs) {
 void ResearchRows::PutRows(OutBuffer& out, const InputRow& row, ClientRecord& rec) {
   const int64_t points = options_.points();
   if (!pool_) {
-    for (int64_t first = 0; first < points && !failed_; first += kPointsAPiece) {
-      PutPoints(options_, writer_, out, row, rec, first, std::min(kPointsAPiece, points - first));
+    for (int64_t first = 0; first < points && !failed_; first += piecePoints_) {
+      PutPoints(options_, writer_, out, row, rec, first, std::min(piecePoints_, points - first));
       if (sink_ && out.view().size() >= kHandOverBytes) {
         failed_ = !sink_(out.view());
         out.clear();
@@ -327,17 +199,17 @@ void ResearchRows::PutRows(OutBuffer& out, const InputRow& row, ClientRecord& re
     part.caseId.assign(row.caseId);
     part.row = row;
     part.first = first;
-    part.count = std::min(kPointsAPiece - piece.points, points - first);
+    part.count = std::min(piecePoints_ - piece.points, points - first);
     piece.points += part.count;
     first += part.count;
-    if (piece.points == kPointsAPiece) pool_->HandOut();
+    if (piece.points == piecePoints_) pool_->threads.HandOut();
   }
 }
 
 void ResearchRows::Finish() {
   if (!pool_) return;
-  if (pool_->ring[pool_->handed % pool_->ring.size()].used > 0) pool_->HandOut();
-  while (pool_->written < pool_->handed) pool_->WriteOldest(sink_, failed_);
+  if (pool_->ring[pool_->threads.NextSlot()].used > 0) pool_->threads.HandOut();
+  while (!pool_->threads.idle()) pool_->WriteOldest(sink_, failed_);
 }
 
 }  // namespace est

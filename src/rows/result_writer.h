@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "record/client_record.h"
-#include "rows/row_reader.h"
+#include "rows/row_layout.h"
 
 namespace est {
 

@@ -7,6 +7,9 @@
 #include <limits>
 #include <utility>
 
+#include "estimate/estimate.h"
+#include "names/clients_file.h"
+#include "platform/plain_text.h"
 #include "record/field_edit.h"
 #include "rows/fast_row_reader.h"
 
@@ -105,18 +108,12 @@ const FieldRules& Rules() {
   return rules;
 }
 
-// A header name or a number may have blanks around it.
-inline bool Blank(char c) { return c == ' ' || c == '\t'; }
-std::string_view TrimBlanks(std::string_view text) {
-  while (!text.empty() && Blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && Blank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
-inline char Folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+// A header name or a number may have blanks around it (Trimmed), and a
+// header name is matched letter case aside.
 bool SameFolded(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [](char x, char y) { return Folded(x) == Folded(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return FoldCase(x) == FoldCase(y);
+         });
 }
 
 // The edits (a letter put in, taken out, changed, or two side by side
@@ -128,10 +125,10 @@ size_t FoldedDistance(std::string_view a, std::string_view b) {
   for (size_t i = 1; i <= a.size(); ++i) {
     row[0] = i;
     for (size_t j = 1; j <= b.size(); ++j) {
-      const bool same = Folded(a[i - 1]) == Folded(b[j - 1]);
+      const bool same = FoldCase(a[i - 1]) == FoldCase(b[j - 1]);
       row[j] = std::min({last[j] + 1, row[j - 1] + 1, last[j - 1] + (same ? 0 : 1)});
-      if (i > 1 && j > 1 && Folded(a[i - 1]) == Folded(b[j - 2]) &&
-          Folded(a[i - 2]) == Folded(b[j - 1]))
+      if (i > 1 && j > 1 && FoldCase(a[i - 1]) == FoldCase(b[j - 2]) &&
+          FoldCase(a[i - 2]) == FoldCase(b[j - 1]))
         row[j] = std::min(row[j], before[j - 2] + 1);
     }
     std::swap(before, last);
@@ -350,8 +347,19 @@ inline const char* StoreNumber(const ValueRule& col, int32_t v, ClientRecord& re
 
 }  // namespace
 
+void EstimateRowInputs(ClientRecord& rec) {
+  // Each claimed line through the line rule, as the Schedule A page takes
+  // it; the pass then recomputes the floored lines and the totals. With the
+  // results cleared the total income is 0, at which the rule allows each
+  // claim as it stands; a line without a column claims 0, and so allows 0.
+  rec.results = EstimateResults{};
+  std::copy(rec.fieldValue.begin() + kFirstScheduleA, rec.fieldValue.begin() + kLastScheduleA + 1,
+            rec.allowable.begin() + kFirstScheduleA);
+  ComputeEstimate(rec);
+}
+
 bool FindInputColumn(std::string_view name, InputColumn& col) {
-  name = TrimBlanks(name);
+  name = Trimmed(name);
   col = InputColumn{};
   col.name = name;
   if (SameFolded(name, kCaseId)) {
@@ -367,7 +375,7 @@ bool FindInputColumn(std::string_view name, InputColumn& col) {
 }
 
 std::string_view NearestColumnName(std::string_view name) {
-  name = TrimBlanks(name);
+  name = Trimmed(name);
   // A name far longer than every column's is near none of them.
   if (name.size() > 40) return {};
   std::string_view best;
@@ -406,7 +414,7 @@ std::string InputColumnList() {
 const char* TextToAmount(std::string_view text, int32_t& amount, bool roundCents, bool* rounded) {
   amount = 0;
   if (rounded) *rounded = false;
-  text = TrimBlanks(text);
+  text = Trimmed(text);
   if (text.empty()) return nullptr;  // the start value
   const char* p = text.data();
   const char* const end = p + text.size();
@@ -462,7 +470,7 @@ namespace {
 // to be refused by the range), blanks around them allowed; an empty or
 // blank text is 0. False for anything else.
 bool TextToCount(std::string_view text, int32_t& count) {
-  text = TrimBlanks(text);
+  text = Trimmed(text);
   count = 0;
   if (text.empty()) return true;
   for (size_t i = text[0] == '-' && text.size() > 1 ? 1 : 0; i < text.size(); ++i)
@@ -503,7 +511,8 @@ struct RowReader::State {
           col.kind == InputKind::kYesNo)
         StoreCode(col, {}, rec);  // one character from now on, written in place
     // The handler takes the texts as written, which the fast reader skips.
-    if (options.fastReader && !keepTexts) fast = std::make_unique<FastRowReader>(layout, rec);
+    if (kFastReaderTakesRows && options.fastReader && !keepTexts)
+      fast = std::make_unique<FastRowReader>(layout, rec);
   }
 
   struct ValueErrors {
@@ -546,7 +555,7 @@ struct RowReader::State {
           if (!e.value) e.value = StoreNumber(col, v, rec);
           roundedInRow += centsRounded;
         }
-        if (e.value == kNotCount || e.value == kNotWhole) e.shown = TrimBlanks(text);
+        if (e.value == kNotCount || e.value == kNotWhole) e.shown = Trimmed(text);
         return true;
       }
       case InputKind::kStatus:
@@ -556,7 +565,7 @@ struct RowReader::State {
           e.value = StoreCode(col, {}, rec);
           return true;
         }
-        if (end - p >= 2 && EndsValue(p[1]) && *p != '"' && !Blank(*p)) {
+        if (end - p >= 2 && EndsValue(p[1]) && *p != '"' && *p != ' ' && *p != '\t') {
           c.p = p + 1;
           e.value = StoreCode(col, std::string_view(p, 1), rec);
           return true;
@@ -564,7 +573,7 @@ struct RowReader::State {
         std::string_view text;
         if (!ScanValue(c, e.read, &text, scratch)) return false;
         // Blanks around a code are passed over, as around an amount.
-        if (!e.read) e.value = StoreCode(col, TrimBlanks(text), rec);
+        if (!e.read) e.value = StoreCode(col, Trimmed(text), rec);
         return true;
       }
       case InputKind::kCaseId:
@@ -805,7 +814,7 @@ HeaderResult ReadHeader(std::string_view data, bool inputEnded, RowLayout& layou
     InputColumn col;
     const char* why = n.error;
     std::string hint;
-    if (!why && TrimBlanks(n.text).empty()) {
+    if (!why && Trimmed(n.text).empty()) {
       messages.push_back({lines, "column " + std::to_string(&n - names.data() + 1) +
                                      " of the header: empty column name"});
       ok = false;
@@ -818,7 +827,7 @@ HeaderResult ReadHeader(std::string_view data, bool inputEnded, RowLayout& layou
     }
     if (!why && seen[col.field]) why = "repeated column name";
     if (why) {
-      messages.push_back({lines, "column " + std::string(TrimBlanks(n.text)) + ": " + why + hint});
+      messages.push_back({lines, "column " + std::string(Trimmed(n.text)) + ": " + why + hint});
       ok = false;
       continue;
     }
