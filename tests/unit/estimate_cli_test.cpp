@@ -414,6 +414,56 @@ TEST(EstimateCommand, ColumnsReadsNoFileAndATerminalIsTold) {
   }
 }
 
+// The figures that the README's and the manual's table of the rules that
+// depart from the 1993 law gives for this program, each with the law's
+// figure beside it in a comment: a change to one of these rules changes
+// the table.
+TEST(EstimateCommand, TheFiguresOfTheRulesThatDepartFromTheLaw) {
+  struct Case {
+    const char* row;  // the values of the header below
+    const char* result;
+    const char* here;  // the law's figure in the comment
+  };
+  const char* const header =
+      "FilingStatus,EicChildren,ChildBorn1993,ChildHealthInsurance,W2Wages1,W2Wages2,W2Owner2,"
+      "BusinessIncome,GainInterestDividends,Blind65Count,MortgageInterest,CasualtyTheftLoss,"
+      "DependentCarePaid,CareDependents";
+  const Case cases[] = {
+      {"H,2,N,0,15000,0,T,0,0,0,0,0,0,0", "EicBasic", "1110"},               // 1120
+      {"H,2,N,0,20000,0,T,0,0,0,0,0,0,0", "EicBasic", "423"},                // 424
+      {"H,2,N,0,23050,0,T,0,0,0,0,0,0,0", "EicBasic", "4"},                  // 0
+      {"H,1,Y,0,18000,0,T,0,0,0,0,0,0,0", "EicYoungChild", "182"},           // 180
+      {"H,1,Y,0,23050,0,T,0,0,0,0,0,0,0", "EicYoungChild", "2"},             // 0
+      {"H,1,N,900,18000,0,T,0,0,0,0,0,0,0", "EicHealth", "218"},             // 216
+      {"H,1,N,900,23050,0,T,0,0,0,0,0,0,0", "EicHealth", "3"},               // 0
+      {"P,1,N,0,10000,0,T,0,0,0,0,0,0,0", "EarnedIncomeCredit", "1434"},     // 0
+      {"P,1,N,0,20000,0,T,0,0,0,0,0,0,0", "EarnedIncomeCredit", "403"},      // 0
+      {"S,0,N,0,30000,0,T,0,0,1,0,0,0,0", "TotalTaxDue", "3637"},            // 3581
+      {"S,0,N,0,40000,0,T,0,0,1,10000,0,0,0", "TotalTaxDue", "4673"},        // 4869
+      {"S,0,N,0,10000,0,T,0,0,0,0,0,2000,1", "CareCredit", "580"},           // 600
+      {"S,0,N,0,12000,0,T,0,0,0,0,0,2000,1", "CareCredit", "560"},           // 580
+      {"S,0,N,0,15000,0,T,0,10000,0,0,0,2000,1", "CareCredit", "540"},       // 440
+      {"M,0,N,0,30000,0,S,0,0,0,0,0,2400,1", "CareCredit", "720"},           // 0
+      {"S,0,N,0,60000,0,T,10000,0,0,0,0,0,0", "SelfEmploymentTax", "1412"},  // 267
+      {"S,0,N,0,0,0,T,200000,0,0,0,0,0,0", "SelfEmploymentTax", "12498"},    // 11057
+      {"S,0,N,0,0,0,T,30000,0,0,0,0,0,0", "TotalTaxDue", "3833"},            // 3275
+      {"S,0,N,0,30000,0,T,0,0,0,10000,5000,0,0", "Allowable47", "2000"},     // 1900
+      {"S,0,N,0,20000,0,T,0,0,0,10000,5000,0,0", "Allowable47", "3000"},     // 2900
+      {"S,0,N,0,36050,0,T,0,0,0,0,0,0,0", "TotalTaxDue", "5527"},            // 5534
+      {"S,0,N,0,11060,0,T,0,0,0,0,0,0,0", "TotalTaxDue", "752"},             // 754
+      {"H,1,N,0,5010,0,T,0,0,0,0,0,0,0", "EarnedIncomeCredit", "926"},       // 929
+      {"H,1,N,0,12210,0,T,0,0,0,0,0,0,0", "EarnedIncomeCredit", "1432"},     // 1430
+  };
+  std::string input = std::string(header) + "\n";
+  for (const Case& c : cases) input += std::string(c.row) + "\n";
+  const Outcome r = Estimate(input);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto rows = Rows(r.out);
+  ASSERT_EQ(rows.size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(rows[i].at(cases[i].result), cases[i].here) << cases[i].row;
+}
+
 // --columns lists every input column, one a line within 80 columns, and the
 // manual's list of them is the same list.
 TEST(EstimateCommand, ColumnsListsEveryInputColumnAsTheManualDoes) {
