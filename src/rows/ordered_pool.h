@@ -20,28 +20,25 @@ class OrderedPool {
   using Worker = std::function<void(size_t slot)>;
 
   // `threads` threads (fewer when the system gives fewer, maybe none), each
-  // doing its pieces with a Worker of its own from `makeWorker`, called on
-  // that thread, for the state it keeps (a record, a writer). The ring has
-  // two slots a thread and two more, so that the threads stay busy while
-  // the oldest piece is written.
+  // with a Worker of its own from `makeWorker`, called on that thread, for
+  // the state it keeps. The ring has two slots a thread and two more, so the
+  // threads stay busy while the oldest piece is written. Destroyed, pieces
+  // not yet begun are dropped and those in work finished.
   OrderedPool(unsigned threads, const std::function<Worker()>& makeWorker);
-  // Pieces not yet begun are dropped; those in work are finished.
   ~OrderedPool();
   OrderedPool(const OrderedPool&) = delete;
   OrderedPool& operator=(const OrderedPool&) = delete;
 
-  // No thread could be started: the caller does the work itself.
-  bool empty() const { return threads_.empty(); }
+  bool empty() const { return threads_.empty(); }  // no thread: the caller works alone
   size_t slots() const { return slots_; }
   // Every slot holds a piece handed out and not yet taken back; none does.
   bool full() const { return handed_ - taken_ == slots_; }
   bool idle() const { return handed_ == taken_; }
 
-  // The slot of the next piece, to be filled before HandOut (not full).
+  // The slot of the next piece, filled before HandOut (when not full).
   size_t NextSlot() const { return handed_ % slots_; }
   void HandOut();
-  // Waits for the oldest piece handed out to be done; its slot, which the
-  // caller may read and then fill again.
+  // Waits for the oldest piece handed out; its slot, to read and fill again.
   size_t TakeOldest();
 
  private:

@@ -140,9 +140,8 @@ inline char* PutRate(char* p, float v) {
   return p;
 }
 
-// The care credit's rate takes one of a few values, each written from its
-// text here; writing a float's shortest form is a good part of a row's cost.
-// Any other value is written as every rate is.
+// The care credit's rate takes one of eleven values, each copied from its
+// text: writing a float's shortest form is a good part of a row's cost.
 struct RateText {
   float value;
   std::string_view text;
@@ -157,10 +156,7 @@ inline char* PutCareRate(char* p, float v) {
   const float steps = (0.3005f - v) * 100.0f;
   if (steps >= 0.0f && steps < static_cast<float>(std::size(kCareRateTexts))) {
     const RateText& t = kCareRateTexts[static_cast<size_t>(steps)];
-    if (t.value == v) {
-      std::memcpy(p, t.text.data(), t.text.size());
-      return p + t.text.size();
-    }
+    if (t.value == v) return std::copy(t.text.begin(), t.text.end(), p);
   }
   return PutRate(p, v);
 }

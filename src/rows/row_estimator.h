@@ -5,7 +5,6 @@
 // several threads.
 #pragma once
 #include <memory>
-#include <string>
 #include <string_view>
 #include <vector>
 

@@ -3,7 +3,6 @@
 // readers (rows/row_reader.h, rows/fast_row_reader.h) and the writer stand
 // on it.
 #pragma once
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -69,9 +69,8 @@ enum class HeaderResult { kRead, kNoHeader, kNeedMore, kRefused };
 HeaderResult ReadHeader(std::string_view data, bool inputEnded, RowLayout& layout, SpanEnd& end,
                         std::vector<RowMessage>& messages);
 
-// Whether the fast reader takes rows in this build. Without the SIMD kernels
-// of fast/ it costs more than it saves (the general reader alone is
-// quicker), and the general reader reads every row.
+// Whether the fast reader takes rows in this build: without the SIMD kernels
+// of fast/ it costs more than it saves, and the general reader reads all.
 inline constexpr bool kFastReaderTakesRows = EST_FAST_SSE2 != 0;
 
 struct RowReaderOptions {
@@ -91,9 +90,7 @@ struct RowReaderOptions {
 std::string CaseIdLead(std::string_view caseId, bool quoted);
 
 // Estimates a row's record in place, as the form would from a fresh record
-// with the row's values typed in: the one way from a row's inputs to its
-// estimate, for the estimate tool, its research options and the clients
-// file read back.
+// with the row's values typed in: the one way from a row's inputs to them.
 void EstimateRowInputs(ClientRecord& rec);
 
 // Reads the rows of a span one at a time into its own record. One per

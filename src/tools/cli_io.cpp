@@ -43,8 +43,7 @@ std::string Printable(std::string_view text) {
       ++i;
       continue;
     }
-    // A character that a terminal shows as itself: not a control, C1 ones
-    // (U+0080 to U+009F) included.
+    // A character a terminal shows as itself: no control, C1 ones included.
     char32_t cp = 0;
     const size_t n = p[i] >= 0x20 && p[i] < 0x7f ? 1 : Utf8Character(p + i, text.size() - i, cp);
     if (n == 1 || (n > 1 && cp > 0x9f)) {

@@ -58,13 +58,6 @@ std::string Folded(std::string_view text) {
   return out;
 }
 
-// The client's figures as the estimate tool computes them from the inputs.
-ClientRecord Estimated(const ClientRecord& inputs) {
-  ClientRecord rec = inputs;
-  EstimateRowInputs(rec);
-  return rec;
-}
-
 enum OpenOption { kOpenHelp, kOpenList, kOpenFile };
 
 constexpr CliOption kOpenOptions[] = {
@@ -197,7 +190,8 @@ int FindSavedClient(const OpenOptions& options, Env& env, ClientRecord& client) 
     if (!ssnMatches && !nameMatches) return why;
     if (ssnMatches) byName.clear();
     auto& matches = ssnMatches ? bySsn : byName;
-    const ClientRecord rec = Estimated(row.inputs);
+    ClientRecord rec = row.inputs;  // estimated as the estimate tool does
+    EstimateRowInputs(rec);
     Match m{rows, KeptRow(row),
             ClientListLine(row.caseId, row.identity[ClientName], row.identity[ClientSsn],
                            rec.results.TotalIncome, rec.results.NetBalance)};
@@ -298,7 +292,8 @@ int ListSavedClients(const OpenOptions& options, Env& env) {
   const int status = ReadClientsFile(std::move(in), options.file, env, [&](const ClientRow& row) {
     std::string why = CheckIdentityTexts(row);
     if (!why.empty()) return why;
-    const ClientRecord rec = Estimated(row.inputs);
+    ClientRecord rec = row.inputs;  // estimated as the estimate tool does
+    EstimateRowInputs(rec);
     Newest& n = clients[ClientKey(row.identity[ClientName], row.identity[ClientSsn])];
     n.order = ++rows;
     n.line = ClientListLine(row.caseId, row.identity[ClientName], row.identity[ClientSsn],

@@ -37,8 +37,6 @@ struct Piece {
   uint64_t block = 0;       // read by a worker: which block of the input
   int readError = 0;        // read by a worker: the read failed after the bytes held
   SpanResult result;        // read as if the piece began at a record
-
-  std::string_view view() const { return bytes.view(); }
 };
 
 class EstimateRun {
@@ -52,7 +50,7 @@ class EstimateRun {
     for (;;) {
       Piece piece;
       ReadPiece(piece, false);
-      head.append(piece.view());
+      head.append(piece.bytes.view());
       std::vector<RowMessage> messages;
       // A failed read ends the input, but not as its end: a header it cuts
       // off is not a header.
@@ -101,7 +99,7 @@ class EstimateRun {
         return [this, &ring, positioned, estimator](size_t slot) {
           Piece& piece = ring[slot];
           if (positioned) ReadPieceAt(piece);
-          estimator->Run(piece.view(), piece.inputEnded, SpanEnd{}, piece.result);
+          estimator->Run(piece.bytes.view(), piece.inputEnded, SpanEnd{}, piece.result);
         };
       });
       ring.resize(pool->slots());  // before any piece is handed out
@@ -243,7 +241,7 @@ class EstimateRun {
   // piece before it stopped; in line, a piece is estimated here, once.
   void Accept(Piece& piece, bool estimated) {
     const SpanResult* r = &piece.result;
-    std::string_view data = piece.view();
+    std::string_view data = piece.bytes.view();
     if (!tail_.empty() || resume_.skipping) {
       tail_.append(data);
       estimator_->Run(tail_, piece.inputEnded, resume_, redone_);
@@ -323,10 +321,6 @@ bool ReadWholeNumber(std::string_view text, int32_t& v) {
   return !text.empty() && stop == end && ec == std::errc();
 }
 
-std::string Limits(const InputColumn& col) {
-  return std::to_string(col.lo) + " to " + std::to_string(col.hi);
-}
-
 std::string ParseMarginalOption(std::string_view column, ResearchOptions& options) {
   if (options.marginalField != 0) return "option '--marginal' is given once";
   InputColumn col;
@@ -364,7 +358,8 @@ std::string ParseSweepOption(std::string_view value, ResearchOptions& options) {
   }
   const std::string name = col.name;
   if (v[0] < col.lo || v[0] > col.hi || v[1] < col.lo || v[1] > col.hi)
-    return "option '--sweep': FROM and TO of " + name + " are within " + Limits(col);
+    return "option '--sweep': FROM and TO of " + name + " are within " + std::to_string(col.lo) +
+           " to " + std::to_string(col.hi);
   if (v[0] > v[1])
     return "option '--sweep': FROM must not be above TO, not " + std::to_string(v[0]) + " above " +
            std::to_string(v[1]);
