@@ -6,7 +6,8 @@ namespace est {
 
 RowEstimator::RowEstimator(const RowLayout& layout, bool fastReader,
                            const ResearchOptions* research, bool roundCents)
-    : reader_(layout, RowReaderOptions{false, fastReader, roundCents}), writer_(layout.hasCaseId) {
+    : reader_(layout, RowReaderOptions{false, fastReader, roundCents, true}),
+      writer_(layout.hasCaseId) {
   if (research && research->active())
     research_ = std::make_unique<ResearchRows>(*research, layout.hasCaseId);
 }

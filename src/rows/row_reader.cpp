@@ -503,6 +503,7 @@ struct RowReader::State {
       : layout(l),
         keepTexts(options.keepTexts),
         roundCents(options.roundCents),
+        offerRoundCents(options.offerRoundCents),
         errors(l.columns.size()),
         texts(options.keepTexts ? l.columns.size() : 0) {
     InitialiseRecord(rec);
@@ -661,7 +662,7 @@ struct RowReader::State {
     const auto say = [&](const InputColumn& col, const ValueErrors& e, const char* why) {
       std::string text = lead + "column " + col.name + ": " + why;
       if (!e.shown.empty()) text += ", not " + e.shown;
-      if (why == kNotWhole) text += " (--round-cents rounds cents to dollars)";
+      if (why == kNotWhole && offerRoundCents) text += " (--round-cents rounds cents to dollars)";
       messages.push_back({line, std::move(text)});
     };
     if (count != columns) {
@@ -718,6 +719,7 @@ struct RowReader::State {
   const RowLayout& layout;
   const bool keepTexts;
   const bool roundCents;
+  const bool offerRoundCents;
   long roundedInRow = 0;  // amounts of the record being read whose cents were rounded
   long rounded = 0;       // those of the good rows of the span
   std::unique_ptr<FastRowReader> fast;

@@ -82,6 +82,8 @@ struct RowReaderOptions {
   bool fastReader = true;
   // Amounts with cents are rounded to whole dollars, not refused.
   bool roundCents = false;
+  // A refusal of cents names the estimate's option that rounds them.
+  bool offerRoundCents = false;
 };
 
 // "CaseId ID: ", which leads a message about a row so that the row can be
