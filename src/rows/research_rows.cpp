@@ -13,7 +13,7 @@ namespace {
 // A piece of work, in estimates (a marginal point is three): handing a piece
 // to a thread costs about what a few hundred estimates do, so a piece of
 // 256 points left the threads waiting on the hand-overs. The ring holds two
-// pieces a thread: a few MiB, whatever the sweep. One job hands its rows to
+// pieces a thread, about a MiB, whatever the sweep. One job hands its rows to
 // the sink after a piece once a fair amount is made.
 constexpr int64_t kEstimatesAPiece = 4096;
 constexpr size_t kHandOverBytes = size_t{1} << 18;
