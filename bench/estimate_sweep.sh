@@ -13,7 +13,7 @@
 #   every core (--jobs 0, unpinned): a sweep of 10 M points at least 4 times
 #   one job in the same round;
 #   --jobs 0 writes the bytes of one job.
-# With --marginal (two estimates a point) the ratios are reported alone, and
+# With --marginal (three estimates a point) the ratios are reported alone, and
 # so is --marginal on the rows written out with --jobs 0 against one job.
 # Usage: bench/estimate_sweep.sh [BUILD_DIR]; EST_BENCH_ROUNDS (5), EST_BENCH_CPU.
 set -u

@@ -17,8 +17,8 @@ install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE
 install(FILES ${CMAKE_SOURCE_DIR}/examples/custom.msg ${CMAKE_SOURCE_DIR}/examples/clients.csv
               ${CMAKE_SOURCE_DIR}/examples/credit-households.csv
               ${CMAKE_SOURCE_DIR}/examples/credit-schedule.gp
+              ${CMAKE_SOURCE_DIR}/examples/credit-schedule.png
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
-install(FILES ${CMAKE_SOURCE_DIR}/doc/credit-schedule.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc)
 
 # The system's settings folder is GNUInstallDirs' sysconfdir: PREFIX/etc, or
 # /etc for the prefix /usr (the package). The program looks there last, after

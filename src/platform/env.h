@@ -166,6 +166,8 @@ class Env {
   // Whether standard output is a terminal (bytes written there that drive
   // the terminal would be acted on, not shown).
   virtual bool OutIsTerminal() { return false; }
+  // Whether standard input is a terminal (someone types what is read).
+  virtual bool InIsTerminal() { return false; }
 };
 
 }  // namespace est

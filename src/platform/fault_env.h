@@ -58,6 +58,7 @@ class FaultEnv : public Env {
   OutputStream& Out() override { return out_; }
   OutputStream& Err() override { return base_.Err(); }
   bool OutIsTerminal() override { return base_.OutIsTerminal(); }
+  bool InIsTerminal() override { return base_.InIsTerminal(); }
 
   // Used by the sinks: throws the write fault set on `name`, if any; counts
   // a printer write and throws when `printerFault` fails it.

@@ -10,7 +10,7 @@ namespace est {
 
 namespace {
 
-// A piece of work, in estimates (a marginal point is two): handing a piece
+// A piece of work, in estimates (a marginal point is three): handing a piece
 // to a thread costs about what a few hundred estimates do, so a piece of
 // 256 points left the threads waiting on the hand-overs. The ring holds two
 // pieces a thread, about a MiB, whatever the sweep. One job hands its rows to
@@ -24,6 +24,14 @@ struct Marginals {
 };
 Marginals Take(const EstimateResults& r) {
   return {int64_t{r.TotalTaxDue} - r.EarnedIncomeCredit, r.SelfEmploymentTax, r.NetBalance};
+}
+
+// The low end of the window of a rate at `at`: centred, or moved to end
+// at the column's limit that a centred window would pass.
+int32_t WindowStart(const ResearchOptions& o, int32_t at) {
+  if (int64_t{at} + o.delta > o.marginalHi) return o.marginalHi - 2 * o.delta;
+  if (int64_t{at} - o.delta < o.marginalLo) return o.marginalLo;
+  return at - o.delta;
 }
 
 // The rows of points [first, first + count) of one input row: each point's
@@ -47,20 +55,21 @@ void PutPoints(const ResearchOptions& o, ResultWriter& writer, OutBuffer& out, c
     if (o.marginalField != 0) {
       int32_t& amount = rec.fieldValue[o.marginalField];
       const int32_t at = amount;
-      // Downward where the raise would pass the column's limit.
-      const bool up = at <= o.marginalHi - o.delta;
-      amount = up ? at + o.delta : at - o.delta;
+      const int32_t low = WindowStart(o, at);
+      amount = low + 2 * o.delta;
       EstimateRowInputs(rec);
-      const Marginals there = Take(rec.results);
+      const Marginals high = Take(rec.results);
+      amount = low;
+      EstimateRowInputs(rec);
+      const Marginals lowEnd = Take(rec.results);
       amount = at;
       EstimateRowInputs(rec);
-      const Marginals here = Take(rec.results);
-      const int sign = up ? 1 : -1;
-      char* p = PutMarginalRate(tail, sign * (there.incomeTax - here.incomeTax), o.delta);
+      const int32_t width = 2 * o.delta;
+      char* p = PutMarginalRate(tail, high.incomeTax - lowEnd.incomeTax, width);
       *p++ = ',';
-      p = PutMarginalRate(p, sign * (there.selfEmploymentTax - here.selfEmploymentTax), o.delta);
+      p = PutMarginalRate(p, high.selfEmploymentTax - lowEnd.selfEmploymentTax, width);
       *p++ = ',';
-      p = PutMarginalRate(p, sign * (there.netBalance - here.netBalance), o.delta);
+      p = PutMarginalRate(p, high.netBalance - lowEnd.netBalance, width);
       tailText = std::string_view(tail, static_cast<size_t>(p - tail));
     } else {
       EstimateRowInputs(rec);
@@ -79,21 +88,31 @@ std::string ResearchHeaderLine(const ResearchOptions& options, bool withCaseId) 
       .HeaderLine(lead, options.marginalField != 0 ? kMarginalColumns : std::string_view());
 }
 
-char* PutMarginalRate(char* p, int64_t difference, int32_t delta) {
-  // Hundredths of a per cent, the exact quotient rounded halves to even.
-  const int64_t scaled = difference * 10000;
-  int64_t q = scaled / delta;
-  int64_t r = scaled % delta;
+int RateDecimals(int32_t width) {
+  int decimals = 0;
+  for (int64_t dollar = 100; dollar < width; dollar *= 10) ++decimals;
+  return decimals;
+}
+
+char* PutMarginalRate(char* p, int64_t difference, int32_t width) {
+  // The exact quotient rounded halves to even, to the decimal at which one
+  // dollar of difference shows.
+  const int decimals = RateDecimals(width);
+  int64_t unit = 1;
+  for (int i = 0; i < decimals; ++i) unit *= 10;
+  const int64_t scaled = difference * 100 * unit;
+  int64_t q = scaled / width;
+  int64_t r = scaled % width;
   if (r < 0) r = -r;
-  if (2 * r > delta || (2 * r == delta && q % 2 != 0)) q += scaled < 0 ? -1 : 1;
+  if (2 * r > width || (2 * r == width && q % 2 != 0)) q += scaled < 0 ? -1 : 1;
   if (q < 0) {
     *p++ = '-';
     q = -q;
   }
-  p = std::to_chars(p, p + 20, q / 100).ptr;
+  p = std::to_chars(p, p + 20, q / unit).ptr;
+  if (decimals == 0) return p;
   *p++ = '.';
-  *p++ = static_cast<char>('0' + q % 100 / 10);
-  *p++ = static_cast<char>('0' + q % 10);
+  for (int64_t d = unit / 10; d > 0; d /= 10) *p++ = static_cast<char>('0' + q / d % 10);
   return p;
 }
 
@@ -150,7 +169,7 @@ ResearchRows::ResearchRows(const ResearchOptions& options, bool withCaseId)
     : options_(options),
       withCaseId_(withCaseId),
       writer_(withCaseId),
-      piecePoints_(kEstimatesAPiece / (options.marginalField != 0 ? 2 : 1)) {}
+      piecePoints_(kEstimatesAPiece / (options.marginalField != 0 ? 3 : 1)) {}
 ResearchRows::~ResearchRows() = default;
 
 void ResearchRows::Stream(ResultSink sink, unsigned jobs) {

@@ -2,11 +2,15 @@
 // COLUMN=FROM:TO:STEP`: what research calculators give for a file of
 // households, on the one estimate of the batch.
 //
-// A marginal rate estimates each row a second time with one amount raised
-// by N dollars (lowered, where the raise would pass the column's limit) and
-// writes the change per dollar, as a percentage with two decimals, of the
-// income tax after credits (TotalTaxDue less the earned income credit), of
-// the self-employment tax and of the net balance. A sweep writes, for each
+// A marginal rate is the slope of a result over a window of 2N dollars of
+// one amount (N is --delta): (value at X+N - value at X-N) / 2N, as a
+// percentage, of the income tax after credits (TotalTaxDue less the earned
+// income credit), of the self-employment tax and of the net balance. Where
+// X-N or X+N would pass a limit of the column, the window is moved to end
+// at that limit. The results are whole dollars, each less than a dollar
+// from the rule's exact figure, so the window is wide enough for that
+// dollar to be small (100/2N points a figure), and the rate is written to
+// the decimal at which one dollar shows. A sweep writes, for each
 // input row, one row for each value of one amount from FROM to TO by STEP,
 // the value in a column after CaseId. Both expand each row as it is read:
 // the rows of a sweep are written as they are made, never held whole.
@@ -25,9 +29,12 @@
 namespace est {
 
 struct ResearchOptions {
-  // --marginal: the amount raised (0: none), by `delta` whole dollars.
+  // --marginal: the amount moved (0: none), over a window of `delta` whole
+  // dollars either side. A 2000-dollar window holds each whole-dollar figure
+  // to 0.05 points of its slope and fits within the narrowest stretch of the
+  // credit (its plateau with tax, 2050 dollars for a head of household).
   int marginalField = 0;
-  int32_t delta = 100;
+  int32_t delta = 1000;
   bool deltaGiven = false;
   int32_t marginalLo = 0, marginalHi = 0;  // the column's limits
   // --sweep: the amount given each value from `from` to `to` by `step`
@@ -47,9 +54,14 @@ std::string ResearchHeaderLine(const ResearchOptions& options, bool withCaseId);
 inline constexpr std::string_view kMarginalColumns =
     "MarginalIncomeTax,MarginalSelfEmploymentTax,MarginalNetBalance";
 
-// 100 * difference / delta, rounded to two decimals (halves to even), as
-// "-21.06" or "28.00", at `p`; returns the end.
-char* PutMarginalRate(char* p, int64_t difference, int32_t delta);
+// The decimals a rate over a window of `width` dollars is written with:
+// those at which one dollar of difference shows (2 for 2000 dollars, 0 for
+// 100 or less).
+int RateDecimals(int32_t width);
+
+// 100 * difference / width, rounded (halves to even) to RateDecimals(width)
+// decimals, as "-18.50", "28.75" or "15", at `p`; returns the end.
+char* PutMarginalRate(char* p, int64_t difference, int32_t width);
 
 // Where a row's output goes as it is made: false once it cannot be written
 // (the rest is then not made).

@@ -5,8 +5,9 @@
 namespace est {
 
 RowEstimator::RowEstimator(const RowLayout& layout, bool fastReader,
-                           const ResearchOptions* research)
-    : reader_(layout, RowReaderOptions{false, fastReader}), writer_(layout.hasCaseId) {
+                           const ResearchOptions* research, bool roundCents)
+    : reader_(layout, RowReaderOptions{false, fastReader, roundCents, true}),
+      writer_(layout.hasCaseId) {
   if (research && research->active())
     research_ = std::make_unique<ResearchRows>(*research, layout.hasCaseId);
 }
@@ -28,6 +29,7 @@ void RowEstimator::Run(std::string_view data, bool inputEnded, const SpanEnd& st
   }
   if (research_) research_->Finish();
   result.end = reader_.end();
+  result.rounded = reader_.rounded();
   result.badRows = !result.messages.empty();
 }
 

@@ -20,6 +20,7 @@ class ResearchRows;
 struct SpanResult {
   SpanEnd end;
   bool badRows = false;
+  long rounded = 0;  // amounts of the good rows whose cents were rounded
   std::vector<RowMessage> messages;
   OutBuffer out;
 };
@@ -30,8 +31,9 @@ struct SpanResult {
 // sweep (rows/research_rows.h).
 class RowEstimator {
  public:
+  // `roundCents`: amounts with cents are rounded to the dollar, not refused.
   explicit RowEstimator(const RowLayout& layout, bool fastReader = true,
-                        const ResearchOptions* research = nullptr);
+                        const ResearchOptions* research = nullptr, bool roundCents = false);
   ~RowEstimator();
 
   // The rows of the research options, or nullptr without them.

@@ -27,6 +27,7 @@ struct ValueRule {
   int field = 0;  // 0 for CaseId
   InputKind kind = InputKind::kText;
   int32_t lo = 0, hi = 0;           // numbers
+  bool count = false;               // numbers: a counter, digits only
   char startCode = 0;               // codes: the start value
   uint32_t codes = 0;               // codes: the letters allowed, bit 0 for A
   const char* rangeText = nullptr;  // why a value is refused

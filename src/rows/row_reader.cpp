@@ -68,6 +68,7 @@ class FieldRules {
       }
       rule.kind = InputKind::kNumber;
       const FieldSpec& entry = FormField(k);
+      rule.count = entry.shown == ShownAs::kCount || entry.tmpl.empty();
       if (entry.tmpl.empty()) {  // a counter, stepped by its key
         rule.hi = CounterLimit(k);
       } else {
@@ -143,7 +144,8 @@ constexpr const char* kNotClosed = "quoted value not closed before the end of th
 constexpr const char* kQuoteInside = "quote inside an unquoted value";
 constexpr const char* kTextAfter = "text after the closing quote";
 constexpr const char* kNotNumber = "not a whole number";
-constexpr const char* kNotWhole = "whole dollars only";
+constexpr const char* kNotWhole = kNotWholeDollars;
+constexpr const char* kNotCount = "a count takes digits only";
 
 // Where a record is read. Its bytes may not pass `view` (the record bound);
 // `dataEnd` is the end of what is held, which a CR may look past the view
@@ -409,8 +411,9 @@ std::string InputColumnList() {
   return list;
 }
 
-const char* TextToAmount(std::string_view text, int32_t& amount) {
+const char* TextToAmount(std::string_view text, int32_t& amount, bool roundCents, bool* rounded) {
   amount = 0;
+  if (rounded) *rounded = false;
   text = Trimmed(text);
   if (text.empty()) return nullptr;  // the start value
   const char* p = text.data();
@@ -442,24 +445,65 @@ const char* TextToAmount(std::string_view text, int32_t& amount) {
       if (!digit() || !digit() || !digit()) return kNotNumber;
     }
   }
-  bool cents = false;
+  bool cents = false, raise = false;
   if (p < end && *p == '.') {
     const char* const from = ++p;
+    raise = p < end && *p >= '5' && *p <= '9';  // half a dollar or more
     for (; p < end && *p >= '0' && *p <= '9'; ++p) cents = cents || *p != '0';
     if (p == from) return kNotNumber;
   }
   if (p != end) return kNotNumber;
-  if (cents) return kNotWhole;
+  if (cents) {
+    if (!roundCents) return kNotWhole;
+    if (rounded) *rounded = true;
+    if (raise) v = std::min(v + 1, kHeld);
+  }
   v = negative ? -v : v;
   amount = static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
                                                     std::numeric_limits<int32_t>::max()));
   return nullptr;
 }
 
+namespace {
+
+// A count: digits alone (a minus sign before them reads as written plain,
+// to be refused by the range), blanks around them allowed; an empty or
+// blank text is 0. False for anything else.
+bool TextToCount(std::string_view text, int32_t& count) {
+  text = Trimmed(text);
+  count = 0;
+  if (text.empty()) return true;
+  for (size_t i = text[0] == '-' && text.size() > 1 ? 1 : 0; i < text.size(); ++i)
+    if (text[i] < '0' || text[i] > '9') return false;
+  const char* const end = text.data() + text.size();
+  return ReadWhole(text.data(), end, count) == end;
+}
+
+}  // namespace
+
+std::string CaseIdLead(std::string_view id, bool quoted) {
+  if (id.empty()) return "";
+  constexpr size_t kMostShown = 40;
+  std::string shown = "CaseId ";
+  for (size_t i = 0; i < id.size(); ++i) {
+    if (quoted && id[i] == '"' && i + 1 < id.size() && id[i + 1] == '"') ++i;
+    shown.push_back(id[i]);
+  }
+  if (shown.size() > kMostShown + 7) {
+    size_t cut = kMostShown + 7;
+    while (cut > 7 && (static_cast<unsigned char>(shown[cut]) & 0xC0) == 0x80) --cut;
+    shown.resize(cut);
+    shown += "...";
+  }
+  return shown + ": ";
+}
+
 struct RowReader::State {
   State(const RowLayout& l, const RowReaderOptions& options)
       : layout(l),
         keepTexts(options.keepTexts),
+        roundCents(options.roundCents),
+        offerRoundCents(options.offerRoundCents),
         errors(l.columns.size()),
         texts(options.keepTexts ? l.columns.size() : 0) {
     InitialiseRecord(rec);
@@ -473,8 +517,9 @@ struct RowReader::State {
   }
 
   struct ValueErrors {
-    const char* read;   // the value could not be read as written
-    const char* value;  // it was read but is not a value of its column
+    const char* read = nullptr;   // the value could not be read as written
+    const char* value = nullptr;  // it was read but is not a value of its column
+    std::string shown;            // the value as written, where the message shows it
   };
 
   // Reads one value of column `col` and stores it in the record. `e` is
@@ -503,8 +548,15 @@ struct RowReader::State {
         std::string_view text;
         if (!ScanValue(c, e.read, &text, scratch)) return false;
         if (e.read) return true;
-        e.value = TextToAmount(text, v);
-        if (!e.value) e.value = StoreNumber(col, v, rec);
+        if (col.count) {
+          e.value = TextToCount(text, v) ? StoreNumber(col, v, rec) : kNotCount;
+        } else {
+          bool centsRounded = false;
+          e.value = TextToAmount(text, v, roundCents, &centsRounded);
+          if (!e.value) e.value = StoreNumber(col, v, rec);
+          roundedInRow += centsRounded;
+        }
+        if (e.value == kNotCount || e.value == kNotWhole) e.shown = Trimmed(text);
         return true;
       }
       case InputKind::kStatus:
@@ -514,14 +566,15 @@ struct RowReader::State {
           e.value = StoreCode(col, {}, rec);
           return true;
         }
-        if (end - p >= 2 && EndsValue(p[1]) && *p != '"') {
+        if (end - p >= 2 && EndsValue(p[1]) && *p != '"' && *p != ' ' && *p != '\t') {
           c.p = p + 1;
           e.value = StoreCode(col, std::string_view(p, 1), rec);
           return true;
         }
         std::string_view text;
         if (!ScanValue(c, e.read, &text, scratch)) return false;
-        if (!e.read) e.value = StoreCode(col, text, rec);
+        // Blanks around a code are passed over, as around an amount.
+        if (!e.read) e.value = StoreCode(col, Trimmed(text), rec);
         return true;
       }
       case InputKind::kCaseId:
@@ -546,7 +599,9 @@ struct RowReader::State {
   bool KeepText(Cursor& c, ValueErrors& e, const InputColumn& col) {
     std::string_view text;
     if (!ScanValue(c, e.read, &text, scratch)) return false;
-    texts[static_cast<size_t>(&col - layout.columns.data())].assign(text);
+    std::string& kept = texts[static_cast<size_t>(&col - layout.columns.data())];
+    kept.assign(text);
+    if (col.kind == InputKind::kCaseId) row.caseId = kept;  // its quotes undone
     return true;
   }
 
@@ -555,11 +610,17 @@ struct RowReader::State {
   bool ReadRecord(Cursor& c, size_t& count, bool& clean) {
     const size_t columns = layout.columns.size();
     if (errorsSet) {
-      std::fill(errors.begin(), errors.end(), ValueErrors{nullptr, nullptr});
+      for (ValueErrors& e : errors) {
+        e.read = e.value = nullptr;
+        e.shown.clear();
+      }
       errorsSet = false;
     }
     size_t n = 0;
     bool ok = true;
+    roundedInRow = 0;
+    row.caseId = {};
+    row.caseIdQuoted = false;
     row.readFast = fast && fast->Read(c.p, c.view, rec, row);
     if (row.readFast) {
       bool complete;
@@ -594,26 +655,31 @@ struct RowReader::State {
     return false;
   }
 
-  // Whether a record read whole is a good row; else its reasons.
+  // Whether a record read whole is a good row; else its reasons, after
+  // the row's CaseId so that the row can be found however the file was cut.
   bool Good(size_t count, bool clean, long line, std::vector<RowMessage>& messages) const {
     const size_t columns = layout.columns.size();
+    if (count == columns && clean) return true;
+    const std::string lead = CaseIdLead(row.caseId, row.caseIdQuoted);
+    const auto say = [&](const InputColumn& col, const ValueErrors& e, const char* why) {
+      std::string text = lead + "column " + col.name + ": " + why;
+      if (!e.shown.empty()) text += ", not " + e.shown;
+      if (why == kNotWhole && offerRoundCents) text += " (--round-cents rounds cents to dollars)";
+      messages.push_back({line, std::move(text)});
+    };
     if (count != columns) {
       // A quote left open explains a short row better than the count does.
       for (size_t i = 0; i < count && i < columns; ++i)
-        if (errors[i].read)
-          messages.push_back({line, "column " + layout.columns[i].name + ": " + errors[i].read});
-      messages.push_back({line, std::to_string(count) + (count == 1 ? " value" : " values") +
+        if (errors[i].read) say(layout.columns[i], errors[i], errors[i].read);
+      messages.push_back({line, lead + std::to_string(count) + (count == 1 ? " value" : " values") +
                                     " where the header has " + std::to_string(columns)});
       return false;
     }
-    if (!clean) {
-      for (size_t i = 0; i < columns; ++i) {
-        const char* why = errors[i].read ? errors[i].read : errors[i].value;
-        if (why) messages.push_back({line, "column " + layout.columns[i].name + ": " + why});
-      }
-      return false;
+    for (size_t i = 0; i < columns; ++i) {
+      const char* why = errors[i].read ? errors[i].read : errors[i].value;
+      if (why) say(layout.columns[i], errors[i], why);
     }
-    return true;
+    return false;
   }
 
   // The row loop of one span.
@@ -635,6 +701,7 @@ struct RowReader::State {
         at = c.p;
         if (!Good(count, clean, line, messages)) continue;
         row.line = line;
+        rounded += roundedInRow;
         return true;
       }
       if (c.view == spanEnd) return Stop(false, false);  // more input may end it
@@ -653,6 +720,10 @@ struct RowReader::State {
 
   const RowLayout& layout;
   const bool keepTexts;
+  const bool roundCents;
+  const bool offerRoundCents;
+  long roundedInRow = 0;  // amounts of the record being read whose cents were rounded
+  long rounded = 0;       // those of the good rows of the span
   std::unique_ptr<FastRowReader> fast;
   ClientRecord rec;
   InputRow row;
@@ -685,6 +756,7 @@ void RowReader::Start(std::string_view data, bool inputEnded, const SpanEnd& sta
   s.skipQuoted = start.skipQuoted;
   s.done = false;
   s.stopped = SpanEnd{};
+  s.rounded = 0;
 }
 
 bool RowReader::Next(std::vector<RowMessage>& messages) { return state_->Next(messages); }
@@ -692,6 +764,7 @@ ClientRecord& RowReader::record() { return state_->rec; }
 const InputRow& RowReader::row() const { return state_->row; }
 std::string_view RowReader::text(size_t column) const { return state_->texts[column]; }
 SpanEnd RowReader::end() const { return state_->stopped; }
+long RowReader::rounded() const { return state_->rounded; }
 
 HeaderResult ReadHeader(std::string_view data, bool inputEnded, RowLayout& layout, SpanEnd& end,
                         std::vector<RowMessage>& messages, bool passOverUnknown) {
@@ -746,6 +819,12 @@ HeaderResult ReadHeader(std::string_view data, bool inputEnded, RowLayout& layou
     InputColumn col;
     const char* why = n.error;
     std::string hint;
+    if (!why && Trimmed(n.text).empty()) {
+      messages.push_back({lines, "column " + std::to_string(&n - names.data() + 1) +
+                                     " of the header: empty column name"});
+      ok = false;
+      continue;
+    }
     if (!why && !FindInputColumn(n.text, col)) {
       if (passOverUnknown) {
         col.kind = InputKind::kOther;

@@ -53,9 +53,14 @@ std::string InputColumnList();
 // thousands with commas ("1,234,567"); and a cents part that is zero
 // (".00"). An empty or blank text is 0. A value past 32 bits is held at
 // the nearest limit (out of every range). nullptr, or why the text is not
-// an amount ("whole dollars only" for cents that are not zero). The range
-// is checked apart, by the column's rule.
-const char* TextToAmount(std::string_view text, int32_t& amount);
+// an amount (kNotWholeDollars for cents that are not zero). The range is
+// checked apart, by the column's rule. With `roundCents`, cents are taken
+// and rounded to the dollar as a return's figures are: under 50 cents
+// drop, 50 and over raise the dollar, a loss the same way from zero
+// (-1200.50 is -1201); `rounded` tells whether they were not zero.
+const char* TextToAmount(std::string_view text, int32_t& amount, bool roundCents = false,
+                         bool* rounded = nullptr);
+inline constexpr const char* kNotWholeDollars = "whole dollars only";
 
 // The header: the first record after any empty lines (and a byte order mark
 // before them). kNeedMore when `data` ends before the header does and
@@ -76,7 +81,16 @@ struct RowReaderOptions {
   // Let the fast reader take the rows it can; off, the general reader reads
   // every row (the tests compare the two).
   bool fastReader = true;
+  // Amounts with cents are rounded to whole dollars, not refused.
+  bool roundCents = false;
+  // A refusal of cents names the estimate's option that rounds them.
+  bool offerRoundCents = false;
 };
+
+// "CaseId ID: ", which leads a message about a row so that the row can be
+// found however the file was cut: the CaseId as written (doubled quotes of
+// a quoted one undone), cut short when long; "" without one.
+std::string CaseIdLead(std::string_view caseId, bool quoted);
 
 // Estimates a row's record in place, as the form would from a fresh record
 // with the row's values typed in: the one way from a row's inputs to them.
@@ -98,7 +112,8 @@ class RowReader {
   // row(); false when no whole record is left in the span (a record that
   // does not end inside it stays unread unless the input has ended), and
   // end() tells where reading stopped. Each bad row on the way is skipped,
-  // its reasons added to `messages`.
+  // its reasons added to `messages`, each after the row's CaseId when it
+  // has one ("CaseId c17: column ...").
   bool Next(std::vector<RowMessage>& messages);
 
   // A new client's record with the row's values in its input fields; the
@@ -109,6 +124,9 @@ class RowReader {
   // With keepTexts: the value of text column `column` (or CaseId) as written.
   std::string_view text(size_t column) const;
   SpanEnd end() const;
+  // With roundCents: the amounts of the good rows of this span so far whose
+  // cents were rounded away.
+  long rounded() const;
 
  private:
   struct State;

@@ -83,7 +83,8 @@ int ReadClientsFile(std::unique_ptr<InputStream> in, const std::string& name, En
           if (col.kind == InputKind::kCaseId) row.caseId = reader.text(i);
         }
         const std::string why = onRow(row);
-        if (!why.empty()) messages.push_back({reader.row().line, why});
+        if (!why.empty())
+          messages.push_back({reader.row().line, CaseIdLead(row.caseId, false) + why});
       }
       for (const RowMessage& m : messages) sayAt(at + m.line, m.text);
       bad = bad || !messages.empty();

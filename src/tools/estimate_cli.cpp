@@ -77,7 +77,8 @@ class EstimateRun {
     }
     carry_.assign(head, headEnd.consumed);
     lineBase_ = headEnd.lines;
-    estimator_ = std::make_unique<RowEstimator>(layout_, options_.fastReader, &options_.research);
+    estimator_ = std::make_unique<RowEstimator>(layout_, options_.fastReader, &options_.research,
+                                                options_.roundCents);
     const unsigned jobs = options_.jobs == 0 ? env_.Cores() : options_.jobs;
     // A sweep's rows are made many from each row read, so its rows are read
     // here in order and made on the threads a few hundred at a time: the
@@ -97,8 +98,8 @@ class EstimateRun {
     std::unique_ptr<OrderedPool> pool;
     if (parallel) {
       pool = std::make_unique<OrderedPool>(jobs, [this, &ring, positioned] {
-        auto estimator =
-            std::make_shared<RowEstimator>(layout_, options_.fastReader, &options_.research);
+        auto estimator = std::make_shared<RowEstimator>(layout_, options_.fastReader,
+                                                        &options_.research, options_.roundCents);
         return [this, &ring, positioned, estimator](size_t slot) {
           Piece& piece = ring[slot];
           if (positioned) ReadPieceAt(piece);
@@ -116,6 +117,9 @@ class EstimateRun {
       RunInLine();
     pool.reset();  // after a failed write, waits only for the pieces in work
     if (writeError_ == 0 && readError_ != 0) ReadFailed();
+    if (options_.roundCents)
+      Say(env_, "--round-cents rounded " + std::to_string(rounded_) +
+                    (rounded_ == 1 ? " amount" : " amounts") + " to whole dollars");
     return Finish();
   }
 
@@ -253,6 +257,7 @@ class EstimateRun {
     if (!Write(r->out.view())) return;
     for (const RowMessage& m : r->messages) SayAt({lineBase_ + m.line, m.text});
     badRows_ = badRows_ || r->badRows;
+    rounded_ += r->rounded;
     lineBase_ += r->end.lines;
     resume_ = SpanEnd{0, 0, r->end.skipping, r->end.skipQuoted};
     // What is left of a piece is a record that has not ended yet.
@@ -301,6 +306,7 @@ class EstimateRun {
   int readError_ = 0;
   int writeError_ = 0;
   bool badRows_ = false;
+  long rounded_ = 0;   // amounts whose cents --round-cents rounded, in the rows written
   long lineBase_ = 0;  // line ends before the piece being written
   std::string tail_;   // not yet read: the start of a record the pieces cut
   SpanEnd resume_;     // how the next piece starts
@@ -325,6 +331,7 @@ bool ReadWholeNumber(std::string_view text, int32_t& v) {
 }
 
 std::string ParseMarginalOption(std::string_view column, ResearchOptions& options) {
+  if (options.marginalField != 0) return "option '--marginal' is given once";
   InputColumn col;
   std::string why = FindAmountColumn("marginal", column, col);
   if (!why.empty()) return why;
@@ -336,12 +343,14 @@ std::string ParseMarginalOption(std::string_view column, ResearchOptions& option
 
 std::string ParseDeltaOption(std::string_view value, ResearchOptions& options) {
   if (!ReadWholeNumber(value, options.delta) || options.delta < 1)
-    return "option '--delta' takes a whole number of dollars above 0";
+    return "option '--delta' takes a whole number of dollars above 0, not '" + std::string(value) +
+           "'";
   options.deltaGiven = true;
   return "";
 }
 
 std::string ParseSweepOption(std::string_view value, ResearchOptions& options) {
+  if (options.sweepField != 0) return "option '--sweep' is given once";
   const std::string form = "option '--sweep' takes COLUMN=FROM:TO:STEP";
   const size_t equals = value.find('=');
   if (equals == std::string_view::npos) return form;
@@ -360,8 +369,10 @@ std::string ParseSweepOption(std::string_view value, ResearchOptions& options) {
   if (v[0] < col.lo || v[0] > col.hi || v[1] < col.lo || v[1] > col.hi)
     return "option '--sweep': FROM and TO of " + name + " are within " + std::to_string(col.lo) +
            " to " + std::to_string(col.hi);
-  if (v[0] > v[1]) return "option '--sweep': FROM is above TO";
-  if (v[2] < 1) return "option '--sweep': STEP is above 0";
+  if (v[0] > v[1])
+    return "option '--sweep': FROM must not be above TO, not " + std::to_string(v[0]) + " above " +
+           std::to_string(v[1]);
+  if (v[2] < 1) return "option '--sweep': STEP must be above 0, not " + std::to_string(v[2]);
   options.sweepField = col.field;
   options.from = v[0];
   options.to = v[1];
@@ -372,8 +383,8 @@ std::string ParseSweepOption(std::string_view value, ResearchOptions& options) {
 std::string FinishResearchOptions(ResearchOptions& options) {
   if (options.deltaGiven && options.marginalField == 0) return "option '--delta' needs --marginal";
   if (options.marginalField != 0) {
-    // Any value of the column has one side within its limits.
-    const int64_t most = (int64_t{options.marginalHi} - options.marginalLo + 1) / 2;
+    // The whole window fits within the column's limits.
+    const int64_t most = (int64_t{options.marginalHi} - options.marginalLo) / 2;
     if (options.delta > most)
       return "option '--delta' takes 1 to " + std::to_string(most) + " dollars for " +
              std::string(field::Name(options.marginalField));
@@ -381,7 +392,7 @@ std::string FinishResearchOptions(ResearchOptions& options) {
   return "";
 }
 
-enum EstimateOption { kHelp, kJobs, kFile, kMarginal, kDelta, kSweep, kColumns };
+enum EstimateOption { kHelp, kJobs, kFile, kMarginal, kDelta, kSweep, kColumns, kRoundCents };
 
 constexpr CliOption kEstimateOptions[] = {
     {kHelp, "help", 'h'},
@@ -392,17 +403,20 @@ constexpr CliOption kEstimateOptions[] = {
     {kDelta, "delta", 0, true},
     {kSweep, "sweep", 0, true},
     {kColumns, "columns"},
+    {kRoundCents, "round-cents"},
 };
 
 constexpr unsigned kMostJobs = 256;
 
 constexpr std::string_view kUsage =
-    "usage: est1040 estimate [--jobs N] [--marginal COLUMN [--delta N]]\n"
+    "usage: est1040 estimate [--jobs N] [--round-cents]\n"
+    "                        [--marginal COLUMN [--delta N]]\n"
     "                        [--sweep COLUMN=FROM:TO:STEP] [FILE | --file FILE]\n"
     "       est1040 estimate --columns\n";
 
 constexpr std::string_view kHelpText =
-    "usage: est1040 estimate [--jobs N] [--marginal COLUMN [--delta N]]\n"
+    "usage: est1040 estimate [--jobs N] [--round-cents]\n"
+    "                        [--marginal COLUMN [--delta N]]\n"
     "                        [--sweep COLUMN=FROM:TO:STEP] [FILE | --file FILE]\n"
     "       est1040 estimate --columns\n"
     "Estimates each client of a CSV file (FILE, or standard input when FILE is\n"
@@ -411,23 +425,30 @@ constexpr std::string_view kHelpText =
     "order and any subset, in any letter case (W2Wages1, FilingStatus, ...: see\n"
     "--columns); an optional CaseId column is copied to the first output column.\n"
     "An amount is whole dollars, as a spreadsheet writes them too: \"$1,200.00\",\n"
-    "\"-$1,200\". A bad value is named on standard error with its file and line,\n"
-    "and its row is skipped.\n"
+    "\"-$1,200\". A bad value is named on standard error with its file, line and\n"
+    "CaseId, and its row is skipped. At a terminal without FILE, the rows are\n"
+    "typed in: end them with Ctrl-D.\n"
     "\n"
     "  -j, --jobs N   estimate on N threads (0: one for each core); the output\n"
     "                 is the same as with one, in the same order (default 1)\n"
+    "  --round-cents  round amounts with cents to whole dollars, as a return's\n"
+    "                 figures may be (under 50 cents down, 50 and over up, a\n"
+    "                 loss away from zero), and say how many were rounded;\n"
+    "                 without it an amount with cents is refused\n"
     "  --marginal COLUMN\n"
-    "                 three more columns: each row estimated again with the\n"
-    "                 amount COLUMN raised by N dollars, and the change in per\n"
-    "                 cent of a dollar, 100 x (value at COLUMN+N - value at\n"
-    "                 COLUMN) / N, rounded to two decimals (halves to even), of\n"
+    "                 three more columns: the slope of a result over a window\n"
+    "                 of 2N dollars of the amount COLUMN, in per cent of a\n"
+    "                 dollar, 100 x (value at COLUMN+N - value at COLUMN-N) / 2N,\n"
+    "                 the window moved to end at the column's limit where it\n"
+    "                 would pass it, written to the decimal at which one dollar\n"
+    "                 shows (two for the default window), of\n"
     "                   MarginalIncomeTax          TotalTaxDue - EarnedIncomeCredit\n"
     "                   MarginalSelfEmploymentTax  SelfEmploymentTax\n"
     "                   MarginalNetBalance         NetBalance\n"
-    "                 taken downward, 100 x (value at COLUMN - value at\n"
-    "                 COLUMN-N) / N, where COLUMN+N would pass the column's limit\n"
-    "  --delta N      the raise of --marginal: whole dollars, 1 to half the\n"
-    "                 column's range (default 100)\n"
+    "                 each whole-dollar figure that moves puts a rate off its\n"
+    "                 slope by less than 100/2N points (0.05 by default)\n"
+    "  --delta N      the half window of --marginal: whole dollars, 1 to half\n"
+    "                 the column's range (default 1000)\n"
     "  --sweep COLUMN=FROM:TO:STEP\n"
     "                 for each row, one row for each value of the amount COLUMN\n"
     "                 from FROM to TO by STEP (whole dollars within the column's\n"
@@ -435,7 +456,7 @@ constexpr std::string_view kHelpText =
     "                 with --marginal, the rates at every point\n"
     "  -f, --file FILE\n"
     "                 the clients, as FILE\n"
-    "      --columns  list the input columns: name, values, meaning\n"
+    "      --columns  list the input columns: name, values, meaning (no FILE)\n"
     "  -h, --help     this text\n"
     "\n"
     "Exit status: 0 every row estimated; 1 some rows were bad or the run failed;\n"
@@ -460,6 +481,8 @@ std::string ParseEstimateArgs(const std::vector<std::string>& args, EstimateOpti
       if (!why.empty()) return why;
     } else if (option == kColumns) {
       options.columns = true;
+    } else if (option == kRoundCents) {
+      options.roundCents = true;
     } else {
       unsigned jobs = 0;
       const char* end = value.data() + value.size();
@@ -472,11 +495,21 @@ std::string ParseEstimateArgs(const std::vector<std::string>& args, EstimateOpti
   why = FinishResearchOptions(options.research);
   if (!why.empty()) return why;
   if (parsed.operands.size() > 1) return "one FILE at most";
-  if (!parsed.operands.empty()) options.file = parsed.operands[0];
+  if (options.columns && !parsed.operands.empty())
+    return "option '--columns' lists every input column and reads no FILE";
+  if (!parsed.operands.empty()) {
+    options.file = parsed.operands[0];
+    options.fileGiven = true;
+  }
   return "";
 }
 
 int RunEstimate(const EstimateOptions& options, Env& env) {
+  // Rows typed at a terminal: without a word the tool would seem to hang.
+  if (!options.fileGiven && env.InIsTerminal())
+    Say(env,
+        "reading clients from standard input: a header line, then a row for each; "
+        "end them with Ctrl-D");
   int err = 0;
   std::unique_ptr<InputStream> in = env.OpenInput(options.file, err);
   if (!in) {

@@ -16,6 +16,7 @@ struct EstimateOptions {
   bool help = false;
   bool columns = false;    // list the input columns instead
   std::string file = "-";  // "-" is standard input
+  bool fileGiven = false;  // named, or "-" named
   unsigned jobs = 1;       // threads that estimate; 0 for one per usable core
   // The input is read and handed out in pieces of this many bytes (tests
   // make it small, so that pieces cut records everywhere).
@@ -25,6 +26,8 @@ struct EstimateOptions {
   bool fastReader = true;
   // --marginal, --delta and --sweep.
   ResearchOptions research;
+  // --round-cents: amounts with cents are rounded to the dollar.
+  bool roundCents = false;
 };
 
 // Fills `options` from the arguments; "" or what is wrong with them.

@@ -187,12 +187,12 @@ TEST_F(CliConventions, ExitStatusesAndMessages) {
        "",
        1,
        "CaseId,",
-       "est1040: clients.csv:4: column FilingStatus: not one of S M P H Q\n"},
+       "est1040: clients.csv:4: CaseId c: column FilingStatus: not one of S M P H Q\n"},
       {{"estimate"},
        "CaseId,W2Wages1\nx,100000\n",
        1,
        "CaseId,",
-       "est1040: -:2: column W2Wages1: out of range 0 to 99999\n"},
+       "est1040: -:2: CaseId x: column W2Wages1: out of range 0 to 99999\n"},
       {{"estimate"}, "CaseId,Wages\nx,1\n", 2, "", "est1040: -:1: column Wages: unknown column"},
       {{"open"}, "", 2, "", "est1040: open: which client? (a social security number or a name)\n"},
       {{"open", "a", "b"}, "", 2, "", "est1040: open: one KEY at most"},
@@ -218,7 +218,7 @@ TEST_F(CliConventions, ExitStatusesAndMessages) {
        "",
        1,
        "          Tenmarck's  1993 Federal 1040 ORROWEN\r\n",
-       "est1040: clients.csv:4: column FilingStatus: not one of S M P H Q\n"},
+       "est1040: clients.csv:4: CaseId c: column FilingStatus: not one of S M P H Q\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));

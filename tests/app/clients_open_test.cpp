@@ -359,11 +359,15 @@ TEST(OpenClient, ABadRowIsNamedAndPassedOver) {
   std::string err;
   ASSERT_EQ(Find(csv, "123456789", client, &err), 0);
   EXPECT_EQ(client.fieldValue[field::W2Wages1], 1000);
-  EXPECT_EQ(err,
-            "est1040: taxclients.csv:3: column W2Wages1: out of range 0 to 99999\n"
-            "est1040: taxclients.csv:4: column ClientSsn: the field does not take 'X'\n"
-            "est1040: taxclients.csv:5: column ClientName: longer than the field's 25 "
-            "characters\n");
+  EXPECT_EQ(
+      err,
+      "est1040: taxclients.csv:3: CaseId 1994-03-01 10:00:00: column W2Wages1: out of range 0 to "
+      "99999\n"
+      "est1040: taxclients.csv:4: CaseId 1994-03-02 10:00:00: column ClientSsn: the field does not "
+      "take 'X'\n"
+      "est1040: taxclients.csv:5: CaseId 1994-03-03 10:00:00: column ClientName: longer than the "
+      "field's 25 "
+      "characters\n");
 }
 
 // The clients file keeps the texts for a spreadsheet: a text that would be

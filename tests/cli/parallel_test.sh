@@ -3,7 +3,9 @@
 # cut into pieces (each given the header), estimated piece by piece, the
 # pieces' outputs joined in input order less every header but the first,
 # gives the rows of one run, byte for byte. The same with -S, the form that
-# spreads the pieces over hosts (":" is this one).
+# spreads the pieces over hosts (":" is this one). The recipe keeps
+# parallel's exit status, so bad rows fail it, and each message names its
+# row's CaseId, which finds the row although the line is one of a piece.
 # Usage: parallel_test.sh EST1040
 . "$(dirname "$0")/../package/lib.sh"
 est=$1
@@ -32,19 +34,47 @@ bad=$(grep -c '^est1040: ' "$tmp/one.err")
 [ "$bad" -eq 41 ] || fail "one run named $bad bad rows, not 41"
 [ "$(wc -l <"$tmp/one.csv")" -eq $((4000 - 41 + 1)) ] || fail "one run wrote $(wc -l <"$tmp/one.csv") lines"
 
-# Each piece exits 1 when it holds a bad row; parallel's own status counts them.
+# The README's recipe: set -o pipefail keeps parallel's status, which
+# counts the pieces that exited 1 for their bad rows.
 run() {
-  parallel --pipe --header : --keep-order --block 20k "$@" "$est" estimate \
-    <"$tmp/clients.csv" 2>"$tmp/par.err" | awk 'NR == 1 { h = $0 } NR == 1 || $0 != h' \
-    >"$tmp/par.csv" || true
+  local input=$1
+  shift
+  (
+    set -o pipefail
+    parallel --pipe --header : --keep-order --block 20k "$@" "$est" estimate \
+      <"$input" 2>"$tmp/par.err" | awk 'NR == 1 { h = $0 } NR == 1 || $0 != h' \
+      >"$tmp/par.csv"
+  )
 }
+# A message less its file and line: what is left names the row by CaseId.
+by_case() { sed 's/^est1040: [^:]*:[0-9]*: //' "$1" | sort; }
 for form in "-j 4 --joblog $tmp/jobs" "-S : -j 2"; do
+  status=0
   # shellcheck disable=SC2086
-  run $form
+  run "$tmp/clients.csv" $form || status=$?
+  [ "$status" -ne 0 ] || fail "parallel $form exited 0 with bad rows"
   cmp -s "$tmp/one.csv" "$tmp/par.csv" ||
     fail "parallel $form differs from one run:"$'\n'"$(diff "$tmp/one.csv" "$tmp/par.csv" | head -5)"
   got=$(grep -c '^est1040: ' "$tmp/par.err" || true)
   [ "$got" -eq "$bad" ] || fail "parallel $form named $got bad rows, one run $bad"
+  diff <(by_case "$tmp/one.err") <(by_case "$tmp/par.err") >/dev/null ||
+    fail "parallel $form: the messages name other rows than one run's"
+done
+
+# Four bad rows, in pieces of their own: a failing status, and each message
+# with the CaseId of its row.
+awk 'BEGIN {
+  printf "CaseId,FilingStatus,W2Wages1\r\n"
+  for (i = 1; i <= 2000; i++) printf "C%05d,%s,%d\r\n", i, i % 500 == 0 ? "X" : "S", i * 13
+}' >"$tmp/four.csv"
+status=0
+run "$tmp/four.csv" -j 4 || status=$?
+[ "$status" -ne 0 ] || fail "parallel exited 0 with four bad rows"
+[ "$(grep -c '^est1040: ' "$tmp/par.err")" -eq 4 ] ||
+  fail "four bad rows, the messages:"$'\n'"$(cat "$tmp/par.err")"
+for id in C00500 C01000 C01500 C02000; do
+  grep -q "^est1040: -:[0-9]*: CaseId $id: column FilingStatus: not one of S M P H Q" \
+    "$tmp/par.err" || fail "no message names $id:"$'\n'"$(cat "$tmp/par.err")"
 done
 pieces=$(($(wc -l <"$tmp/jobs") - 1))
 [ "$pieces" -ge 4 ] || fail "the file went in $pieces pieces; the test needs several"

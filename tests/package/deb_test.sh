@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # make package's recipe: the .deb builds with CPack, holds
 # what Debian expects where it expects it, carries the project's version, and
-# lintian reports no error on it (skipped with a reason when lintian is absent).
+# lintian --pedantic reports no tag on it (skipped with a reason when
+# lintian is absent).
 # Usage: deb_test.sh SOURCE_DIR VERSION
 . "$(dirname "$0")/lib.sh"
 source_dir=$1 version=$2
@@ -50,7 +51,6 @@ zcat "$tmp/root/usr/share/man/man1/est1040.1.gz" | grep -qx "$version\." ||
 
 command -v lintian >/dev/null || skip "the package builds; lintian is not installed (apt-get install lintian)"
 # lintian warns when run as root; its tags go to standard output.
-tags=$(lintian "$deb" 2>/dev/null) || true
-errors=$(grep '^E:' <<<"$tags" || true)
-[ -z "$errors" ] || fail "lintian reports errors:"$'\n'"$errors"
-echo "package $(basename "$deb") built; lintian: ${tags:-no tags}"
+tags=$(lintian --pedantic "$deb" 2>/dev/null | grep -E '^[EWIPX]: ' || true)
+[ -z "$tags" ] || fail "lintian --pedantic reports:"$'\n'"$tags"
+echo "package $(basename "$deb") built; lintian --pedantic: no tags"

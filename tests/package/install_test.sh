@@ -10,7 +10,7 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 for f in bin/est1040 share/man/man1/est1040.1 share/bash-completion/completions/est1040 \
   share/doc/est1040/README.md share/doc/est1040/LICENSE \
   share/doc/est1040/examples/custom.msg share/doc/est1040/examples/clients.csv \
-  share/doc/est1040/examples/credit-schedule.gp share/doc/est1040/doc/credit-schedule.png \
+  share/doc/est1040/examples/credit-schedule.gp share/doc/est1040/examples/credit-schedule.png \
   etc/est1040/custom.msg; do
   [ -f "$prefix/$f" ] || fail "not installed: $f"
 done

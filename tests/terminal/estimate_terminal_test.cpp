@@ -1,5 +1,6 @@
 // The built est1040 in tmux: wages and withholding typed on the first W-2,
-// and the results box read back from the terminal.
+// and the results box read back from the terminal; `est1040 estimate` with
+// its rows typed at the terminal.
 #include "tmux_harness.h"
 
 namespace est::term {
@@ -41,6 +42,25 @@ TEST(EstimateTerminal, WagesAndWithholdingFillTheResultsBox) {
   EXPECT_FALSE(taxDue.blink);
 
   ExitThroughPrompt(t);
+}
+
+// Without FILE at a terminal the tool says what it waits for, and Ctrl-D
+// after the rows ends them.
+TEST(EstimateTerminal, RowsTypedAtTheTerminalAreToldHowToEnd) {
+  EST_REQUIRE_TMUX();
+  TmuxSession t(ProgramPath(), {"estimate"});
+  ASSERT_TRUE(t.WaitFor([&] {
+    return t.StdErr().find("end them with Ctrl-D") != std::string::npos;
+  })) << t.StdErr();
+  // The terminal hands over whole lines: each line in one paste.
+  ASSERT_TRUE(t.Paste("CaseId,W2Wages1\n"));
+  ASSERT_TRUE(t.Paste("typed,20000\n"));
+  ASSERT_TRUE(t.Key("C-d"));
+  EXPECT_EQ(t.WaitForExit(), std::optional<int>(0)) << t.ScreenText() << t.StdErr();
+  EXPECT_TRUE(t.WaitForText("typed,20000,20000,")) << t.ScreenText();
+  EXPECT_EQ(t.StdErr(),
+            "est1040: reading clients from standard input: a header line, then a row for each; "
+            "end them with Ctrl-D\n");
 }
 
 }  // namespace

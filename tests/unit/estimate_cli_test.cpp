@@ -230,7 +230,8 @@ TEST(EstimateCommand, BadHeaderStopsBeforeAnyOutput) {
       {"W2Wages1, w2wages1\n", "est1040: -:1: column w2wages1: repeated column name\n"},
       {"CaseId,W2Wages1,CaseId\n", "est1040: -:1: column CaseId: repeated column name\n"},
       {"TotalAllowable\n", "est1040: -:1: column TotalAllowable: unknown column name\n"},
-      {"W2Wages1,\n", "est1040: -:1: column : unknown column name\n"},
+      {"W2Wages1,\n", "est1040: -:1: column 2 of the header: empty column name\n"},
+      {"\" \",W2Wages1\n", "est1040: -:1: column 1 of the header: empty column name\n"},
   };
   for (const Case& c : cases) {
     Outcome r = Estimate(c.input);
@@ -254,7 +255,9 @@ TEST(EstimateCommand, BadValuesSkipTheRowAndSayWhy) {
       {"W2Wages1", "00000000000000099999", nullptr},
       {"BusinessIncome", "-0000000000000099999", nullptr},
       {"BusinessIncome", "-99999999999999999999", "out of range -99999 to 999999"},
-      {"W2Wages1", "12.5", "whole dollars only"},
+      {"W2Wages1", "12.5", "whole dollars only, not 12.5 (--round-cents rounds cents to dollars)"},
+      {"W2Wages1", " $1,200.01 ",
+       "whole dollars only, not $1,200.01 (--round-cents rounds cents to dollars)"},
       {"W2Wages1", "12,34", "not a whole number"},
       {"W2Wages1", "$-5", "not a whole number"},
       {"W2Wages1", "-$5", "out of range 0 to 99999"},
@@ -272,9 +275,17 @@ TEST(EstimateCommand, BadValuesSkipTheRowAndSayWhy) {
       {"TotalDependents", "10", "out of range 0 to 9"},
       {"EicChildren", "3", "out of range 0 to 2"},
       {"CareDependents", "-1", "out of range 0 to 2"},
+      // A count is no amount: digits alone, blanks around them allowed.
+      {"EicChildren", " 2 ", nullptr},
+      {"EicChildren", "$2", "a count takes digits only, not $2"},
+      {"TotalDependents", "2.00", "a count takes digits only, not 2.00"},
+      {"Blind65Count", "$2.00", "a count takes digits only, not $2.00"},
+      {"CareDependents", "2.5", "a count takes digits only, not 2.5"},
       {"FilingStatus", "q", nullptr},
       {"FilingStatus", "X", "not one of S M P H Q"},
       {"FilingStatus", "SM", "not one of S M P H Q"},
+      {"FilingStatus", " h ", nullptr},
+      {"FilingStatus", "S M", "not one of S M P H Q"},
       {"OtherEarnedOwner", "t", nullptr},
       {"OtherEarnedOwner", "X", "not T or S"},
       {"ChildBorn1993", "n", nullptr},
@@ -292,7 +303,9 @@ TEST(EstimateCommand, BadValuesSkipTheRowAndSayWhy) {
       EXPECT_EQ(rows.size(), 3u);
     } else {
       EXPECT_EQ(r.status, 1);
-      EXPECT_EQ(r.err, std::string("est1040: -:3: column ") + c.column + ": " + c.why + "\n");
+      // The line and the CaseId find the row, however the file was cut.
+      EXPECT_EQ(r.err, std::string("est1040: -:3: CaseId second: column ") + c.column + ": " +
+                           c.why + "\n");
       ASSERT_EQ(rows.size(), 2u);
       EXPECT_EQ(rows[0]["CaseId"], "first");
       EXPECT_EQ(rows[1]["CaseId"], "third");
@@ -305,19 +318,150 @@ TEST(EstimateCommand, BadValuesSkipTheRowAndSayWhy) {
 // and blanks around them. Each row reads as the plain row it stands for.
 TEST(EstimateCommand, SpreadsheetRowsReadAsTheirPlainValues) {
   const Outcome plain = Estimate(
-      "CaseId,W2Wages1,W2Withheld1,BusinessIncome,FilingStatus\n"
-      "a,32000,4000,-1200,M\n"
-      "b,40000,12000,999999,S\n"
-      "c,5000,0,-99999,H\n");
+      "CaseId,W2Wages1,W2Withheld1,BusinessIncome,FilingStatus,EicChildren\n"
+      "a,32000,4000,-1200,M,2\n"
+      "b,40000,12000,999999,S,0\n"
+      "c,5000,0,-99999,H,1\n");
   ASSERT_EQ(plain.status, 0) << plain.err;
   const Outcome sheet = Estimate(
-      "caseid, w2wages1 , W2WITHHELD1,BusinessIncome ,filingstatus\r\n"
-      "a,\"32,000\",$4000,\"-$1,200.00\",M\r\n"
-      "b,40000.00,\"$12,000.0\",\"999,999\",S\r\n"
-      "c, 5000 ,,-$99999,H\r\n");
+      "caseid, w2wages1 , W2WITHHELD1,BusinessIncome ,filingstatus, eicchildren\r\n"
+      "a,\"32,000\",$4000,\"-$1,200.00\", M , 2\r\n"
+      "b,40000.00,\"$12,000.0\",\"999,999\",S,\r\n"
+      "c, 5000 ,,-$99999,H ,1\r\n");
   EXPECT_EQ(sheet.status, 0) << sheet.err;
   EXPECT_EQ(sheet.err, "");
   EXPECT_EQ(sheet.out, plain.out);
+}
+
+Outcome EstimateWith(const std::vector<std::string>& args, const std::string& input,
+                     unsigned jobs = 1, size_t blockBytes = size_t{1} << 18) {
+  cli_test::ToolRun io;
+  io.mem.input() = input;
+  io.mem.cores = 4;
+  EstimateOptions options;
+  EXPECT_EQ(ParseEstimateArgs(args, options), "");
+  options.jobs = jobs;
+  options.blockBytes = blockBytes;
+  const int status = RunEstimate(options, io.env);
+  return {status, io.mem.output(), io.mem.errors()};
+}
+
+// --round-cents: each amount as a return's figures are rounded, against the
+// same rows rounded by hand; a loss rounds away from zero; zero cents are
+// no rounding; a rounding past the column's limit is refused.
+TEST(EstimateCommand, RoundCentsRoundsAsTheReturnAllows) {
+  const std::string header = "CaseId,W2Wages1,BusinessIncome,W2Withheld1\n";
+  const std::string cents = header +
+                            "a,5200.49,-1200.49,0.01\n"
+                            "b,5200.50,-1200.50,99.5\n"
+                            "c,5200.99,\"-$1,200.99\",\" $7.50 \"\n"
+                            "d,40000.00,-0.50,0.4999\n"
+                            "e,99999.49,\"999,999.49\",0\n"
+                            "f,99999.50,1,0\n"
+                            "g,1,-99999.50,0\n"
+                            "h,1,\"-$99,999.49\",0\n";
+  const std::string byHand = header +
+                             "a,5200,-1200,0\n"
+                             "b,5201,-1201,100\n"
+                             "c,5201,-1201,8\n"
+                             "d,40000,-1,0\n"
+                             "e,99999,999999,0\n"
+                             "h,1,-99999,0\n";
+  const Outcome want = Estimate(byHand);
+  ASSERT_EQ(want.status, 0) << want.err;
+  const std::string said =
+      "est1040: -:7: CaseId f: column W2Wages1: out of range 0 to 99999\n"
+      "est1040: -:8: CaseId g: column BusinessIncome: out of range -99999 to 999999\n"
+      "est1040: --round-cents rounded 14 amounts to whole dollars\n";
+  for (unsigned jobs : {1u, 3u}) {
+    for (size_t block : {size_t{1} << 18, size_t{7}}) {
+      const Outcome r = EstimateWith({"--round-cents"}, cents, jobs, block);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.out, want.out) << jobs << " jobs, block " << block;
+      EXPECT_EQ(r.err, said) << jobs << " jobs, block " << block;
+    }
+  }
+  // Nothing to round: still told.
+  EXPECT_EQ(EstimateWith({"--round-cents"}, byHand).err,
+            "est1040: --round-cents rounded 0 amounts to whole dollars\n");
+  // Without the option, cents stay refused, the value shown and the
+  // option named; counts take no cents either way.
+  const Outcome refused = EstimateWith({}, header + "a,5200.49,0,0\n");
+  EXPECT_EQ(refused.err,
+            "est1040: -:2: CaseId a: column W2Wages1: whole dollars only, not 5200.49 "
+            "(--round-cents rounds cents to dollars)\n");
+  EXPECT_EQ(EstimateWith({"--round-cents"}, "CaseId,EicChildren\na,1.50\n").err,
+            "est1040: -:2: CaseId a: column EicChildren: a count takes digits only, not 1.50\n"
+            "est1040: --round-cents rounded 0 amounts to whole dollars\n");
+}
+
+TEST(EstimateCommand, ColumnsReadsNoFileAndATerminalIsTold) {
+  EstimateOptions options;
+  EXPECT_EQ(ParseEstimateArgs({"--columns", "clients.csv"}, options),
+            "option '--columns' lists every input column and reads no FILE");
+  // Rows typed at a terminal: the tool says what it waits for, there only.
+  for (bool terminal : {true, false}) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{}, std::vector<std::string>{"-"}}) {
+      cli_test::ToolRun io;
+      io.mem.input() = "W2Wages1\n1\n";
+      io.mem.inIsTerminal = terminal;
+      EXPECT_EQ(RunEstimateCommand(args, io.env), 0);
+      const bool told = io.mem.errors().find("end them with Ctrl-D") != std::string::npos;
+      EXPECT_EQ(told, terminal && args.empty()) << io.mem.errors();
+      EXPECT_EQ(Lines(io.mem.output()).size(), 2u);
+    }
+  }
+}
+
+// The figures that the README's and the manual's table of the rules that
+// depart from the 1993 law gives for this program, each with the law's
+// figure beside it in a comment: a change to one of these rules changes
+// the table.
+TEST(EstimateCommand, TheFiguresOfTheRulesThatDepartFromTheLaw) {
+  struct Case {
+    const char* row;  // the values of the header below
+    const char* result;
+    const char* here;  // the law's figure in the comment
+  };
+  const char* const header =
+      "FilingStatus,EicChildren,ChildBorn1993,ChildHealthInsurance,W2Wages1,W2Wages2,W2Owner2,"
+      "BusinessIncome,GainInterestDividends,Blind65Count,MortgageInterest,CasualtyTheftLoss,"
+      "DependentCarePaid,CareDependents";
+  const Case cases[] = {
+      {"H,2,N,0,15000,0,T,0,0,0,0,0,0,0", "EicBasic", "1110"},               // 1120
+      {"H,2,N,0,20000,0,T,0,0,0,0,0,0,0", "EicBasic", "423"},                // 424
+      {"H,2,N,0,23050,0,T,0,0,0,0,0,0,0", "EicBasic", "4"},                  // 0
+      {"H,1,Y,0,18000,0,T,0,0,0,0,0,0,0", "EicYoungChild", "182"},           // 180
+      {"H,1,Y,0,23050,0,T,0,0,0,0,0,0,0", "EicYoungChild", "2"},             // 0
+      {"H,1,N,900,18000,0,T,0,0,0,0,0,0,0", "EicHealth", "218"},             // 216
+      {"H,1,N,900,23050,0,T,0,0,0,0,0,0,0", "EicHealth", "3"},               // 0
+      {"P,1,N,0,10000,0,T,0,0,0,0,0,0,0", "EarnedIncomeCredit", "1434"},     // 0
+      {"P,1,N,0,20000,0,T,0,0,0,0,0,0,0", "EarnedIncomeCredit", "403"},      // 0
+      {"S,0,N,0,30000,0,T,0,0,1,0,0,0,0", "TotalTaxDue", "3637"},            // 3581
+      {"S,0,N,0,40000,0,T,0,0,1,10000,0,0,0", "TotalTaxDue", "4673"},        // 4869
+      {"S,0,N,0,10000,0,T,0,0,0,0,0,2000,1", "CareCredit", "580"},           // 600
+      {"S,0,N,0,12000,0,T,0,0,0,0,0,2000,1", "CareCredit", "560"},           // 580
+      {"S,0,N,0,15000,0,T,0,10000,0,0,0,2000,1", "CareCredit", "540"},       // 440
+      {"M,0,N,0,30000,0,S,0,0,0,0,0,2400,1", "CareCredit", "720"},           // 0
+      {"S,0,N,0,60000,0,T,10000,0,0,0,0,0,0", "SelfEmploymentTax", "1412"},  // 267
+      {"S,0,N,0,0,0,T,200000,0,0,0,0,0,0", "SelfEmploymentTax", "12498"},    // 11057
+      {"S,0,N,0,0,0,T,30000,0,0,0,0,0,0", "TotalTaxDue", "3833"},            // 3275
+      {"S,0,N,0,30000,0,T,0,0,0,10000,5000,0,0", "Allowable47", "2000"},     // 1900
+      {"S,0,N,0,20000,0,T,0,0,0,10000,5000,0,0", "Allowable47", "3000"},     // 2900
+      {"S,0,N,0,36050,0,T,0,0,0,0,0,0,0", "TotalTaxDue", "5527"},            // 5534
+      {"S,0,N,0,11060,0,T,0,0,0,0,0,0,0", "TotalTaxDue", "752"},             // 754
+      {"H,1,N,0,5010,0,T,0,0,0,0,0,0,0", "EarnedIncomeCredit", "926"},       // 929
+      {"H,1,N,0,12210,0,T,0,0,0,0,0,0,0", "EarnedIncomeCredit", "1432"},     // 1430
+  };
+  std::string input = std::string(header) + "\n";
+  for (const Case& c : cases) input += std::string(c.row) + "\n";
+  const Outcome r = Estimate(input);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto rows = Rows(r.out);
+  ASSERT_EQ(rows.size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(rows[i].at(cases[i].result), cases[i].here) << cases[i].row;
 }
 
 // --columns lists every input column, one a line within 80 columns, and the
@@ -392,14 +536,15 @@ TEST(EstimateCommand, MalformedRowsAreSkippedWithTheLineTheyBeganOn) {
       "i,\"3");  // line 10: never closed
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
-            "est1040: -:4: 2 values where the header has 3\n"
-            "est1040: -:5: 4 values where the header has 3\n"
-            "est1040: -:6: column W2Wages1: quote inside an unquoted value\n"
-            "est1040: -:7: column W2Wages1: text after the closing quote\n"
-            "est1040: -:8: column W2Wages1: out of range 0 to 99999\n"
-            "est1040: -:8: column W2Withheld1: not a whole number\n"
-            "est1040: -:10: column W2Wages1: quoted value not closed before the end of the input\n"
-            "est1040: -:10: 2 values where the header has 3\n");
+            "est1040: -:4: CaseId c: 2 values where the header has 3\n"
+            "est1040: -:5: CaseId d: 4 values where the header has 3\n"
+            "est1040: -:6: CaseId e: column W2Wages1: quote inside an unquoted value\n"
+            "est1040: -:7: CaseId f: column W2Wages1: text after the closing quote\n"
+            "est1040: -:8: CaseId g: column W2Wages1: out of range 0 to 99999\n"
+            "est1040: -:8: CaseId g: column W2Withheld1: not a whole number\n"
+            "est1040: -:10: CaseId i: column W2Wages1: quoted value not closed before the end of "
+            "the input\n"
+            "est1040: -:10: CaseId i: 2 values where the header has 3\n");
   std::vector<std::string> lines = Lines(r.out);
   ASSERT_EQ(lines.size(), 4u);  // "a\nb" spans two output lines
   EXPECT_EQ(lines[2].substr(0, 7), "b\",1,1,");

@@ -82,16 +82,17 @@ TEST(EstimatePieces, RecordsAndTheirLines) {
   EXPECT_NE(r.out.find("\nc,3,"), std::string::npos);
   const Outcome bad = Estimate(Inputs()[6].second, 1, 5);
   EXPECT_EQ(bad.err,
-            "est1040: -:2: 2 values where the header has 3\n"
-            "est1040: -:3: 4 values where the header has 3\n"
-            "est1040: -:4: column W2Wages1: quote inside an unquoted value\n"
-            "est1040: -:5: column W2Wages1: text after the closing quote\n"
-            "est1040: -:6: column W2Wages1: out of range 0 to 99999\n"
-            "est1040: -:6: column FilingStatus: not one of S M P H Q\n"
-            "est1040: -:8: column W2Wages1: not a whole number\n"
-            "est1040: -:9: column FilingStatus: not one of S M P H Q\n"
-            "est1040: -:10: column W2Wages1: quoted value not closed before the end of the input\n"
-            "est1040: -:10: 2 values where the header has 3\n");
+            "est1040: -:2: CaseId a: 2 values where the header has 3\n"
+            "est1040: -:3: CaseId b: 4 values where the header has 3\n"
+            "est1040: -:4: CaseId c: column W2Wages1: quote inside an unquoted value\n"
+            "est1040: -:5: CaseId d: column W2Wages1: text after the closing quote\n"
+            "est1040: -:6: CaseId e: column W2Wages1: out of range 0 to 99999\n"
+            "est1040: -:6: CaseId e: column FilingStatus: not one of S M P H Q\n"
+            "est1040: -:8: CaseId g: column W2Wages1: not a whole number\n"
+            "est1040: -:9: CaseId h: column FilingStatus: not one of S M P H Q\n"
+            "est1040: -:10: CaseId i: column W2Wages1: quoted value not closed before the end of "
+            "the input\n"
+            "est1040: -:10: CaseId i: 2 values where the header has 3\n");
   EXPECT_NE(bad.out.find("\nf,12,"), std::string::npos) << bad.out;
   const Outcome ends = Estimate(Inputs()[5].second, 1, 3);
   EXPECT_EQ(ends.status, 0) << ends.err;

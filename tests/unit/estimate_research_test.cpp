@@ -76,33 +76,46 @@ std::map<std::string, long> PlainResults(const std::string& header, const std::s
   return results;
 }
 
-TEST(MarginalRate, ExactQuotientToTwoDecimalsHalvesToEven) {
+TEST(MarginalRate, ExactQuotientToTheDecimalAtWhichADollarShows) {
   struct Case {
     int64_t difference;
-    int32_t delta;
+    int32_t width;
     const char* text;
   };
   const Case cases[] = {
-      {28, 100, "28.00"},    {-2106, 10000, "-21.06"},
-      {0, 100, "0.00"},      {1, 3, "33.33"},
-      {2, 3, "66.67"},       {-2, 3, "-66.67"},
-      {1, 20000, "0.00"},    {3, 20000, "0.02"},
-      {5, 20000, "0.02"},    {7, 20000, "0.04"},
-      {-1, 20000, "0.00"},   {-3, 20000, "-0.02"},
-      {-1, 100000, "-0.00"}, {1500000, 1, "150000000.00"},
-      {-13, 100, "-13.00"},
+      // The default window: a dollar is 0.05 points, two decimals.
+      {575, 2000, "28.75"},
+      {-370, 2000, "-18.50"},
+      {264, 2000, "13.20"},
+      {0, 2000, "0.00"},
+      {1, 2000, "0.05"},
+      // Narrower windows carry fewer decimals: none at 100 dollars or less.
+      {29, 200, "14.5"},
+      {57, 200, "28.5"},
+      {1, 200, "0.5"},
+      {28, 100, "28"},
+      {1, 2, "50"},
+      {-1, 2, "-50"},
+      {1, 1, "100"},
+      // Halves to even at the last decimal.
+      {1, 300, "0.3"},
+      {2, 300, "0.7"},
+      {1, 8, "12"},
+      {3, 8, "38"},
+      {-1, 8, "-12"},
+      // Wider windows, more decimals.
+      {2821, 20000, "14.105"},
+      {1000000, 1099998, "90.90926"},
   };
   for (const Case& c : cases) {
     char text[40];
-    const std::string got(text, PutMarginalRate(text, c.difference, c.delta));
-    // -0.001 rounds to 0: no sign for it.
-    EXPECT_EQ(got, std::string(c.text) == "-0.00" ? "0.00" : c.text)
-        << c.difference << " / " << c.delta;
+    const std::string got(text, PutMarginalRate(text, c.difference, c.width));
+    EXPECT_EQ(got, c.text) << c.difference << " / " << c.width;
   }
 }
 
 // Households at the steps of the credit, the care credit, the deduction,
-// the brackets and the self-employment tax, each with the amount raised.
+// the brackets and the self-employment tax, each rate over a window.
 const char* const kHeader =
     "CaseId,FilingStatus,EicChildren,ChildBorn1993,ChildHealthInsurance,CareDependents,"
     "DependentCarePaid,W2Wages1,W2Wages2,W2Owner2,BusinessIncome,GainInterestDividends,"
@@ -113,34 +126,32 @@ struct MarginalCase {
   const char* row;  // the values of kHeader
   const char* column;
   int32_t delta;
-  bool downward;  // the raise would pass the column's limit
+  int32_t low;  // where the window starts
 };
 
 const MarginalCase kMarginalCases[] = {
-    {"credit rises into its plateau", "a,S,1,N,0,0,0,7700,0,T,0,0,0", "W2Wages1", 100, false},
-    {"plateau into the fall, two children", "b,H,2,N,0,0,0,12150,0,T,0,0,0", "W2Wages1", 100,
-     false},
+    {"credit rises into its plateau", "a,S,1,N,0,0,0,7700,0,T,0,0,0", "W2Wages1", 100, 7600},
+    {"plateau into the fall, two children", "b,H,2,N,0,0,0,12150,0,T,0,0,0", "W2Wages1", 1000,
+     11150},
     {"fall with the young-child and health parts", "c,H,2,Y,500,0,0,18000,0,T,0,0,0", "W2Wages1",
-     100, false},
-    {"the credit's income limit", "d,S,1,N,0,0,0,23000,0,T,0,0,0", "W2Wages1", 100, false},
+     1000, 17000},
+    {"the credit's income limit", "d,S,1,N,0,0,0,23000,0,T,0,0,0", "W2Wages1", 100, 22900},
     {"interest moves the credit's base", "e,S,1,N,0,0,0,10000,0,T,0,2150,0",
-     "GainInterestDividends", 100, false},
-    {"the care rate steps", "f,M,0,N,0,1,3000,30000,9950,S,0,0,0", "W2Wages2", 100, false},
-    {"tax begins past the deduction", "g,S,0,N,0,0,0,6000,0,T,0,0,0", "W2Wages1", 100, false},
+     "GainInterestDividends", 1000, 1150},
+    {"the care rate steps", "f,M,0,N,0,1,3000,30000,9950,S,0,0,0", "W2Wages2", 100, 9850},
     {"itemized passes the standard", "h,S,0,N,0,0,0,40000,0,T,0,0,3650", "MortgageInterest", 100,
-     false},
-    {"single 15% into 28%", "i,S,0,N,0,0,0,28100,0,T,0,0,0", "W2Wages1", 100, false},
-    {"joint 28% into 31%", "j,M,0,N,0,0,0,99999,0,T,0,0,0", "W2Wages2", 3, false},
-    {"self-employment tax begins", "k,S,0,N,0,0,0,0,0,T,400,0,0", "BusinessIncome", 50, false},
-    {"self-employment tax past its wage base", "l,S,0,N,0,0,0,0,0,T,62300,0,0", "BusinessIncome",
-     100, false},
-    {"a business loss", "m,S,1,N,0,0,0,9000,0,T,-3000,0,0", "BusinessIncome", 7, false},
-    {"downward at the amount's limit", "n,S,0,N,0,0,0,99950,0,T,0,0,0", "W2Wages1", 100, true},
-    {"downward at the business limit", "o,H,0,N,0,0,0,0,0,T,999999,0,0", "BusinessIncome", 9, true},
-    {"just within the limit goes up", "p,S,0,N,0,0,0,99899,0,T,0,0,0", "W2Wages1", 100, false},
+     3550},
+    {"joint 28% into 31%, an odd window", "j,M,0,N,0,0,0,99999,0,T,0,0,0", "W2Wages2", 3, 0},
+    {"self-employment tax begins", "k,S,0,N,0,0,0,0,0,T,400,0,0", "BusinessIncome", 50, 350},
+    {"a business loss", "m,S,1,N,0,0,0,9000,0,T,-3000,0,0", "BusinessIncome", 7, -3007},
+    {"at the amount's top the window ends there", "n,S,0,N,0,0,0,99950,0,T,0,0,0", "W2Wages1", 100,
+     99799},
+    {"at the business top", "o,H,0,N,0,0,0,0,0,T,999999,0,0", "BusinessIncome", 9, 999981},
+    {"at the business bottom", "o,H,0,N,0,0,0,0,0,T,-99999,0,0", "BusinessIncome", 1000, -99999},
+    {"just within the top stays centred", "p,S,0,N,0,0,0,98999,0,T,0,0,0", "W2Wages1", 1000, 97999},
 };
 
-TEST(EstimateMarginal, EachRateIsTheDifferenceOfTwoPlainEstimates) {
+TEST(EstimateMarginal, EachRateIsTheSlopeBetweenTwoPlainEstimates) {
   const std::vector<std::string> names = Split(kHeader);
   for (const MarginalCase& c : kMarginalCases) {
     SCOPED_TRACE(c.what);
@@ -148,18 +159,14 @@ TEST(EstimateMarginal, EachRateIsTheDifferenceOfTwoPlainEstimates) {
     size_t at = 0;
     while (at < names.size() && names[at] != c.column) ++at;
     ASSERT_LT(at, names.size());
-    std::vector<std::string> moved = base;
-    moved[at] = std::to_string(std::atol(base[at].c_str()) + (c.downward ? -c.delta : c.delta));
-    std::map<std::string, long> here = PlainResults(kHeader, c.row);
-    std::map<std::string, long> there = PlainResults(kHeader, Join(moved));
-    if (c.downward) std::swap(here, there);  // from the lower value up
+    std::vector<std::string> low = base, high = base;
+    low[at] = std::to_string(c.low);
+    high[at] = std::to_string(c.low + 2 * c.delta);
+    std::map<std::string, long> there = PlainResults(kHeader, Join(high));
+    std::map<std::string, long> here = PlainResults(kHeader, Join(low));
     const auto rate = [&](long difference) {
-      // The quotients here are never a half hundredth, where %.2f of a
-      // double could round the other way.
-      EXPECT_NE(std::abs(difference * 10000 % c.delta) * 2, c.delta);
       char text[40];
-      std::snprintf(text, sizeof text, "%.2f", 100.0 * static_cast<double>(difference) / c.delta);
-      return std::string(text) == "-0.00" ? std::string("0.00") : std::string(text);
+      return std::string(text, PutMarginalRate(text, difference, 2 * c.delta));
     };
     const std::string want = rate((there["TotalTaxDue"] - there["EarnedIncomeCredit"]) -
                                   (here["TotalTaxDue"] - here["EarnedIncomeCredit"])) +
@@ -178,19 +185,76 @@ TEST(EstimateMarginal, EachRateIsTheDifferenceOfTwoPlainEstimates) {
   }
 }
 
-TEST(EstimateMarginal, TheRatesOfTheCreditsRangesHaveTheirSigns) {
-  // One child: the credit's rise, below the deduction and exemption (a
-  // negative rate), its plateau (the 15% bracket alone) and its fall (the
-  // bracket and the credit's 13.21% together).
-  const std::string input =
-      "CaseId,EicChildren,W2Wages1\nrise,1,3000\nplateau,1,9000\nfall,1,15000\n";
-  const Outcome r = Estimate({"--marginal", "W2Wages1"}, input);
-  ASSERT_EQ(r.status, 0) << r.err;
-  const std::vector<std::string> lines = Lines(r.out);
-  ASSERT_EQ(lines.size(), 4u);
-  EXPECT_TRUE(lines[1].ends_with(",-18.00,0.00,-18.00")) << lines[1];
-  EXPECT_TRUE(lines[2].ends_with(",15.00,0.00,15.00")) << lines[2];
-  EXPECT_TRUE(lines[3].ends_with(",29.00,0.00,29.00")) << lines[3];
+// The rates at the default window against the slopes of the rules: each
+// within 0.05 points for each whole-dollar figure that moves over the
+// window (the tax, each part of the credit, the self-employment tax), at
+// a kink the two slopes weighted by the window's share on either side.
+TEST(EstimateMarginal, TheDefaultWindowReadsTheSlopesOfTheRules) {
+  struct Case {
+    const char* what;
+    const char* row;  // FilingStatus,EicChildren,ChildBorn1993,ChildHealthInsurance,W2Wages1,
+                      // OtherEarned,BusinessIncome,UnearnedIncome
+    const char* column;
+    double tax, se;  // the slopes, in per cent
+    int figures;     // whole-dollar figures of the tax after credits that move
+  };
+  // A head of household with one child pays tax from 10150 (the deduction
+  // 5450 and two exemptions); the credit rises at 18.5% to 7750, stays at
+  // 1434 to 12200 and falls at 13.21% to 23050.
+  const Case cases[] = {
+      {"credit rises, no tax", "H,1,N,0,4000,0,0,0", "W2Wages1", -18.5, 0, 1},
+      {"credit rises, at the column's bottom", "H,1,N,0,0,0,0,0", "W2Wages1", -18.5, 0, 1},
+      {"two children, young-child part", "H,2,Y,0,0,3000,0,0", "OtherEarned", -24.5, 0, 2},
+      {"plateau with tax", "H,1,N,0,11175,0,0,0", "W2Wages1", 15, 0, 1},
+      {"a kink: the fall starts at the middle", "H,1,N,0,12200,0,0,0", "W2Wages1", (15 + 28.21) / 2,
+       0, 2},
+      {"credit falls, one child", "H,1,N,0,17000,0,0,0", "W2Wages1", 28.21, 0, 2},
+      {"credit falls, two children", "H,2,N,0,0,17000,0,0", "OtherEarned", 28.75, 0, 2},
+      {"all three parts fall", "H,2,Y,500,17000,0,0,0", "W2Wages1", 15 + 13.75 + 3.55 + 4.25, 0, 4},
+      {"unearned income: below 12200 the credit stays", "H,1,N,0,9000,0,0,2175", "UnearnedIncome",
+       15, 0, 1},
+      {"unearned income moves the credit's base", "H,1,N,0,9000,0,0,7000", "UnearnedIncome", 28.21,
+       0, 2},
+      {"single, 28% bracket", "S,0,N,0,40000,0,0,0", "W2Wages1", 28, 0, 1},
+      {"single, 31% bracket at the column's top", "S,0,N,0,99999,0,0,0", "W2Wages1", 31, 0, 1},
+      {"joint, 15% bracket", "M,0,N,0,0,30000,0,0", "OtherEarned", 15, 0, 1},
+      {"self-employment within its wage base", "S,0,N,0,0,0,30000,0", "BusinessIncome", 28, 14.1296,
+       1},
+      {"self-employment past its wage base", "S,0,N,0,0,0,80000,0", "BusinessIncome", 31, 2.67815,
+       1},
+      {"self-employment under the credit", "H,1,N,0,0,0,17000,0", "BusinessIncome", 28.21, 14.1296,
+       2},
+      {"unearned income above the credit", "S,0,N,0,20000,0,0,30000", "UnearnedIncome", 28, 0, 1},
+  };
+  std::string input =
+      "CaseId,FilingStatus,EicChildren,ChildBorn1993,ChildHealthInsurance,W2Wages1,OtherEarned,"
+      "BusinessIncome,UnearnedIncome\n";
+  for (const Case& c : cases) input += std::string("x,") + c.row + "\n";
+  for (const char* column : {"W2Wages1", "OtherEarned", "BusinessIncome", "UnearnedIncome"}) {
+    const Outcome r = Estimate({"--marginal", column}, input);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 1 + std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+      const Case& c = cases[i];
+      if (std::string(c.column) != column) continue;
+      SCOPED_TRACE(c.what);
+      const std::vector<std::string> cells = Split(lines[1 + i]);
+      ASSERT_GE(cells.size(), 3u);
+      const double tax = std::atof(cells[cells.size() - 3].c_str());
+      const double se = std::atof(cells[cells.size() - 2].c_str());
+      const double net = std::atof(cells[cells.size() - 1].c_str());
+      // The self-employment tax is floored from a base rounded to the
+      // dollar, which a 2000-dollar window moves by exactly 1847.
+      const double taxBound = 0.05 * c.figures, seBound = 0.05;
+      EXPECT_LT(std::abs(tax - c.tax), taxBound) << cells[cells.size() - 3];
+      EXPECT_LT(std::abs(se - c.se), seBound) << cells[cells.size() - 2];
+      EXPECT_LT(std::abs(net - (c.tax + c.se)), taxBound + (c.se != 0 ? seBound : 0))
+          << cells[cells.size() - 1];
+      // Two decimals: a dollar of the 2000-dollar window is 0.05 points.
+      EXPECT_EQ(cells.back().size() - cells.back().find('.'), 3u) << cells.back();
+    }
+  }
 }
 
 // The input of a sweep written out by hand: each row once for each value,
@@ -376,7 +440,7 @@ TEST(EstimateResearchOptions, RefusedBeforeAnyOutput) {
       {{"--delta", "5"}, "option '--delta' needs --marginal"},
       {{"--marginal", "W2Wages1", "--delta", "0"}, "above 0"},
       {{"--marginal", "W2Wages1", "--delta", "1.5"}, "whole number"},
-      {{"--marginal", "W2Wages1", "--delta", "50001"}, "takes 1 to 50000 dollars for W2Wages1"},
+      {{"--marginal", "W2Wages1", "--delta", "50000"}, "takes 1 to 49999 dollars for W2Wages1"},
       {{"--marginal", "BusinessIncome", "--delta", "550000"}, "takes 1 to 549999"},
       {{"--sweep", "W2Wages1"}, "takes COLUMN=FROM:TO:STEP"},
       {{"--sweep", "W2Wages1=0:100"}, "takes COLUMN=FROM:TO:STEP"},
@@ -386,8 +450,11 @@ TEST(EstimateResearchOptions, RefusedBeforeAnyOutput) {
       {{"--sweep", "W2Wages1=0:100000:1"}, "within 0 to 99999"},
       {{"--sweep", "W2Wages1=-1:100:1"}, "within 0 to 99999"},
       {{"--sweep", "BusinessIncome=-100000:0:1"}, "within -99999 to 999999"},
-      {{"--sweep", "W2Wages1=200:100:1"}, "FROM is above TO"},
-      {{"--sweep", "W2Wages1=0:100:0"}, "STEP is above 0"},
+      {{"--sweep", "W2Wages1=200:100:1"}, "FROM must not be above TO, not 200 above 100"},
+      {{"--sweep", "W2Wages1=0:100:0"}, "STEP must be above 0, not 0"},
+      {{"--sweep", "W2Wages1=0:100:-5"}, "STEP must be above 0, not -5"},
+      {{"--marginal", "W2Wages1", "--marginal", "OtherEarned"}, "'--marginal' is given once"},
+      {{"--sweep", "W2Wages1=0:9:1", "--sweep", "W2Wages1=0:9:1"}, "'--sweep' is given once"},
   };
   for (const auto& [args, why] : cases) {
     const Outcome r = Estimate(args, "W2Wages1\n1\n");

@@ -114,5 +114,26 @@ TEST(HeaderNames, AnUnknownNameGetsTheNearestKnownOne) {
   for (const Case& c : cases) EXPECT_EQ(NearestColumnName(c.name), c.nearest) << c.name;
 }
 
+// A refused cent names --round-cents only for the reader of the estimate,
+// the one tool that has it (open and print read with the same reader).
+TEST(RowReader, ARefusedCentNamesTheOptionOnlyWhereItIsOffered) {
+  const std::string data = "CaseId,W2Wages1\nx,1.25\n";
+  for (bool offered : {true, false}) {
+    RowLayout layout;
+    SpanEnd end;
+    std::vector<RowMessage> messages;
+    ASSERT_EQ(ReadHeader(data, true, layout, end, messages), HeaderResult::kRead);
+    RowReaderOptions options;
+    options.offerRoundCents = offered;
+    RowReader reader(layout, options);
+    reader.Start(std::string_view(data).substr(end.consumed), true, SpanEnd{});
+    EXPECT_FALSE(reader.Next(messages));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text,
+              std::string("CaseId x: column W2Wages1: whole dollars only, not 1.25") +
+                  (offered ? " (--round-cents rounds cents to dollars)" : ""));
+  }
+}
+
 }  // namespace
 }  // namespace est

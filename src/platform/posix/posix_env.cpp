@@ -853,6 +853,7 @@ OutputStream& PosixEnv::Out() {
 }
 
 bool PosixEnv::OutIsTerminal() { return ::isatty(1) == 1; }
+bool PosixEnv::InIsTerminal() { return ::isatty(0) == 1; }
 
 OutputStream& PosixEnv::Err() {
   static FdOutput err(2);

@@ -49,6 +49,7 @@ class PosixEnv : public Env {
   OutputStream& Out() override;
   OutputStream& Err() override;
   bool OutIsTerminal() override;
+  bool InIsTerminal() override;
 
  private:
   std::shared_ptr<std::vector<pid_t>> leftRunning_ = std::make_shared<std::vector<pid_t>>();

@@ -79,7 +79,9 @@ class MemoryEnv : public Env {
   OutputStream& Out() override { return output_; }
   OutputStream& Err() override { return errors_; }
   bool OutIsTerminal() override { return outIsTerminal; }
+  bool InIsTerminal() override { return inIsTerminal; }
   bool outIsTerminal = false;
+  bool inIsTerminal = false;
 
  private:
   struct Captured : OutputStream {
