@@ -517,9 +517,10 @@ TEST(OpenClient, PunctuationOutOfPlaceIsPassedOverNotGuessedAt) {
     rec.rememberedText[field::ClientName] = "LEE";
     rec.rememberedText[c.k] = c.saved;
     const std::string csv = std::string(ClientsHeader()) + ClientsRow(rec, "x");
-    const std::string why = "est1040: taxclients.csv:2: CaseId x: column " + std::string(field::Name(c.k)) +
-                            ": '" + c.saved + "' is not laid out as the form holds it (" +
-                            c.layout + ") nor typed as digits alone\n";
+    const std::string why = "est1040: taxclients.csv:2: CaseId x: column " +
+                            std::string(field::Name(c.k)) + ": '" + c.saved +
+                            "' is not laid out as the form holds it (" + c.layout +
+                            ") nor typed as digits alone\n";
     ClientRecord client;
     std::string err;
     EXPECT_EQ(Find(csv, "lee", client, &err), 2);
