@@ -91,20 +91,66 @@ void Look(Target& t) {
 
 }  // namespace
 
+namespace {
+
+// Opens and locks the record's file. A file renamed away or replaced while
+// the lock was waited for is not the one under the name: it is let go and
+// the name opened again, so that the save lands where every reader looks.
+std::unique_ptr<AppendFile> OpenLocked(Env& env, const std::string& name) {
+  for (int tries = 0;; ++tries) {
+    std::unique_ptr<AppendFile> file = env.OpenAppend(name);
+    if (!file->Lock()) {
+      // Another copy holds it: a file this open made is that copy's now.
+      throw RuntimeError(errnum::kPermissionDenied, name + " is locked by another program");
+    }
+    if (file->StillUnderName()) return file;
+    if (tries == 3)
+      throw RuntimeError(errnum::kPathFileAccess,
+                         name + " keeps being replaced by another program: nothing saved");
+  }
+}
+
+// Every file cut back to what it held before the save; the names of those
+// that could not be, for the operator to put right.
+std::string CutBack(std::vector<Target>& targets, size_t through) {
+  std::string failed;
+  for (size_t j = through + 1; j-- > 0;) {
+    if (targets[j].file->Truncate(targets[j].former)) continue;
+    failed += failed.empty() ? "" : " and ";
+    failed += targets[j].record->name;
+  }
+  return failed;
+}
+
+[[noreturn]] void ThrowCutBackFailed(const RuntimeError& e, const std::string& failed) {
+  throw RuntimeError(e.number(), e.detail() + "; " + failed +
+                                     " could not be cut back and holds part of this save");
+}
+
+}  // namespace
+
 void AppendRecords(Env& env, std::initializer_list<PendingRecord> records) {
   std::vector<Target> targets;
   targets.reserve(records.size());
+  // A save refused before anything is written leaves no new empty file
+  // behind: an empty names file would lock colleagues out as surely as a
+  // full one.
+  auto removeMade = [&] {
+    for (Target& t : targets) t.file->RemoveIfMadeEmpty();
+  };
   // Every file locked before any is looked at, in one order for every copy
   // of the program, so that no two copies saving at once each hold a file
   // the other waits for; the sizes, the writes and any cut-back are then
   // one step as other copies see them, and a cut-back never takes away a
   // record another copy appended.
-  for (const PendingRecord& r : records) {
-    Target& t = targets.emplace_back(Target{&r, env.OpenAppend(r.name)});
-    if (!t.file->Lock())
-      throw RuntimeError(errnum::kPermissionDenied, r.name + " is locked by another program");
+  try {
+    for (const PendingRecord& r : records)
+      targets.push_back(Target{&r, OpenLocked(env, r.name), 0, {}});
+    for (Target& t : targets) Look(t);
+  } catch (const RuntimeError&) {
+    removeMade();
+    throw;
   }
-  for (Target& t : targets) Look(t);
   for (size_t i = 0; i < targets.size(); ++i) {
     Target& t = targets[i];
     std::string bytes;
@@ -114,12 +160,26 @@ void AppendRecords(Env& env, std::initializer_list<PendingRecord> records) {
       // One write: a record is never torn by a second write nor interleaved
       // with another copy's.
       t.file->Write(bytes);
-    } catch (const RuntimeError&) {
+    } catch (const RuntimeError& e) {
       // What this write left, and the records before it, are taken back
       // while the locks are still held.
-      for (size_t j = i + 1; j-- > 0;) targets[j].file->Truncate(targets[j].former);
+      const std::string failed = CutBack(targets, i);
+      if (!failed.empty()) ThrowCutBackFailed(e, failed);
+      removeMade();
       throw;
     }
+  }
+  // A file renamed away or replaced after it was opened holds the record
+  // where no reader finds it: the save is taken back and reported.
+  for (const Target& t : targets) {
+    if (t.file->StillUnderName()) continue;
+    const RuntimeError moved(errnum::kPathFileAccess,
+                             t.record->name +
+                                 " was moved or replaced while the client was saved: "
+                                 "nothing saved, save again");
+    const std::string failed = CutBack(targets, targets.size() - 1);
+    if (!failed.empty()) ThrowCutBackFailed(moved, failed);
+    throw moved;
   }
 }
 

@@ -23,7 +23,7 @@ void SaveClient(Env& env, const ClientRecord& rec, unsigned save) {
   // The whole client, for opening it again; the names record stays as it
   // always was. The names file comes first, in every copy of the program:
   // the order its locks are taken in.
-  const std::string row = ClientsRow(rec, CaseIdText(now, env.ProcessId(), save));
+  const std::string row = ClientsRow(rec, CaseIdText(now, env.CopyId(), save));
   AppendRecords(env, {PendingRecord{kNamesFileName, line, {}},
                       PendingRecord{kClientsFileName, row, AppendRules{ClientsHeader(), true}}});
 }

@@ -27,6 +27,9 @@ class FaultEnv : public Env {
   // The lock of `name`, opened for appending, is not had: another program
   // holds it.
   void FailLock(const std::string& name) { lockFaults_.insert(name); }
+  // Cutting `name` back after a failed save fails (a file system that
+  // refuses the truncate).
+  void FailTruncate(const std::string& name) { truncateFaults_.insert(name); }
   // Reading `name` fails with `number` once its first `after` bytes are read
   // (57 for a device that fails part way).
   void FailReads(const std::string& name, size_t after, int number) {
@@ -42,27 +45,33 @@ class FaultEnv : public Env {
   void FillOutput(size_t room) { out_.room = room; }
 
   // --- Env ---
-  std::unique_ptr<LineSource> OpenRead(const std::string& name) override;
+  using Env::OpenInput;
+  using Env::OpenRead;
+  std::unique_ptr<LineSource> OpenRead(const std::string& name, FileOrigin* origin) override;
   std::unique_ptr<ByteSink> OpenWrite(const std::string& name) override;
   std::unique_ptr<AppendFile> OpenAppend(const std::string& name) override;
   std::unique_ptr<ByteSink> OpenPrinter() override;
   void SetWaitHook(std::function<void()> hook) override { base_.SetWaitHook(std::move(hook)); }
   DateTime Now() override { return base_.Now(); }
   long ProcessId() override { return base_.ProcessId(); }
+  std::string CopyId() override { return base_.CopyId(); }
   unsigned Cores() override { return base_.Cores(); }
   std::optional<std::string> Variable(const std::string& name) override {
     return base_.Variable(name);
   }
-  std::unique_ptr<InputStream> OpenInput(const std::string& name, int& err) override;
+  std::unique_ptr<InputStream> OpenInput(const std::string& name, int& err,
+                                         FileOrigin* origin) override;
   OutputStream& Out() override { return out_; }
   OutputStream& Err() override { return base_.Err(); }
   bool OutIsTerminal() override { return base_.OutIsTerminal(); }
+  void Notice(std::string_view line) override { base_.Notice(line); }
 
   // Used by the sinks: throws the write fault set on `name`, if any; counts
   // a printer write and throws when `printerFault` fails it.
   void CheckWrite(const std::string& name) const;
   void CheckPrinterWrite();
   bool LockFails(const std::string& name) const { return lockFaults_.count(name) != 0; }
+  bool TruncateFails(const std::string& name) const { return truncateFaults_.count(name) != 0; }
 
  private:
   void CheckOpen(const std::string& name) const;
@@ -81,6 +90,7 @@ class FaultEnv : public Env {
   std::map<std::string, int> openFaults_;
   std::map<std::string, int> writeFaults_;
   std::set<std::string> lockFaults_;
+  std::set<std::string> truncateFaults_;
   std::map<std::string, std::pair<size_t, int>> readFaults_;
   int printerWrites_ = 0;
 };

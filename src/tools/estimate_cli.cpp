@@ -484,12 +484,8 @@ std::string ParseEstimateArgs(const std::vector<std::string>& args, EstimateOpti
 }
 
 int RunEstimate(const EstimateOptions& options, Env& env) {
-  int err = 0;
-  std::unique_ptr<InputStream> in = env.OpenInput(options.file, err);
-  if (!in) {
-    Say(env, options.file + ": " + Reason(err));
-    return 2;
-  }
+  std::unique_ptr<InputStream> in = OpenInputOrSay(env, options.file);
+  if (!in) return 2;
   return EstimateRun(*in, options, env).Run();
 }
 

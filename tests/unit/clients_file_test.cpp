@@ -37,7 +37,8 @@ TEST(ClientsRowForm, CaseIdIsTheLocalDateAndTimeWithLeadingZeros) {
   EXPECT_EQ(CaseIdText({{1994, 2, 14}, 9, 5, 7}), "1994-02-14 09:05:07");
   EXPECT_EQ(CaseIdText({{2026, 12, 31}, 23, 59, 59}), "2026-12-31 23:59:59");
   // Then the copy and its save: no two saves share one.
-  EXPECT_EQ(CaseIdText({{1994, 2, 14}, 9, 5, 7}, 4711, 12), "1994-02-14 09:05:07 4711-12");
+  EXPECT_EQ(CaseIdText({{1994, 2, 14}, 9, 5, 7}, "4711.0000beef", 12),
+            "1994-02-14 09:05:07 4711.0000beef-12");
 }
 
 TEST(ClientsRowForm, TextsAreStoredForASpreadsheetAndReadBackToTheForm) {

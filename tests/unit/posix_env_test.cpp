@@ -539,7 +539,10 @@ TEST_F(PosixEnvTest, FilesWrittenInPlaceFollowOnlyTheUsersOwnLinks) {
         ADD_FAILURE() << "another user's link was followed";
       } catch (const RuntimeError& e) {
         EXPECT_EQ(e.number(), 75);
-        EXPECT_EQ(e.detail(), "printer.txt is a link of another user; it is not followed");
+        // The owner named, whatever the step.
+        EXPECT_NE(e.detail().find("printer.txt is a link of nobody"), std::string::npos)
+            << e.detail();
+        EXPECT_NE(e.detail().find("it is not followed"), std::string::npos) << e.detail();
       }
       EXPECT_EQ(Slurp("target"), "kept\r\nrec\r\n");
     }
@@ -629,8 +632,10 @@ TEST_F(PosixEnvTest, PrinterWriteFaultsCarryTheirNumbers) {
   EXPECT_EQ(ErrorOf([&] { job->Write("line\r\n"); }), 27);
   EXPECT_EQ(ErrorOf([&] { job->Write("line\r\n"); }), 27);
 
-  ::setenv("EST1040_PRINTER", dir_.c_str(), 1);  // a directory cannot be printed on
-  EXPECT_EQ(ErrorOf([&] { files_.OpenPrinter()->Write("x"); }), 25);
+  // A directory cannot be printed on, and waiting does not change that: an
+  // error with its reason, not the printer off line.
+  ::setenv("EST1040_PRINTER", dir_.c_str(), 1);
+  EXPECT_EQ(ErrorOf([&] { files_.OpenPrinter()->Write("x"); }), 75);
 }
 
 // The printer may be a FIFO that a spooler reads: with no reader yet it is
