@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "names/save_journal.h"
 #include "platform/runtime_error.h"
 
 namespace est {
@@ -132,39 +133,67 @@ std::string CutBack(std::vector<Target>& targets, size_t through) {
 void AppendRecords(Env& env, std::initializer_list<PendingRecord> records) {
   std::vector<Target> targets;
   targets.reserve(records.size());
+  // A save of several files keeps a note of itself beside them while it
+  // writes, for the next save to finish it should this copy be ended
+  // between its writes by what no program can catch.
+  std::unique_ptr<AppendFile> journal;
   // A save refused before anything is written leaves no new empty file
   // behind: an empty names file would lock colleagues out as surely as a
   // full one.
   auto removeMade = [&] {
     for (Target& t : targets) t.file->RemoveIfMadeEmpty();
+    if (journal) journal->RemoveIfMadeEmpty();
   };
   // Every file locked before any is looked at, in one order for every copy
   // of the program, so that no two copies saving at once each hold a file
   // the other waits for; the sizes, the writes and any cut-back are then
   // one step as other copies see them, and a cut-back never takes away a
   // record another copy appended.
+  std::vector<std::string> bytes;
   try {
     for (const PendingRecord& r : records)
       targets.push_back(Target{&r, OpenLocked(env, r.name), 0, {}});
+    if (targets.size() > 1) {
+      journal = OpenLocked(env, JournalName(targets.back().record->name));
+      std::vector<AppendFile*> files;
+      std::vector<std::string> names;
+      for (Target& t : targets) {
+        files.push_back(t.file.get());
+        names.push_back(t.record->name);
+      }
+      const std::string told = FinishHalfDoneSave(*journal, files, names);
+      if (!told.empty()) env.Notice("est1040: " + told);
+    }
     for (Target& t : targets) Look(t);
+    std::vector<JournalPart> parts;
+    for (Target& t : targets) {
+      std::string& b = bytes.emplace_back();
+      b.reserve(t.lead.size() + t.record->bytes.size());
+      b.append(t.lead).append(t.record->bytes);
+    }
+    for (size_t i = 0; i < targets.size(); ++i)
+      parts.push_back(JournalPart{targets[i].file.get(), targets[i].former, bytes[i]});
+    if (journal) WriteJournal(*journal, parts);
   } catch (const RuntimeError&) {
     removeMade();
     throw;
   }
+  // The note goes once the files agree again: the save whole, or taken back.
+  auto clearNote = [&] {
+    if (journal) journal->Truncate(0);
+  };
   for (size_t i = 0; i < targets.size(); ++i) {
-    Target& t = targets[i];
-    std::string bytes;
-    bytes.reserve(t.lead.size() + t.record->bytes.size());
-    bytes.append(t.lead).append(t.record->bytes);
     try {
       // One write: a record is never torn by a second write nor interleaved
       // with another copy's.
-      t.file->Write(bytes);
+      targets[i].file->Write(bytes[i]);
     } catch (const RuntimeError& e) {
       // What this write left, and the records before it, are taken back
       // while the locks are still held.
       const std::string failed = CutBack(targets, i);
+      // Kept, the note lets the next save complete what could not be cut.
       if (!failed.empty()) ThrowCutBackFailed(e, failed);
+      clearNote();
       removeMade();
       throw;
     }
@@ -179,8 +208,10 @@ void AppendRecords(Env& env, std::initializer_list<PendingRecord> records) {
                                  "nothing saved, save again");
     const std::string failed = CutBack(targets, targets.size() - 1);
     if (!failed.empty()) ThrowCutBackFailed(moved, failed);
+    clearNote();
     throw moved;
   }
+  clearNote();
 }
 
 }  // namespace est

@@ -60,6 +60,7 @@ class FaultyAppendFile : public AppendFile {
     return base_->ReadAt(buf, n, offset, err);
   }
   void Write(std::string_view bytes) override {
+    if (env_.KilledAt(name_)) throw ProgramKilled{};
     try {
       env_.CheckWrite(name_);
     } catch (const RuntimeError&) {

@@ -13,6 +13,9 @@
 
 namespace est {
 
+// What FaultEnv::KillAtWrite throws.
+struct ProgramKilled {};
+
 class FaultEnv : public Env {
  public:
   explicit FaultEnv(Env& base) : base_(base) {}
@@ -27,6 +30,11 @@ class FaultEnv : public Env {
   // The lock of `name`, opened for appending, is not had: another program
   // holds it.
   void FailLock(const std::string& name) { lockFaults_.insert(name); }
+  // The program ends at the write of `name`, before any of it lands, as
+  // SIGKILL or a power cut would end it: ProgramKilled is thrown, which no
+  // step of the program catches.
+  void KillAtWrite(const std::string& name) { killFaults_.insert(name); }
+  bool KilledAt(const std::string& name) const { return killFaults_.count(name) != 0; }
   // Cutting `name` back after a failed save fails (a file system that
   // refuses the truncate).
   void FailTruncate(const std::string& name) { truncateFaults_.insert(name); }
@@ -91,6 +99,7 @@ class FaultEnv : public Env {
   std::map<std::string, int> writeFaults_;
   std::set<std::string> lockFaults_;
   std::set<std::string> truncateFaults_;
+  std::set<std::string> killFaults_;
   std::map<std::string, std::pair<size_t, int>> readFaults_;
   int printerWrites_ = 0;
 };
