@@ -309,5 +309,27 @@ TEST_F(SharedFolder, AColleaguesPlantsAndSwapsAreRefusedByName) {
   std::cout << Slurp(dir + "/carl1.out") << Slurp(dir + "/carl2.out") << work;
 }
 
+// A file a colleague cannot use (made by an older version, mode 0600) is
+// named with its owner and what to do, in the tools and at a save, and the
+// save leaves the files as they were.
+TEST_F(SharedFolder, AFileAColleagueCannotUseNamesItsOwnerAndWhatToDo) {
+  const std::string helper = EST1040_OFFICE_HELPER;
+  const std::string dir = Folder("older", 02770);
+  ASSERT_EQ(ShellAs(ann_, "077", dir, Quote(helper) + " work . 0 ANN").first, "saves 1\n");
+  ASSERT_EQ(Shell("chmod 600 " + Quote(dir) + "/tax*").second, 0);
+  const auto [list, lrc] = ShellAs(bob_, "002", dir, ProgramPath() + " open --list");
+  EXPECT_EQ(lrc, 2);
+  EXPECT_EQ(list, "est1040: taxclients.csv belongs to " + ann_ +
+                      " and is not readable by the group: ask " + ann_ +
+                      " or the office's administrator to `chmod g+r` it\n");
+  const auto [save, src] = ShellAs(bob_, "002", dir, Quote(helper) + " work . 0 BOB");
+  EXPECT_NE(
+      save.find("70 taxnames.dat belongs to " + ann_ + " and is not writable by the group: ask " +
+                ann_ + " or the office's administrator to `chmod g+rw` it"),
+      std::string::npos)
+      << save;
+  EXPECT_EQ(Lines(Slurp(dir + "/taxnames.dat")), 1);
+}
+
 }  // namespace
 }  // namespace est::term

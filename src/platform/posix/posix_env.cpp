@@ -581,7 +581,17 @@ class ReplacingSink : public ByteSink {
       fd_ = -1;
       if (::close(fd) != 0 && errno != EINTR) Fail(name_, "cannot be written", errno);
       // Over the name itself: a link there is replaced, never followed.
-      if (::rename(temp_.c_str(), name_.c_str()) != 0) Fail(name_, "cannot be replaced", errno);
+      if (::rename(temp_.c_str(), name_.c_str()) != 0) {
+        const int err = errno;
+        struct stat st {};
+        // A folder with the sticky bit keeps a colleague's file his.
+        if ((err == EPERM || err == EACCES) && ::lstat(name_.c_str(), &st) == 0 &&
+            st.st_uid != ::geteuid())
+          throw RuntimeError(errnum::kPermissionDenied,
+                             name_ + " belongs to " + LoginOf(st.st_uid) +
+                                 " and only they may replace it here: choose another name");
+        Fail(name_, "cannot be replaced", err);
+      }
       ForgetEndingRemoval();
       temp_.clear();
     } catch (...) {
