@@ -3,9 +3,12 @@
 // prints and reads the preparer's lines through the real Env, or swaps
 // links under the folder's names.
 //
-//   office_helper work DIR SECONDS TAG   saves, print jobs and custom.msg
-//                                        reads in DIR for SECONDS; prints
-//                                        "saves N" and "refused N DETAIL"
+//   office_helper work DIR SECONDS TAG [FORBIDDEN]
+//                                        saves, print jobs, custom.msg reads
+//                                        and the tools' reads of both files
+//                                        in DIR for SECONDS; prints "saves
+//                                        N", "refused N DETAIL", and "read
+//                                        FORBIDDEN N" when a read held it
 //   office_helper swap DIR COUNT TARGET NAME...
 //                                        COUNT rounds swapping a link to
 //                                        TARGET in and out under each NAME
@@ -31,7 +34,22 @@
 
 namespace {
 
-int Work(const std::string& dir, int seconds, const std::string& tag) {
+// Everything `name` holds, as the tools read it (OpenInput) and as F8's
+// report does (OpenRead).
+std::string ReadBoth(est::Env& env, const std::string& name) {
+  std::string all;
+  int err = 0;
+  if (auto in = env.OpenInput(name, err)) {
+    char buf[65536];
+    for (size_t n; (n = in->Read(buf, sizeof buf, err)) > 0;) all.append(buf, n);
+  }
+  auto lines = env.OpenRead(name);
+  for (std::string line; lines->ReadLine(line);) all += line;
+  return all;
+}
+
+int Work(const std::string& dir, int seconds, const std::string& tag,
+         const std::string& forbidden) {
   if (::chdir(dir.c_str()) != 0) return 2;
   est::PosixEnv env;
   env.lockWait = std::chrono::milliseconds(20000);
@@ -41,6 +59,7 @@ int Work(const std::string& dir, int seconds, const std::string& tag) {
   std::map<std::string, int> refused;
   unsigned saves = 0;
   unsigned count = 0;
+  unsigned forbiddenReads = 0;
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   auto attempt = [&](auto&& step) {
     try {
@@ -58,10 +77,18 @@ int Work(const std::string& dir, int seconds, const std::string& tag) {
       auto job = env.OpenPrinter();
       job->Write(tag + " " + lines[0] + "\r\n");
       job->Close();
+      if (!forbidden.empty() && lines[0].find(forbidden) != std::string::npos) ++forbiddenReads;
     });
+    for (const char* name : {"taxnames.dat", "taxclients.csv"}) {
+      attempt([&] {
+        if (!forbidden.empty() && ReadBoth(env, name).find(forbidden) != std::string::npos)
+          ++forbiddenReads;
+      });
+    }
   } while (std::chrono::steady_clock::now() < end);
   std::cout << "saves " << saves << "\n";
   for (const auto& [detail, n] : refused) std::cout << "refused " << n << " " << detail << "\n";
+  if (forbiddenReads > 0) std::cout << "read " << forbidden << " " << forbiddenReads << "\n";
   return 0;
 }
 
@@ -95,7 +122,8 @@ int Swap(const std::string& dir, long count, const std::string& target,
 
 int main(int argc, char** argv) {
   const std::vector<std::string> a(argv + 1, argv + argc);
-  if (a.size() == 4 && a[0] == "work") return Work(a[1], std::atoi(a[2].c_str()), a[3]);
+  if ((a.size() == 4 || a.size() == 5) && a[0] == "work")
+    return Work(a[1], std::atoi(a[2].c_str()), a[3], a.size() == 5 ? a[4] : "");
   if (a.size() >= 5 && a[0] == "swap")
     return Swap(a[1], std::atol(a[2].c_str()), a[3], {a.begin() + 4, a.end()});
   if (a.size() == 2 && a[0] == "setting") {

@@ -281,12 +281,12 @@ TEST_F(SharedFolder, AColleaguesPlantsAndSwapsAreRefusedByName) {
                 .second,
             0);
   const std::string rounds = std::to_string(SwapRounds());
-  const std::string race = "(" + As(carl_, "002") + Quote(helper) + " swap . " + rounds + " " +
-                           Quote(home_ + "/.bashrc") +
-                           " taxnames.dat taxclients.csv printer.txt > carl1.out & " +
-                           As(carl_, "002") + Quote(helper) + " swap . " + rounds + " " +
-                           Quote(home_ + "/secret") + " custom.msg > carl2.out & " +
-                           As(ann_, "002") + Quote(helper) + " work . 2 ANN > ann.out; wait)";
+  const std::string race =
+      "(" + As(carl_, "002") + Quote(helper) + " swap . " + rounds + " " +
+      Quote(home_ + "/.bashrc") + " taxnames.dat taxclients.csv printer.txt > carl1.out & " +
+      As(carl_, "002") + Quote(helper) + " swap . " + rounds + " " + Quote(home_ + "/secret") +
+      " custom.msg > carl2.out & " + As(ann_, "002") + Quote(helper) + " work . 2 ANN " +
+      Quote("ann's shell") + " > ann.out; wait)";
   ASSERT_EQ(Shell("cd " + Quote(dir) + " && " + race).second, 0);
   EXPECT_EQ(Slurp(home_ + "/.bashrc"), "# ann's shell\n");
   EXPECT_EQ(fs::last_write_time(home_ + "/.bashrc"), before);
@@ -299,6 +299,7 @@ TEST_F(SharedFolder, AColleaguesPlantsAndSwapsAreRefusedByName) {
   EXPECT_EQ(Lines(Slurp(dir + "/taxclients.csv")), saves + 1);
   std::istringstream lines(work);
   for (std::string line; std::getline(lines, line);) {
+    EXPECT_FALSE(line.starts_with("read ")) << "a file of hers outside the folder was read";
     if (!line.starts_with("refused ")) continue;
     const bool named = line.find(carl_) != std::string::npos ||
                        line.find("keeps changing") != std::string::npos ||
@@ -329,6 +330,26 @@ TEST_F(SharedFolder, AFileAColleagueCannotUseNamesItsOwnerAndWhatToDo) {
       std::string::npos)
       << save;
   EXPECT_EQ(Lines(Slurp(dir + "/taxnames.dat")), 1);
+  // F7 on the terminal: the same named refusal on the error screen, never
+  // the printer off line.
+  EST_REQUIRE_TMUX();
+  ASSERT_EQ(::chmod((dir + "/printer.txt").c_str(), 0600), 0);
+  TmuxSession::Options o;
+  o.prelude = "cd " + Quote(dir) + " || exit 1";
+  o.launcher = As(bob_, "002");
+  TmuxSession t(ProgramPath(), {}, o);
+  ASSERT_NO_FATAL_FAILURE(PassTitleScreen(t));
+  ASSERT_TRUE(t.Type("BOB"));
+  ASSERT_TRUE(t.Key("F7"));
+  ASSERT_TRUE(t.WaitForText("Error Code :  70 ", 1, 1)) << t.ScreenText();
+  EXPECT_EQ(t.Row(2).substr(0, 80),
+            ("the printer printer.txt belongs to " + ann_ +
+             " and is not writable by the group: ask " + ann_ + " or the office's")
+                .substr(0, 80))
+      << t.ScreenText();
+  ASSERT_TRUE(t.Key("Enter"));
+  ASSERT_TRUE(t.WaitForText("BOB", 2, 55)) << t.ScreenText();
+  ExitThroughPrompt(t);
 }
 
 }  // namespace
