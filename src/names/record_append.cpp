@@ -154,7 +154,15 @@ void AppendRecords(Env& env, std::initializer_list<PendingRecord> records) {
     for (const PendingRecord& r : records)
       targets.push_back(Target{&r, OpenLocked(env, r.name), 0, {}});
     if (targets.size() > 1) {
-      journal = OpenLocked(env, JournalName(targets.back().record->name));
+      try {
+        journal = OpenLocked(env, JournalName(targets.back().record->name));
+      } catch (const RuntimeError&) {
+        // A folder where files cannot be made (the office's files made
+        // beforehand), say: the save goes on without its note, as a save
+        // of one file does.
+      }
+    }
+    if (journal) {
       std::vector<AppendFile*> files;
       std::vector<std::string> names;
       for (Target& t : targets) {
