@@ -4,7 +4,7 @@
 // links under the folder's names.
 //
 //   office_helper work DIR SECONDS TAG [FORBIDDEN]
-//                                        saves, print jobs, custom.msg reads
+//                                        saves, print jobs, exports, custom.msg reads
 //                                        and the tools' reads of both files
 //                                        in DIR for SECONDS; prints "saves
 //                                        N", "refused N DETAIL", and "read
@@ -78,6 +78,12 @@ int Work(const std::string& dir, int seconds, const std::string& tag,
       job->Write(tag + " " + lines[0] + "\r\n");
       job->Close();
       if (!forbidden.empty() && lines[0].find(forbidden) != std::string::npos) ++forbiddenReads;
+    });
+    // An export of F8: written beside the name, put in place over it.
+    attempt([&] {
+      auto exported = env.OpenWrite("export.dat");
+      exported->Write(tag + "\r\n");
+      exported->Close();
     });
     for (const char* name : {"taxnames.dat", "taxclients.csv"}) {
       attempt([&] {

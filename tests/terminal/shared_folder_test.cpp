@@ -53,8 +53,9 @@ std::string Quote(const std::string& s) {
 
 long Lines(const std::string& text) { return std::count(text.begin(), text.end(), '\n'); }
 
-// How many rounds the colleague swaps his link under each name (four names:
-// four swaps a round). EST_OFFICE_SWAP_ROUNDS sets it for a longer soak.
+// How many rounds the colleague swaps his link under each name (five names,
+// five swaps a round: 125,000 by default). EST_OFFICE_SWAP_ROUNDS sets it
+// for a longer soak.
 long SwapRounds() {
   const char* v = std::getenv("EST_OFFICE_SWAP_ROUNDS");
   return v != nullptr && std::atol(v) > 0 ? std::atol(v) : 25000;
@@ -281,12 +282,13 @@ TEST_F(SharedFolder, AColleaguesPlantsAndSwapsAreRefusedByName) {
                 .second,
             0);
   const std::string rounds = std::to_string(SwapRounds());
-  const std::string race =
-      "(" + As(carl_, "002") + Quote(helper) + " swap . " + rounds + " " +
-      Quote(home_ + "/.bashrc") + " taxnames.dat taxclients.csv printer.txt > carl1.out & " +
-      As(carl_, "002") + Quote(helper) + " swap . " + rounds + " " + Quote(home_ + "/secret") +
-      " custom.msg > carl2.out & " + As(ann_, "002") + Quote(helper) + " work . 2 ANN " +
-      Quote("ann's shell") + " > ann.out; wait)";
+  const std::string race = "(" + As(carl_, "002") + Quote(helper) + " swap . " + rounds + " " +
+                           Quote(home_ + "/.bashrc") +
+                           " taxnames.dat taxclients.csv printer.txt export.dat > carl1.out & " +
+                           As(carl_, "002") + Quote(helper) + " swap . " + rounds + " " +
+                           Quote(home_ + "/secret") + " custom.msg > carl2.out & " +
+                           As(ann_, "002") + Quote(helper) + " work . 2 ANN " +
+                           Quote("ann's shell") + " > ann.out; wait)";
   ASSERT_EQ(Shell("cd " + Quote(dir) + " && " + race).second, 0);
   EXPECT_EQ(Slurp(home_ + "/.bashrc"), "# ann's shell\n");
   EXPECT_EQ(fs::last_write_time(home_ + "/.bashrc"), before);
