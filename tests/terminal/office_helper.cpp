@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
@@ -60,6 +61,11 @@ int Work(const std::string& dir, int seconds, const std::string& tag,
   unsigned saves = 0;
   unsigned count = 0;
   unsigned forbiddenReads = 0;
+  // Each preparer's own export ("exann.dat" for ANN): in a sticky folder
+  // only its owner may replace it.
+  std::string exportName = "ex";
+  for (char c : tag.substr(0, 3)) exportName += static_cast<char>(std::tolower(c));
+  exportName += ".dat";
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   auto attempt = [&](auto&& step) {
     try {
@@ -81,7 +87,7 @@ int Work(const std::string& dir, int seconds, const std::string& tag,
     });
     // An export of F8: written beside the name, put in place over it.
     attempt([&] {
-      auto exported = env.OpenWrite("export.dat");
+      auto exported = env.OpenWrite(exportName);
       exported->Write(tag + "\r\n");
       exported->Close();
     });

@@ -284,7 +284,7 @@ TEST_F(SharedFolder, AColleaguesPlantsAndSwapsAreRefusedByName) {
   const std::string rounds = std::to_string(SwapRounds());
   const std::string race = "(" + As(carl_, "002") + Quote(helper) + " swap . " + rounds + " " +
                            Quote(home_ + "/.bashrc") +
-                           " taxnames.dat taxclients.csv printer.txt export.dat > carl1.out & " +
+                           " taxnames.dat taxclients.csv printer.txt exann.dat > carl1.out & " +
                            As(carl_, "002") + Quote(helper) + " swap . " + rounds + " " +
                            Quote(home_ + "/secret") + " custom.msg > carl2.out & " +
                            As(ann_, "002") + Quote(helper) + " work . 2 ANN " +
