@@ -306,7 +306,9 @@ TEST_F(SharedFolder, AColleaguesPlantsAndSwapsAreRefusedByName) {
     const bool named = line.find(carl_) != std::string::npos ||
                        line.find("keeps changing") != std::string::npos ||
                        line.find("keeps being replaced") != std::string::npos ||
-                       line.find("was moved or replaced") != std::string::npos;
+                       line.find("was moved or replaced") != std::string::npos ||
+                       // a read before her first save made the file
+                       line.ends_with(".dat not found") || line.ends_with(".csv not found");
     EXPECT_TRUE(named) << line;
   }
   std::cout << Slurp(dir + "/carl1.out") << Slurp(dir + "/carl2.out") << work;
