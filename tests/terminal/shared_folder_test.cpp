@@ -281,6 +281,10 @@ TEST_F(SharedFolder, AColleaguesPlantsAndSwapsAreRefusedByName) {
                     "sh -c " + Quote("printf 'Ann\\r\\nCall\\r\\nThanks\\r\\n' > custom.msg"))
                 .second,
             0);
+  // Her printer file is her own link to a file in her home, as the README
+  // allows: followed when it is hers, never when his is swapped in.
+  ASSERT_EQ(
+      ShellAs(ann_, "002", dir, "ln -s " + Quote(home_ + "/jobs.txt") + " printer.txt").second, 0);
   const std::string rounds = std::to_string(SwapRounds());
   const std::string race = "(" + As(carl_, "002") + Quote(helper) + " swap . " + rounds + " " +
                            Quote(home_ + "/.bashrc") +
@@ -293,7 +297,9 @@ TEST_F(SharedFolder, AColleaguesPlantsAndSwapsAreRefusedByName) {
   EXPECT_EQ(Slurp(home_ + "/.bashrc"), "# ann's shell\n");
   EXPECT_EQ(fs::last_write_time(home_ + "/.bashrc"), before);
   EXPECT_EQ(Slurp(home_ + "/secret"), "ANN'S SECRET LINE\n");
-  EXPECT_EQ(Slurp(dir + "/printer.txt").find("SECRET"), std::string::npos);
+  const std::string jobs = Slurp(home_ + "/jobs.txt");
+  EXPECT_EQ(jobs.find("SECRET"), std::string::npos);
+  EXPECT_EQ(jobs.substr(0, 9), "ANN Ann\r\n") << jobs;
   const std::string work = Slurp(dir + "/ann.out");
   // Every save she was told was done is in both files.
   const long saves = std::atol(work.substr(work.find("saves ") + 6).c_str());
@@ -338,6 +344,12 @@ TEST_F(SharedFolder, AFileAColleagueCannotUseNamesItsOwnerAndWhatToDo) {
   // the printer off line.
   EST_REQUIRE_TMUX();
   ASSERT_EQ(::chmod((dir + "/printer.txt").c_str(), 0600), 0);
+  // And a colleague's settings file there: passed over (his number is not
+  // shown), told once on standard error.
+  ASSERT_EQ(
+      ShellAs(carl_, "002", dir, "sh -c " + Quote("echo support=1-900-555-0199 > est1040.conf"))
+          .second,
+      0);
   TmuxSession::Options o;
   o.prelude = "cd " + Quote(dir) + " || exit 1";
   o.launcher = As(bob_, "002");
@@ -351,9 +363,13 @@ TEST_F(SharedFolder, AFileAColleagueCannotUseNamesItsOwnerAndWhatToDo) {
              " and is not writable by the group: ask " + ann_ + " or the office's")
                 .substr(0, 80))
       << t.ScreenText();
+  EXPECT_EQ(t.Row(1).find("1-900"), std::string::npos) << t.ScreenText();
   ASSERT_TRUE(t.Key("Enter"));
   ASSERT_TRUE(t.WaitForText("BOB", 2, 55)) << t.ScreenText();
   ExitThroughPrompt(t);
+  EXPECT_EQ(t.StdErr(), "est1040: est1040.conf is ignored: it belongs to " + carl_ +
+                            ", in a folder others may write (settings are taken only from your "
+                            "own files or root's)\n");
 }
 
 }  // namespace
