@@ -43,9 +43,19 @@ int RunInteractive(Env& env, const ClientRecord* opened = nullptr) {
     Say(env, e.what());
     return 2;
   }
-  App app(*console, env);
-  if (opened) app.Open(*opened);
-  return app.Run();
+  // A line for standard error (a settings file passed over) would land on
+  // the form: it waits until the terminal is given back.
+  auto* posix = dynamic_cast<PosixEnv*>(&env);
+  if (posix) posix->holdNotices = true;
+  int status;
+  {
+    App app(*console, env);
+    if (opened) app.Open(*opened);
+    status = app.Run();
+  }
+  console.reset();
+  if (posix) posix->ReleaseNotices();
+  return status;
 }
 
 // `open KEY`: the tool finds the client, the interactive program shows it.

@@ -42,11 +42,11 @@ std::string_view ClientsHeader() {
   return header;
 }
 
-std::string CaseIdText(const DateTime& t, long process, unsigned save) {
+std::string CaseIdText(const DateTime& t, std::string_view copy, unsigned save) {
   std::string out = CaseIdText(t);
   out.push_back(' ');
   char digits[24];
-  out.append(digits, std::to_chars(digits, digits + sizeof digits, process).ptr);
+  out.append(copy);
   out.push_back('-');
   out.append(digits, std::to_chars(digits, digits + sizeof digits, save).ptr);
   return out;

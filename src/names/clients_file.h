@@ -20,11 +20,11 @@ inline constexpr const char* kClientsFileName = "taxclients.csv";
 std::string_view ClientsHeader();
 // The save's local date and time, "YYYY-MM-DD HH:MM:SS".
 std::string CaseIdText(const DateTime& t);
-// The same, then the number of the copy of the program that saved and the
-// count of its saves, "1994-02-14 09:30:00 4711-1": no two saves share a
-// CaseId, from one copy or from several at once, and sorting by it sorts by
-// the time of the save.
-std::string CaseIdText(const DateTime& t, long process, unsigned save);
+// The same, then the copy of the program that saved (Env::CopyId) and the
+// count of its saves, "1994-02-14 09:30:00 4711.9f86d081-1": no two saves
+// share a CaseId, from one copy or from several at once, on one machine or
+// several, and sorting by it sorts by the time of the save.
+std::string CaseIdText(const DateTime& t, std::string_view copy, unsigned save);
 // The bytes that end or disturb a plain CSV value: separator, line ends,
 // quote. A value that holds one is quoted.
 inline constexpr auto kCsvSpecial = [] {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "names/save_journal.h"
 #include "platform/runtime_error.h"
 
 namespace est {
@@ -95,6 +96,40 @@ bool TakesRecast(Target& t) {
   return t.recast.has_value();
 }
 
+// Opens and locks the record's file. A file renamed away or replaced while
+// the lock was waited for is not the one under the name: it is let go and
+// the name opened again, so that the save lands where every reader looks.
+std::unique_ptr<AppendFile> OpenLocked(Env& env, const std::string& name) {
+  for (int tries = 0;; ++tries) {
+    std::unique_ptr<AppendFile> file = env.OpenAppend(name);
+    if (!file->Lock()) {
+      // Another copy holds it: a file this open made is that copy's now.
+      throw RuntimeError(errnum::kPermissionDenied, name + " is locked by another program");
+    }
+    if (file->StillUnderName()) return file;
+    if (tries == 3)
+      throw RuntimeError(errnum::kPathFileAccess,
+                         name + " keeps being replaced by another program: nothing saved");
+  }
+}
+
+// Every file cut back to what it held before the save; the names of those
+// that could not be, for the operator to put right.
+std::string CutBack(std::vector<Target>& targets, size_t through) {
+  std::string failed;
+  for (size_t j = through + 1; j-- > 0;) {
+    if (targets[j].file->Truncate(targets[j].former)) continue;
+    failed += failed.empty() ? "" : " and ";
+    failed += targets[j].name;
+  }
+  return failed;
+}
+
+[[noreturn]] void ThrowCutBackFailed(const RuntimeError& e, const std::string& failed) {
+  throw RuntimeError(e.number(), e.detail() + "; " + failed +
+                                     " could not be cut back and holds part of this save");
+}
+
 // The record goes on to the next file of its chain, which is locked in its
 // turn (after every file before it, in the same order for every copy of
 // the program); the file that could not take it stays locked until the end.
@@ -104,11 +139,10 @@ void GoOnToNextFile(Env& env, Target& t) {
   if (next.empty())
     throw RuntimeError(errnum::kPathFileAccess,
                        t.name + " begins with other columns: nothing saved");
+  std::unique_ptr<AppendFile> file = OpenLocked(env, next);
   t.passed.push_back(std::move(t.file));
   t.name = next;
-  t.file = env.OpenAppend(next);
-  if (!t.file->Lock())
-    throw RuntimeError(errnum::kPermissionDenied, next + " is locked by another program");
+  t.file = std::move(file);
 }
 
 // What goes before the record: the header of an empty file, or the end of
@@ -117,6 +151,10 @@ void GoOnToNextFile(Env& env, Target& t) {
 // before it stays a line that is no record.
 void Look(Env& env, Target& t) {
   const AppendRules& rules = t.record->rules;
+  // Looked at afresh each time: a save completed from its note changes what
+  // the file holds.
+  t.lead.clear();
+  t.recast.reset();
   for (;;) {
     t.former = t.file->Size();
     if (t.former == 0) {
@@ -142,40 +180,110 @@ void Look(Env& env, Target& t) {
 void AppendRecords(Env& env, std::initializer_list<PendingRecord> records) {
   std::vector<Target> targets;
   targets.reserve(records.size());
+  // A save of several files keeps a note of itself beside them while it
+  // writes, for the next save to finish it should this copy be ended
+  // between its writes by what no program can catch.
+  std::unique_ptr<AppendFile> journal;
+  // A save refused before anything is written leaves no new empty file
+  // behind: an empty names file would lock colleagues out as surely as a
+  // full one.
+  auto removeMade = [&] {
+    for (Target& t : targets) t.file->RemoveIfMadeEmpty();
+    if (journal) journal->RemoveIfMadeEmpty();
+  };
   // Every file locked before any is looked at, in one order for every copy
   // of the program, so that no two copies saving at once each hold a file
   // the other waits for; the sizes, the writes and any cut-back are then
   // one step as other copies see them, and a cut-back never takes away a
   // record another copy appended.
-  for (const PendingRecord& r : records) {
-    Target& t = targets.emplace_back();
-    t.record = &r;
-    t.file = env.OpenAppend(r.name);
-    t.name = r.name;
-    if (!t.file->Lock())
-      throw RuntimeError(errnum::kPermissionDenied, r.name + " is locked by another program");
+  std::vector<std::string> bytes;
+  std::unique_ptr<Env::SignalHold> held;
+  try {
+    for (const PendingRecord& r : records) {
+      std::unique_ptr<AppendFile> file = OpenLocked(env, r.name);
+      Target& t = targets.emplace_back();
+      t.record = &r;
+      t.name = r.name;
+      t.file = std::move(file);
+    }
+    if (targets.size() > 1) {
+      try {
+        journal = OpenLocked(env, JournalName(targets.back().record->name));
+      } catch (const RuntimeError&) {
+        // A folder where files cannot be made (the office's files made
+        // beforehand), say: the save goes on without its note, as a save
+        // of one file does.
+      }
+    }
+    // Each record's file found first (its chain followed), so that a save
+    // left half done is finished in the files it was written to.
+    for (Target& t : targets) Look(env, t);
+    if (journal) {
+      std::vector<AppendFile*> files;
+      std::vector<std::string> names;
+      for (Target& t : targets) {
+        files.push_back(t.file.get());
+        names.push_back(t.name);
+      }
+      const std::string told = FinishHalfDoneSave(*journal, files, names);
+      if (!told.empty()) {
+        env.Notice("est1040: " + told);
+        for (Target& t : targets) Look(env, t);
+      }
+    }
+    for (Target& t : targets) {
+      std::string& b = bytes.emplace_back();
+      b.reserve(t.lead.size() + t.Bytes().size());
+      b.append(t.lead).append(t.Bytes());
+    }
+    // A signal that would end the program waits until every file has its
+    // record (or every file is cut back): ended between two writes, the
+    // program would leave the client in one file only.
+    held = env.HoldEndingSignals();
+    if (journal) {
+      std::vector<JournalPart> parts;
+      for (size_t i = 0; i < targets.size(); ++i)
+        parts.push_back(JournalPart{targets[i].file.get(), targets[i].former, bytes[i]});
+      WriteJournal(*journal, parts);
+    }
+  } catch (const RuntimeError&) {
+    removeMade();
+    throw;
   }
-  for (Target& t : targets) Look(env, t);
-  // A signal that would end the program waits until every file has its
-  // record (or every file is cut back): ended between two writes, the
-  // program would leave the client in one file only.
-  const std::unique_ptr<Env::SignalHold> held = env.HoldEndingSignals();
+  // The note goes once the files agree again: the save whole, or taken back.
+  auto clearNote = [&] {
+    if (journal) journal->Truncate(0);
+  };
   for (size_t i = 0; i < targets.size(); ++i) {
-    Target& t = targets[i];
-    std::string bytes;
-    bytes.reserve(t.lead.size() + t.Bytes().size());
-    bytes.append(t.lead).append(t.Bytes());
     try {
       // One write: a record is never torn by a second write nor interleaved
       // with another copy's.
-      t.file->Write(bytes);
-    } catch (const RuntimeError&) {
+      targets[i].file->Write(bytes[i]);
+    } catch (const RuntimeError& e) {
       // What this write left, and the records before it, are taken back
       // while the locks are still held.
-      for (size_t j = i + 1; j-- > 0;) targets[j].file->Truncate(targets[j].former);
+      const std::string failed = CutBack(targets, i);
+      // Kept, the note lets the next save complete what could not be cut.
+      if (!failed.empty()) ThrowCutBackFailed(e, failed);
+      clearNote();
+      removeMade();
       throw;
     }
   }
+  // A file renamed away or replaced after it was opened holds the record
+  // where no reader finds it: the save is taken back and reported.
+  for (const Target& t : targets) {
+    if (t.file->StillUnderName()) continue;
+    const RuntimeError moved(errnum::kPathFileAccess,
+                             t.name +
+                                 " was moved or replaced while the client was saved: "
+                                 "nothing saved, save again");
+    const std::string failed = CutBack(targets, targets.size() - 1);
+    if (!failed.empty()) ThrowCutBackFailed(moved, failed);
+    clearNote();
+    throw moved;
+  }
+  clearNote();
 }
 
 }  // namespace est

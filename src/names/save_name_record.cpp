@@ -23,7 +23,7 @@ void SaveClient(Env& env, const ClientRecord& rec, unsigned save) {
   // The whole client, for opening it again; the names record stays as it
   // always was. The names file comes first, in every copy of the program:
   // the order its locks are taken in.
-  const std::string caseId = CaseIdText(now, env.ProcessId(), save);
+  const std::string caseId = CaseIdText(now, env.CopyId(), save);
   const std::string row = ClientsRow(rec, caseId);
   // A clients file of another version takes the row in its own columns;
   // one that lacks a column of the row is continued in the next file.

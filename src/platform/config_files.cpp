@@ -53,10 +53,20 @@ std::string ShownConfigFolders(Env& env) {
 
 bool NotThere(int err) { return err == ENOENT || err == ENOTDIR; }
 
+bool PassedOver(Env& env, const std::string& path, const FileOrigin& origin) {
+  if (origin.plantedBy.empty()) return false;
+  env.Notice("est1040: " + path + " is ignored: it belongs to " + origin.plantedBy +
+             ", in a folder others may write (settings are taken only from your own files or "
+             "root's)");
+  return true;
+}
+
 std::unique_ptr<LineSource> OpenConfigFile(Env& env, const std::string& name, std::string* path) {
   for (const std::string& folder : ConfigFolders(env)) {
     try {
-      std::unique_ptr<LineSource> source = env.OpenRead(folder + name);
+      FileOrigin origin;
+      std::unique_ptr<LineSource> source = env.OpenRead(folder + name, &origin);
+      if (PassedOver(env, folder + name, origin)) continue;
       if (path) *path = folder + name;
       return source;
     } catch (const RuntimeError& e) {
@@ -73,7 +83,9 @@ std::string ReadSetting(Env& env, const std::string& variable, std::string_view 
     return *value;
   for (const std::string& folder : ConfigFolders(env)) {
     try {
-      std::unique_ptr<LineSource> lines = env.OpenRead(folder + kSettingsFile);
+      FileOrigin origin;
+      std::unique_ptr<LineSource> lines = env.OpenRead(folder + kSettingsFile, &origin);
+      if (PassedOver(env, folder + kSettingsFile, origin)) continue;
       std::string line;
       while (lines->ReadLine(line)) {
         const std::string_view text = Trimmed(line);

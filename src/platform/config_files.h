@@ -33,7 +33,12 @@ std::string ShownConfigFolders(Env& env);
 // file is not in that folder (ENOENT, ENOTDIR).
 bool NotThere(int err);
 
-// `name` from the first folder that has it (Env::OpenRead). Throws
+// Whether a settings file that was opened is passed over: one another user
+// may have planted (FileOrigin), told on standard error once (Env::Notice).
+bool PassedOver(Env& env, const std::string& path, const FileOrigin& origin);
+
+// `name` from the first folder that has it (Env::OpenRead), passing over
+// one that another user planted in a shared folder. Throws
 // RuntimeError 53, "NAME not found in ./, ~/.config/est1040/ or ...", when
 // none has it; a file that is there but cannot be read is that file's error.
 // `path`, when given, receives the file's path ("custom.msg" when it is the

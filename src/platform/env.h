@@ -108,6 +108,21 @@ class AppendFile {
   virtual void Write(std::string_view bytes) = 0;
   // Cuts the file back to `size` and flushes that; false when it cannot.
   virtual bool Truncate(uint64_t size) = 0;
+  // Whether the file opened is still the one under its name: false once it
+  // was renamed away, removed or replaced (by another program, or a
+  // colleague in a shared folder), when what is written would land in a
+  // file nobody looks in.
+  virtual bool StillUnderName() { return true; }
+  // A file that this open made, still empty and still under its name, is
+  // removed again: a save that was refused leaves no new file behind.
+  virtual void RemoveIfMadeEmpty() {}
+};
+
+// Who placed a file that was opened to be read: in a folder that other users
+// may write, the login of its owner when that is neither the user nor root
+// (a file a colleague may have planted); empty otherwise.
+struct FileOrigin {
+  std::string plantedBy;
 };
 
 class Env {
@@ -118,14 +133,25 @@ class Env {
   // RuntimeError with the error table's number when the file system refuses.
   // No open waits: a name that is not a regular file (a FIFO, a device) is
   // refused with 75, "NAME is not a regular file".
-  virtual std::unique_ptr<LineSource> OpenRead(const std::string& name) = 0;
+  // In a folder that other users may write, no name is followed through
+  // another user's link, no file with more than one link is opened, and no
+  // FIFO or device of another user is written; each is refused with 75,
+  // naming the owner. A file the user may not open names its owner and
+  // what to do. `origin`, when given, tells who placed the file.
+  virtual std::unique_ptr<LineSource> OpenRead(const std::string& name, FileOrigin* origin) = 0;
+  std::unique_ptr<LineSource> OpenRead(const std::string& name) { return OpenRead(name, nullptr); }
   // Written whole or not at all: the bytes land under the name at Close, a
-  // new file readable and writable by the owner only. Until then, and when
+  // new file readable and writable by the owner only (and by the folder's
+  // group, in a folder the group may write and others may not). Until then, and when
   // a Write or Close fails or the sink goes without Close, the name keeps
   // what it held.
   virtual std::unique_ptr<ByteSink> OpenWrite(const std::string& name) = 0;
   // Opens a regular file for appending, created mode 0600 when it is not
-  // there. Throws RuntimeError as the opens above.
+  // there (0660 and the folder's group in a folder the group may write and
+  // others may not). In a folder others may write, a file that users
+  // outside the folder's group could read or write is made private first
+  // when it is the user's own, and refused (70, naming its owner) when it
+  // is not. Throws RuntimeError as the opens above.
   virtual std::unique_ptr<AppendFile> OpenAppend(const std::string& name) = 0;
   // Holds back the signals that would end the program while the hold lives;
   // one that comes meanwhile is acted on when it goes. A save holds them over
@@ -150,6 +176,10 @@ class Env {
   Date Today() { return Now().date; }
   // This process's number, told apart from every other copy running now.
   virtual long ProcessId() = 0;
+  // This copy of the program told apart from every other, on this machine,
+  // in a container or on another machine sharing the folder: its process
+  // number and a random part drawn once ("4711.9f86d081").
+  virtual std::string CopyId() { return std::to_string(ProcessId()); }
   // The processor cores this process may run on; at least 1.
   virtual unsigned Cores() = 0;
   // An environment variable of the process ("HOME", "EST1040_SUPPORT"), or
@@ -160,7 +190,13 @@ class Env {
   // standard input: nullptr with `err` set when it cannot be opened or
   // cannot be read as a file (EISDIR for a directory). Unlike OpenRead, a
   // FIFO or a device is read.
-  virtual std::unique_ptr<InputStream> OpenInput(const std::string& name, int& err) = 0;
+  // A name in a folder others may write is opened under the rules of
+  // OpenRead: a refusal throws RuntimeError naming it.
+  virtual std::unique_ptr<InputStream> OpenInput(const std::string& name, int& err,
+                                                 FileOrigin* origin) = 0;
+  std::unique_ptr<InputStream> OpenInput(const std::string& name, int& err) {
+    return OpenInput(name, err, nullptr);
+  }
   virtual OutputStream& Out() = 0;
   virtual OutputStream& Err() = 0;
   // Whether standard output is a terminal (bytes written there that drive
@@ -168,6 +204,10 @@ class Env {
   virtual bool OutIsTerminal() { return false; }
   // Whether standard input is a terminal (someone types what is read).
   virtual bool InIsTerminal() { return false; }
+  // One line for the operator on standard error (a settings file passed
+  // over). The interactive program holds them until the terminal is its
+  // own again.
+  virtual void Notice(std::string_view line) { Err().Write(std::string(line) + "\n"); }
 };
 
 }  // namespace est

@@ -60,6 +60,7 @@ class FaultyAppendFile : public AppendFile {
     return base_->ReadAt(buf, n, offset, err);
   }
   void Write(std::string_view bytes) override {
+    if (env_.KilledAt(name_)) throw ProgramKilled{};
     try {
       env_.CheckWrite(name_);
     } catch (const RuntimeError&) {
@@ -68,7 +69,11 @@ class FaultyAppendFile : public AppendFile {
     }
     base_->Write(bytes);
   }
-  bool Truncate(uint64_t size) override { return base_->Truncate(size); }
+  bool Truncate(uint64_t size) override {
+    return !env_.TruncateFails(name_) && base_->Truncate(size);
+  }
+  bool StillUnderName() override { return base_->StillUnderName(); }
+  void RemoveIfMadeEmpty() override { base_->RemoveIfMadeEmpty(); }
 
  private:
   FaultEnv& env_;
@@ -141,8 +146,9 @@ int FaultEnv::Bounded::Write(std::string_view bytes) {
   return ENOSPC;
 }
 
-std::unique_ptr<InputStream> FaultEnv::OpenInput(const std::string& name, int& err) {
-  std::unique_ptr<InputStream> in = base_.OpenInput(name, err);
+std::unique_ptr<InputStream> FaultEnv::OpenInput(const std::string& name, int& err,
+                                                 FileOrigin* origin) {
+  std::unique_ptr<InputStream> in = base_.OpenInput(name, err, origin);
   if (!in || inputFailsAt_ == size_t(-1)) return in;
   return std::make_unique<FaultyInput>(std::move(in), inputFailsAt_);
 }
@@ -164,9 +170,9 @@ void FaultEnv::CheckPrinterWrite() {
     throw RuntimeError(number, "the printer did not take the line");
 }
 
-std::unique_ptr<LineSource> FaultEnv::OpenRead(const std::string& name) {
+std::unique_ptr<LineSource> FaultEnv::OpenRead(const std::string& name, FileOrigin* origin) {
   CheckOpen(name);
-  std::unique_ptr<LineSource> lines = base_.OpenRead(name);
+  std::unique_ptr<LineSource> lines = base_.OpenRead(name, origin);
   auto fault = readFaults_.find(name);
   if (fault == readFaults_.end()) return lines;
   return std::make_unique<FaultyLines>(std::move(lines), name, fault->second.first,

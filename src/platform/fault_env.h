@@ -13,6 +13,9 @@
 
 namespace est {
 
+// What FaultEnv::KillAtWrite throws.
+struct ProgramKilled {};
+
 class FaultEnv : public Env {
  public:
   explicit FaultEnv(Env& base) : base_(base) {}
@@ -27,6 +30,14 @@ class FaultEnv : public Env {
   // The lock of `name`, opened for appending, is not had: another program
   // holds it.
   void FailLock(const std::string& name) { lockFaults_.insert(name); }
+  // The program ends at the write of `name`, before any of it lands, as
+  // SIGKILL or a power cut would end it: ProgramKilled is thrown, which no
+  // step of the program catches.
+  void KillAtWrite(const std::string& name) { killFaults_.insert(name); }
+  bool KilledAt(const std::string& name) const { return killFaults_.count(name) != 0; }
+  // Cutting `name` back after a failed save fails (a file system that
+  // refuses the truncate).
+  void FailTruncate(const std::string& name) { truncateFaults_.insert(name); }
   // Reading `name` fails with `number` once its first `after` bytes are read
   // (57 for a device that fails part way).
   void FailReads(const std::string& name, size_t after, int number) {
@@ -42,7 +53,9 @@ class FaultEnv : public Env {
   void FillOutput(size_t room) { out_.room = room; }
 
   // --- Env ---
-  std::unique_ptr<LineSource> OpenRead(const std::string& name) override;
+  using Env::OpenInput;
+  using Env::OpenRead;
+  std::unique_ptr<LineSource> OpenRead(const std::string& name, FileOrigin* origin) override;
   std::unique_ptr<ByteSink> OpenWrite(const std::string& name) override;
   std::unique_ptr<AppendFile> OpenAppend(const std::string& name) override;
   std::unique_ptr<SignalHold> HoldEndingSignals() override { return base_.HoldEndingSignals(); }
@@ -50,21 +63,25 @@ class FaultEnv : public Env {
   void SetWaitHook(std::function<void()> hook) override { base_.SetWaitHook(std::move(hook)); }
   DateTime Now() override { return base_.Now(); }
   long ProcessId() override { return base_.ProcessId(); }
+  std::string CopyId() override { return base_.CopyId(); }
   unsigned Cores() override { return base_.Cores(); }
   std::optional<std::string> Variable(const std::string& name) override {
     return base_.Variable(name);
   }
-  std::unique_ptr<InputStream> OpenInput(const std::string& name, int& err) override;
+  std::unique_ptr<InputStream> OpenInput(const std::string& name, int& err,
+                                         FileOrigin* origin) override;
   OutputStream& Out() override { return out_; }
   OutputStream& Err() override { return base_.Err(); }
   bool OutIsTerminal() override { return base_.OutIsTerminal(); }
   bool InIsTerminal() override { return base_.InIsTerminal(); }
+  void Notice(std::string_view line) override { base_.Notice(line); }
 
   // Used by the sinks: throws the write fault set on `name`, if any; counts
   // a printer write and throws when `printerFault` fails it.
   void CheckWrite(const std::string& name) const;
   void CheckPrinterWrite();
   bool LockFails(const std::string& name) const { return lockFaults_.count(name) != 0; }
+  bool TruncateFails(const std::string& name) const { return truncateFaults_.count(name) != 0; }
 
  private:
   void CheckOpen(const std::string& name) const;
@@ -83,6 +100,8 @@ class FaultEnv : public Env {
   std::map<std::string, int> openFaults_;
   std::map<std::string, int> writeFaults_;
   std::set<std::string> lockFaults_;
+  std::set<std::string> truncateFaults_;
+  std::set<std::string> killFaults_;
   std::map<std::string, std::pair<size_t, int>> readFaults_;
   int printerWrites_ = 0;
 };

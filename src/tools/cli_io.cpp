@@ -157,9 +157,16 @@ std::unique_ptr<ByteSink> ShownLines(std::unique_ptr<ByteSink> sink) {
   return std::make_unique<ShownSink>(std::move(sink));
 }
 
-std::unique_ptr<InputStream> OpenInputOrSay(Env& env, const std::string& name) {
+std::unique_ptr<InputStream> OpenInputOrSay(Env& env, const std::string& name, FileOrigin* origin) {
   int err = 0;
-  std::unique_ptr<InputStream> in = env.OpenInput(name, err);
+  std::unique_ptr<InputStream> in;
+  try {
+    in = env.OpenInput(name, err, origin);
+  } catch (const RuntimeError& e) {
+    // Refused in a shared folder: the reason names the file.
+    Say(env, e.detail());
+    return nullptr;
+  }
   if (!in) Say(env, name + ": " + Reason(err));
   return in;
 }

@@ -51,7 +51,8 @@ std::unique_ptr<ByteSink> ShownLines(std::unique_ptr<ByteSink> sink);
 
 // Opens a tool's input by name ("-" standard input), or says
 // "est1040: NAME: REASON" and gives nullptr.
-std::unique_ptr<InputStream> OpenInputOrSay(Env& env, const std::string& name);
+std::unique_ptr<InputStream> OpenInputOrSay(Env& env, const std::string& name,
+                                            FileOrigin* origin = nullptr);
 
 // Help or version text on standard output: 0, or 1 when it cannot be written
 // (with the reason on standard error).

@@ -127,7 +127,15 @@ std::unique_ptr<InputStream> OpenPreparerMessage(Env& env, std::string& name) {
   for (const std::string& folder : ConfigFolders(env)) {
     name = folder + kCustomMessageFile;
     int err = 0;
-    std::unique_ptr<InputStream> in = env.OpenInput(name, err);
+    FileOrigin origin;
+    std::unique_ptr<InputStream> in;
+    try {
+      in = env.OpenInput(name, err, &origin);
+    } catch (const RuntimeError& e) {
+      Say(env, e.detail());
+      return nullptr;
+    }
+    if (in && PassedOver(env, name, origin)) continue;
     if (in) return in;
     if (!NotThere(err)) {
       Say(env, name + ": " + Reason(err));

@@ -510,12 +510,8 @@ int RunEstimate(const EstimateOptions& options, Env& env) {
     Say(env,
         "reading clients from standard input: a header line, then a row for each; "
         "end them with Ctrl-D");
-  int err = 0;
-  std::unique_ptr<InputStream> in = env.OpenInput(options.file, err);
-  if (!in) {
-    Say(env, options.file + ": " + Reason(err));
-    return 2;
-  }
+  std::unique_ptr<InputStream> in = OpenInputOrSay(env, options.file);
+  if (!in) return 2;
   return EstimateRun(*in, options, env).Run();
 }
 

@@ -300,7 +300,8 @@ TEST(ClientsFile, AFailedWriteToTheNextFileTakesBackTheNamesLine) {
   ASSERT_NO_FATAL_FAILURE(KeyAndSaveShowingAnError(r, detail));
   EXPECT_EQ(r.mem.files()["taxnames.dat"], kNamesBefore);
   EXPECT_EQ(r.mem.files()["taxclients.csv"], older);
-  EXPECT_EQ(r.mem.files()["taxclients-2.csv"], "");
+  // The next file it made for the save is gone again.
+  EXPECT_FALSE(r.mem.HasFile("taxclients-2.csv"));
   EXPECT_NE(detail.find("taxclients-2.csv"), std::string::npos) << detail;
   EXPECT_EQ(r.Text(2, 55, 11), "SMITH, JOHN");
 }
@@ -316,10 +317,95 @@ TEST(ClientsFile, WhenNoFileOfTheChainTakesTheRowNothingIsSaved) {
   ASSERT_NO_FATAL_FAILURE(KeyAndSaveShowingAnError(r, detail));
   for (int n = 1; n <= kClientsFiles; ++n) EXPECT_EQ(r.mem.files()[ClientsFileName(n)], older);
   EXPECT_EQ(r.mem.files().count("taxclients-10.csv"), 0u);
-  EXPECT_EQ(r.mem.files()["taxnames.dat"], "");  // opened, and nothing written
+  // The names file it made for the save is gone again.
+  EXPECT_FALSE(r.mem.HasFile("taxnames.dat"));
   EXPECT_NE(detail.find("taxclients-9.csv begins with other columns"), std::string::npos) << detail;
   EXPECT_EQ(r.now().field, 1);
   EXPECT_EQ(r.Text(2, 55, 11), "SMITH, JOHN");
+}
+
+// A save that is refused makes no file: a new empty names file would lock
+// out a colleague whose umask or group differ as surely as a full one. A
+// file that was there already stays as it was.
+TEST(ClientsFile, ARefusedSaveLeavesNoNewFile) {
+  const struct {
+    const char* what;
+    std::function<void(AppRun&)> fault;
+  } cases[] = {
+      // The program holding the lock has the file open: it is there.
+      {"clients file locked",
+       [](AppRun& r) {
+         r.mem.files()["taxclients.csv"] = kClientsBefore;
+         r.mem.HoldLock("taxclients.csv");
+       }},
+      {"names write fails",
+       [](AppRun& r) { r.env.FailWrites("taxnames.dat", errnum::kDeviceIoError); }},
+      {"clients write fails",
+       [](AppRun& r) { r.env.FailWrites("taxclients.csv", errnum::kDiskFull); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    AppRun r;
+    c.fault(r);
+    std::string detail;
+    ASSERT_NO_FATAL_FAILURE(KeyAndSaveShowingAnError(r, detail));
+    EXPECT_FALSE(r.mem.HasFile("taxnames.dat")) << detail;
+    if (r.mem.HasFile("taxclients.csv")) {
+      EXPECT_EQ(r.mem.files()["taxclients.csv"], kClientsBefore) << detail;
+    }
+  }
+}
+
+// Another program renames the names file away and puts another in its
+// place. While the save waits for its lock: the save lands in the file now
+// under the name. After the names file took the line, before the save is
+// shown as done: the save is taken back and reported, never shown as done.
+TEST(ClientsFile, AFileReplacedUnderTheSaveIsNeverShownAsSaved) {
+  {
+    AppRun r;
+    r.mem.files()["taxnames.dat"] = kNamesBefore;
+    bool replaced = false;
+    r.mem.afterLock = [&](const std::string& name) {
+      if (name != "taxnames.dat" || replaced) return;
+      replaced = true;
+      r.mem.ReplaceFile("taxnames.dat", "");
+    };
+    KeyClient(r, KnownClient());
+    r.Keys({Fn(10)});
+    ASSERT_TRUE(r.Run());
+    const std::string names = r.mem.files()["taxnames.dat"];
+    EXPECT_EQ(std::count(names.begin(), names.end(), '\n'), 1) << names;
+    EXPECT_EQ(names.substr(0, 12), "\"SMITH, JOHN") << names;
+  }
+  {
+    AppRun r;
+    r.mem.files()["taxnames.dat"] = kNamesBefore;
+    r.mem.files()["taxclients.csv"] = kClientsBefore;
+    // Once the clients file is locked the names file is opened, locked and
+    // checked: the swap then comes too late for the lock to see it.
+    r.mem.afterLock = [&](const std::string& name) {
+      if (name == "taxclients.csv") r.mem.ReplaceFile("taxnames.dat", kNamesBefore);
+    };
+    std::string detail;
+    ASSERT_NO_FATAL_FAILURE(KeyAndSaveShowingAnError(r, detail));
+    EXPECT_NE(detail.find("taxnames.dat was moved or replaced"), std::string::npos) << detail;
+    EXPECT_EQ(r.mem.files()["taxnames.dat"], kNamesBefore);
+    EXPECT_EQ(r.mem.files()["taxclients.csv"], kClientsBefore);
+  }
+}
+
+// The cut-back after a failed second write can fail too (a file system
+// that refuses it): the error says so, naming the file left holding part of
+// the save, instead of claiming the save was taken back.
+TEST(ClientsFile, ACutBackThatFailsIsReported) {
+  AppRun r;
+  r.mem.files()["taxnames.dat"] = kNamesBefore;
+  r.mem.files()["taxclients.csv"] = kClientsBefore;
+  r.env.FailWrites("taxclients.csv", errnum::kDiskFull);
+  r.env.FailTruncate("taxnames.dat");
+  std::string detail;
+  ASSERT_NO_FATAL_FAILURE(KeyAndSaveShowingAnError(r, detail));
+  EXPECT_NE(detail.find("taxnames.dat could not be cut back"), std::string::npos) << detail;
 }
 
 }  // namespace

@@ -157,7 +157,7 @@ TEST_F(NamesTerminal, SharedFolderLinksAndModes) {
     ASSERT_EQ(::lchown(Path("taxnames.dat").c_str(), 65534, 65534), 0);
     ASSERT_TRUE(t_->Key("F10"));
     ASSERT_TRUE(t_->WaitForText("Error Code :  75 ", 1, 1)) << t_->ScreenText();
-    EXPECT_EQ(t_->Row(2).substr(0, 35), "taxnames.dat is a link of another u") << t_->ScreenText();
+    EXPECT_EQ(t_->Row(2).substr(0, 35), "taxnames.dat is a link of nobody; i") << t_->ScreenText();
     ASSERT_TRUE(t_->Key("Enter"));
     ASSERT_TRUE(t_->WaitForText("SMITH, JOHN", 2, 55)) << t_->ScreenText();
     EXPECT_EQ(t_->ReadFile("victim"), "not a names file\r\n");

@@ -233,7 +233,8 @@ TmuxSession::TmuxSession(const std::string& program, std::vector<std::string> ar
   if (options_.interactiveShell) {
     run << "export PS1='$ ' ENV=\nexec sh -i\n";
   } else {
-    std::string cmd = ShQuote(exe);
+    std::string cmd =
+        options_.launcher.empty() ? ShQuote(exe) : options_.launcher + " " + ShQuote(exe);
     for (const auto& a : args) cmd += " " + ShQuote(a);
     run << "exec 2>" << ShQuote(dir_ + "/stderr") << "\n";
     run << "stty -a > " << ShQuote(dir_ + "/before") << "\n";

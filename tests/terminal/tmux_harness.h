@@ -86,6 +86,10 @@ class TmuxSession {
     bool interactiveShell = false;
     // Shell lines the wrapper runs just before the program ("ulimit -f 8").
     std::string prelude;
+    // Words put before the program on its command line, a command that
+    // execs it in the same process ("setpriv --reuid=ann ... --"), shell
+    // quoted by the caller.
+    std::string launcher;
   };
 
   explicit TmuxSession(const std::string& program, std::vector<std::string> args = {});

@@ -27,6 +27,7 @@
 #include "file_size_limit.h"
 #include "names/names.h"
 #include "names/record_append.h"
+#include "platform/fault_env.h"
 #include "platform/posix/posix_env.h"
 #include "platform/runtime_error.h"
 #include "platform/scripted/memory_env.h"
@@ -38,7 +39,8 @@ TEST(ClientsRowForm, CaseIdIsTheLocalDateAndTimeWithLeadingZeros) {
   EXPECT_EQ(CaseIdText({{1994, 2, 14}, 9, 5, 7}), "1994-02-14 09:05:07");
   EXPECT_EQ(CaseIdText({{2026, 12, 31}, 23, 59, 59}), "2026-12-31 23:59:59");
   // Then the copy and its save: no two saves share one.
-  EXPECT_EQ(CaseIdText({{1994, 2, 14}, 9, 5, 7}, 4711, 12), "1994-02-14 09:05:07 4711-12");
+  EXPECT_EQ(CaseIdText({{1994, 2, 14}, 9, 5, 7}, "4711.0000beef", 12),
+            "1994-02-14 09:05:07 4711.0000beef-12");
 }
 
 TEST(ClientsRowForm, TextsAreStoredForASpreadsheetAndReadBackToTheForm) {
@@ -440,6 +442,42 @@ TEST_F(ClientsFileOnDisk, ThreeCopiesOnADiskThatFillsAndEmptiesSaveToBothFilesOr
   if (why.starts_with("skip: ")) GTEST_SKIP() << "needs a tmpfs mount (root): " << why.substr(6);
   ASSERT_TRUE(why.starts_with("ok: ")) << why;
   std::cout << why.substr(4) << "\n";
+}
+
+// A copy ended between its two writes (SIGKILL, a power cut) leaves the
+// client in the names file only; the next save finds the note it left,
+// completes the clients file first, then saves its own client, so that both
+// files hold both clients, in order. Ended before its first write, nothing
+// of it is left to complete.
+TEST(UnfinishedSave, TheNextSaveCompletesWhatAKilledCopyLeftHalfDone) {
+  const struct {
+    const char* killedAt;
+    int namesLines;
+    int clientRows;  // after the header
+  } cases[] = {{"taxclients.csv", 2, 2}, {"taxnames.dat", 1, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.killedAt);
+    MemoryEnv mem;
+    ClientRecord first;
+    first.rememberedText[field::ClientName] = "FIRST";
+    ClientRecord second;
+    second.rememberedText[field::ClientName] = "SECOND";
+    {
+      FaultEnv dying(mem);
+      dying.KillAtWrite(c.killedAt);
+      EXPECT_THROW(SaveClient(dying, first, 1), ProgramKilled);
+    }
+    SaveClient(mem, second, 2);
+    const std::string names = mem.files()["taxnames.dat"];
+    const std::string clients = mem.files()["taxclients.csv"];
+    EXPECT_EQ(std::count(names.begin(), names.end(), '\n'), c.namesLines) << names;
+    EXPECT_EQ(std::count(clients.begin(), clients.end(), '\n'), c.clientRows + 1) << clients;
+    if (c.namesLines == 2) {
+      EXPECT_LT(clients.find("4711-1,FIRST"), clients.find("4711-2,SECOND")) << clients;
+      EXPECT_EQ(mem.errors(), "est1040: an unfinished save was completed in taxclients.csv\n");
+    }
+    EXPECT_EQ(mem.files()["taxclients.csv.pending"], "");
+  }
 }
 
 }  // namespace

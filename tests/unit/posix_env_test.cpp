@@ -539,7 +539,10 @@ TEST_F(PosixEnvTest, FilesWrittenInPlaceFollowOnlyTheUsersOwnLinks) {
         ADD_FAILURE() << "another user's link was followed";
       } catch (const RuntimeError& e) {
         EXPECT_EQ(e.number(), 75);
-        EXPECT_EQ(e.detail(), "printer.txt is a link of another user; it is not followed");
+        // The owner named, whatever the step.
+        EXPECT_NE(e.detail().find("printer.txt is a link of nobody"), std::string::npos)
+            << e.detail();
+        EXPECT_NE(e.detail().find("it is not followed"), std::string::npos) << e.detail();
       }
       EXPECT_EQ(Slurp("target"), "kept\r\nrec\r\n");
     }
@@ -555,6 +558,137 @@ TEST_F(PosixEnvTest, FilesWrittenInPlaceFollowOnlyTheUsersOwnLinks) {
   }
   ASSERT_EQ(::chdir(old), 0);
   if (!root) GTEST_SKIP() << "another user's link needs root to make (lchown)";
+}
+
+// An office folder (its group may write it, others may not): every file the
+// program makes there is the group's, read and written by it, whatever the
+// umask; elsewhere the owner's alone (the tests above).
+TEST_F(PosixEnvTest, FilesMadeInAnOfficeFolderAreTheGroupsWhateverTheUmask) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a folder of another group needs root to make (chown)";
+  const std::string office = Path("office");
+  ASSERT_EQ(::mkdir(office.c_str(), 0700), 0);
+  ASSERT_EQ(::chown(office.c_str(), 0, 65534), 0);
+  ASSERT_EQ(::chmod(office.c_str(), 02770), 0);
+  const mode_t old = ::umask(077);
+  AppendRecord(files_, office + "/taxnames.dat", "rec\r\n");
+  ::setenv("EST1040_PRINTER", (office + "/printer.txt").c_str(), 1);
+  PrintJob(files_, {"line\r\n"});
+  auto exported = files_.OpenWrite(office + "/export.dat");
+  exported->Write("x\r\n");
+  exported->Close();
+  ::umask(old);
+  for (const char* name : {"taxnames.dat", "printer.txt", "export.dat"}) {
+    struct stat st {};
+    ASSERT_EQ(::stat((office + "/" + name).c_str(), &st), 0) << name;
+    EXPECT_EQ(st.st_mode & 07777, 0660u) << name;
+    EXPECT_EQ(st.st_gid, 65534u) << name;
+  }
+}
+
+// In a folder others may write, what another user placed under a name is
+// refused, naming that user: a FIFO or a device (it would carry the client's
+// data to him), a file with a second name (it may be a hard link to a file
+// of the user's elsewhere), a link to follow, and a file that users outside
+// the group may read. The user's own such file is made the group's first.
+TEST_F(PosixEnvTest, WhatAnotherUserPlantsInASharedFolderIsRefusedByName) {
+  if (::geteuid() != 0) GTEST_SKIP() << "another user's files need root to make (chown)";
+  const std::string office = Path("office");
+  ASSERT_EQ(::mkdir(office.c_str(), 0700), 0);
+  ASSERT_EQ(::chown(office.c_str(), 0, 65534), 0);
+  ASSERT_EQ(::chmod(office.c_str(), 02770), 0);
+  const std::string file = office + "/taxnames.dat";
+  const std::string elsewhere = Path("private");
+  auto detailOf = [](const std::function<void()>& step) -> std::string {
+    try {
+      step();
+    } catch (const RuntimeError& e) {
+      return std::to_string(e.number()) + " " + e.detail();
+    }
+    return "done";
+  };
+  auto save = [&] { AppendRecord(files_, file, "rec\r\n"); };
+  auto read = [&] { files_.OpenRead(file); };
+  const struct {
+    const char* what;
+    std::function<void()> plant;
+    std::function<void()> step;
+    std::string shown;
+  } cases[] = {
+      {"FIFO", [&] { ::mkfifo(file.c_str(), 0666); }, save,
+       "75 " + file + " is not a regular file"},
+      {"FIFO as the printer",
+       [&] {
+         ::mkfifo((office + "/printer.txt").c_str(), 0666);
+         ::setenv("EST1040_PRINTER", "", 1);
+         ::chdir(office.c_str());
+       },
+       [&] { PrintJob(files_, {"x"}); },
+       "75 the printer printer.txt is a FIFO of nobody in a shared folder: nothing is written to "
+       "it (name a printer in EST1040_PRINTER)"},
+      {"hard link", [&] { ::link(elsewhere.c_str(), file.c_str()); }, save,
+       "75 " + file +
+           " has 2 names (hard links): in a shared folder another user could have linked it "
+           "here; it is not opened"},
+      {"link to read", [&] { ::symlink(elsewhere.c_str(), file.c_str()); }, read,
+       "75 " + file + " is a link of nobody; it is not followed (only your own links are)"},
+      {"file open to all", [&] { Spit(file, ""), ::chmod(file.c_str(), 0666); }, save,
+       "70 " + file +
+           " belongs to nobody and may be read by users outside the group nogroup: ask nobody "
+           "or the office's administrator to `chgrp nogroup` and `chmod o-rwx` it"},
+  };
+  char cwd[4096];
+  ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Spit(elsewhere, "private\r\n");
+    ::chmod(elsewhere.c_str(), 0600);
+    c.plant();
+    for (const char* name : {"taxnames.dat", "printer.txt"})
+      ::lchown((office + "/" + name).c_str(), 65534, 65534);
+    EXPECT_EQ(detailOf(c.step), c.shown);
+    ::chdir(cwd);
+    EXPECT_EQ(Slurp(elsewhere), "private\r\n");
+    ::unlink(file.c_str());
+    ::unlink((office + "/printer.txt").c_str());
+  }
+  // The user's own file, readable by all: made the group's, then saved to.
+  Spit(file, "");
+  ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+  save();
+  EXPECT_EQ(ModeOf(file), 0660u);
+  // What another user owns is read, but its origin is told (a settings
+  // file of his is passed over above the Env).
+  ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+  FileOrigin origin;
+  files_.OpenRead(file, &origin);
+  EXPECT_EQ(origin.plantedBy, "nobody");
+}
+
+// A copy of the program is told apart from every other by its process
+// number and a random part: copies in containers, each with its own
+// process 1, do not share one.
+TEST_F(PosixEnvTest, CopyIdsDifferBetweenCopies) {
+  const std::string mine = files_.CopyId();
+  EXPECT_EQ(mine, files_.CopyId()) << "drawn once";
+  EXPECT_EQ(mine.substr(0, mine.find('.')), std::to_string(::getpid()));
+  EXPECT_EQ(mine.size() - mine.find('.'), 9u) << mine;
+  int p[2];
+  ASSERT_EQ(::pipe(p), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    PosixEnv other;
+    const std::string id = other.CopyId();
+    (void)!::write(p[1], id.data(), id.size());
+    ::_exit(0);
+  }
+  ::close(p[1]);
+  char buf[64];
+  const ssize_t n = ::read(p[0], buf, sizeof buf);
+  ::close(p[0]);
+  ::waitpid(child, nullptr, 0);
+  ASSERT_GT(n, 0);
+  const std::string theirs(buf, static_cast<size_t>(n));
+  EXPECT_NE(theirs.substr(theirs.find('.')), mine.substr(mine.find('.')));
 }
 
 TEST_F(PosixEnvTest, TodayIsTheLocalDate) {
@@ -629,8 +763,10 @@ TEST_F(PosixEnvTest, PrinterWriteFaultsCarryTheirNumbers) {
   EXPECT_EQ(ErrorOf([&] { job->Write("line\r\n"); }), 27);
   EXPECT_EQ(ErrorOf([&] { job->Write("line\r\n"); }), 27);
 
-  ::setenv("EST1040_PRINTER", dir_.c_str(), 1);  // a directory cannot be printed on
-  EXPECT_EQ(ErrorOf([&] { files_.OpenPrinter()->Write("x"); }), 25);
+  // A directory cannot be printed on, and waiting does not change that: an
+  // error with its reason, not the printer off line.
+  ::setenv("EST1040_PRINTER", dir_.c_str(), 1);
+  EXPECT_EQ(ErrorOf([&] { files_.OpenPrinter()->Write("x"); }), 75);
 }
 
 // The printer may be a FIFO that a spooler reads: with no reader yet it is

@@ -4,7 +4,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -16,11 +18,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -40,90 +44,402 @@ namespace {
   throw RuntimeError(errnum::kPathFileAccess, name + " is not a regular file");
 }
 
-// Opens `name` to write without following a link at its last component,
-// unless the link is the user's own: in a shared folder another user's link
-// would lead the program's writes into a file of the operator's (a names
-// line appended to .bashrc). That is the kernel's protected_symlinks rule,
-// kept here whatever the machine's setting. With `anyLinkToDevice`, a link
-// that leads to a device or a FIFO is followed whoever owns it (/dev/printer
-// is root's). -1 with errno set when the open fails, -1 with `refused` set
-// when the link is not followed or changed while it was opened.
-int OpenForWriting(const std::string& name, int flags, bool anyLinkToDevice, const char*& refused) {
-  refused = nullptr;
-  flags |= O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-  int fd;
+// The login of a user, or the number when the system knows no name.
+std::string LoginOf(uid_t uid) {
+  std::vector<char> buf(16384);
+  passwd pw{};
+  passwd* found = nullptr;
+  if (::getpwuid_r(uid, &pw, buf.data(), buf.size(), &found) == 0 && found != nullptr)
+    return found->pw_name;
+  return std::to_string(uid);
+}
+
+std::string GroupNameOf(gid_t gid) {
+  std::vector<char> buf(65536);
+  group gr{};
+  group* found = nullptr;
+  if (::getgrgid_r(gid, &gr, buf.data(), buf.size(), &found) == 0 && found != nullptr)
+    return found->gr_name;
+  return std::to_string(gid);
+}
+
+// Whether the user `uid` belongs to the group `gid` (as its first group or
+// listed among the members).
+bool MemberOf(uid_t uid, gid_t gid) {
+  std::vector<char> buf(16384);
+  passwd pw{};
+  passwd* user = nullptr;
+  if (::getpwuid_r(uid, &pw, buf.data(), buf.size(), &user) != 0 || user == nullptr) return false;
+  if (user->pw_gid == gid) return true;
+  std::vector<char> gbuf(65536);
+  group gr{};
+  group* g = nullptr;
+  if (::getgrgid_r(gid, &gr, gbuf.data(), gbuf.size(), &g) != 0 || g == nullptr) return false;
+  for (char** m = g->gr_mem; m != nullptr && *m != nullptr; ++m)
+    if (std::strcmp(*m, user->pw_name) == 0) return true;
+  return false;
+}
+
+bool Trusted(uid_t uid) { return uid == ::geteuid() || uid == 0; }
+
+// The folder a name lies in, opened once: the file is then looked up
+// relative to this descriptor, so that what the folder's mode said and
+// where the file is found are the same folder, whatever is renamed meanwhile.
+struct Folder {
+  int fd = -1;
+  struct stat st {};
+  // Users other than this one (and root) may add or swap names in it: its
+  // group or everyone may write it, or it is another user's.
+  bool shared = false;
+  // The office's setup: its group may write it and others may not. Files
+  // are made for the group there.
+  bool office = false;
+  void Classify() {
+    shared = (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 || !Trusted(st.st_uid);
+    office = (st.st_mode & S_IWGRP) != 0 && (st.st_mode & S_IWOTH) == 0;
+  }
+  Folder() = default;
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
+  ~Folder() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// "dir/name" as the folder and the last name; "name" is in ".".
+void SplitName(const std::string& name, std::string& dir, std::string& base) {
+  const size_t slash = name.rfind('/');
+  if (slash == std::string::npos) {
+    dir = ".";
+    base = name;
+    return;
+  }
+  dir = slash == 0 ? "/" : name.substr(0, slash);
+  base = name.substr(slash + 1);
+}
+
+void OpenFolder(const std::string& name, const std::string& dir, const char* what, Folder& f) {
   do {
-    fd = ::open(name.c_str(), flags | O_NOFOLLOW, 0600);
-  } while (fd < 0 && errno == EINTR);
-  if (fd >= 0 || errno != ELOOP) return fd;
-  struct stat link {};
-  if (::lstat(name.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) {
-    errno = ELOOP;
+    f.fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (f.fd < 0 && errno == EINTR);
+  if (f.fd < 0) Fail(name, what, errno);
+  if (::fstat(f.fd, &f.st) != 0) Fail(name, what, errno);
+  f.Classify();
+}
+
+// What an open in a folder is for.
+enum class Use {
+  kRead,     // a file the program reads (settings, the names file for a report)
+  kInput,    // a tool's input: a FIFO or a device is read too
+  kAppend,   // client data appended (names file, clients file)
+  kPrinter,  // the printer file: a FIFO or a device of the user's own too
+  // A printer path the setting names: a FIFO or a device whoever owns it,
+  // through any link that leads to one.
+  kPrinterSetting,
+};
+
+[[noreturn]] void Refuse(const std::string& name, const std::string& why) {
+  throw RuntimeError(errnum::kPathFileAccess, name + " " + why);
+}
+
+const char* KindOf(mode_t mode) {
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a regular file";
+}
+
+// An open the file system refused for want of permission, named with the
+// file's owner and what would let the user in.
+[[noreturn]] void Denied(const std::string& name, const struct stat& st, const Folder& f,
+                         bool writing) {
+  const std::string owner = LoginOf(st.st_uid);
+  const char* able = writing ? "writable" : "readable";
+  const char* bits = writing ? "rw" : "r";
+  if (st.st_uid == ::geteuid())
+    throw RuntimeError(errnum::kPermissionDenied, name + " is yours and not " + able +
+                                                      ": `chmod u+" + bits + " " + name + "`");
+  if (f.office)
+    throw RuntimeError(errnum::kPermissionDenied,
+                       name + " belongs to " + owner + " and is not " + able +
+                           " by the group: ask " + owner +
+                           " or the office's administrator to `chmod g+" + bits + "` it");
+  throw RuntimeError(errnum::kPermissionDenied, name + " belongs to " + owner + " and is not " +
+                                                    able + " by you: ask " + owner +
+                                                    " to let you use it");
+}
+
+// A file of client data in a folder others may write reaches nobody outside
+// the folder's group: the user's own file is made so first, another's is
+// refused.
+void KeepWithinGroup(const std::string& name, int fd, const struct stat& st, const Folder& f) {
+  if (!f.shared) return;
+  const uid_t me = ::geteuid();
+  if (f.office) {
+    const gid_t gid = f.st.st_gid;
+    const bool outside = (st.st_mode & S_IRWXO) != 0 ||
+                         (st.st_gid != gid && (st.st_mode & S_IRWXG) != 0) ||
+                         !(Trusted(st.st_uid) || MemberOf(st.st_uid, gid));
+    if (!outside) return;
+    if (st.st_uid == me) {
+      // The group of the folder, or the file kept to its owner.
+      const bool regrouped = st.st_gid == gid || ::fchown(fd, static_cast<uid_t>(-1), gid) == 0;
+      if (::fchmod(fd, regrouped ? 0660 : 0600) == 0) return;
+    }
+    const std::string owner = LoginOf(st.st_uid);
+    const std::string group = GroupNameOf(gid);
+    throw RuntimeError(errnum::kPermissionDenied,
+                       name + " belongs to " + owner +
+                           " and may be read by users outside the group " + group + ": ask " +
+                           owner + " or the office's administrator to `chgrp " + group +
+                           "` and `chmod o-rwx` it");
+  }
+  // A folder everyone may write (or another user's): a private file of the
+  // user's own only.
+  if (st.st_uid == me && ((st.st_mode & (S_IRWXG | S_IRWXO)) == 0 || ::fchmod(fd, 0600) == 0))
+    return;
+  const std::string owner = LoginOf(st.st_uid);
+  throw RuntimeError(errnum::kPermissionDenied,
+                     name + " belongs to " + owner +
+                         " in a folder others may write: nothing is written to it; use a folder "
+                         "of your own or of your office's group");
+}
+
+// A new file of the folder: the group's in an office folder (made so
+// whatever the umask), the owner's alone elsewhere.
+void MakeForFolder(int fd, const Folder& f) {
+  if (!f.office) {
+    ::fchmod(fd, 0600);
+    return;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && st.st_gid != f.st.st_gid &&
+      ::fchown(fd, static_cast<uid_t>(-1), f.st.st_gid) != 0) {
+    ::fchmod(fd, 0600);  // not a member after all: kept private
+    return;
+  }
+  ::fchmod(fd, 0660);
+}
+
+// What an open in a folder gave: the descriptor, what it is, and how it
+// was reached.
+struct Opened {
+  int fd = -1;
+  struct stat st {};
+  bool made = false;     // created by this open
+  bool ownLink = false;  // reached through the user's own link
+};
+
+// Opens `base` in the folder in one step with what it is checked against:
+// the name is looked at without following it (O_PATH, O_NOFOLLOW), what is
+// there is judged, then opened with O_NOFOLLOW and compared by device and
+// inode with what was judged; a swap in between is looked at again. A link
+// is followed only when it is the user's own (or root's), read from the
+// very link that was judged. No FIFO or device is opened before it is
+// judged: opening one could wait or act on the device. -1 with errno set
+// when the open fails for a reason the caller names (ENOENT, EROFS, ENXIO
+// of a FIFO without a reader); refusals and denied permissions throw.
+int OpenInFolder(const std::string& name, const Folder& f, const std::string& base, Use use,
+                 int flags, Opened& out) {
+  const bool create = use == Use::kAppend || use == Use::kPrinter || use == Use::kPrinterSetting;
+  const bool printer = use == Use::kPrinter || use == Use::kPrinterSetting;
+  const bool writing = (flags & O_ACCMODE) != O_RDONLY;
+  const mode_t mode = f.office ? 0660 : 0600;
+  if (base.empty() || base == "." || base == "..") {
+    errno = EISDIR;
     return -1;
   }
-  const bool own = link.st_uid == ::geteuid();
-  if (!own) {
-    struct stat target {};
-    if (!anyLinkToDevice || ::stat(name.c_str(), &target) != 0 ||
-        !(S_ISCHR(target.st_mode) || S_ISFIFO(target.st_mode))) {
-      refused = "is a link of another user";
+  flags |= O_NOCTTY | O_CLOEXEC;
+  for (int tries = 0; tries < 16; ++tries) {
+    const int pfd = ::openat(f.fd, base.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (pfd < 0) {
+      if (errno != ENOENT || !create) return -1;
+      // Made here, so that no one else's file can be under the name.
+      const int fd =
+          ::openat(f.fd, base.c_str(), flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK, mode);
+      if (fd < 0 && errno == EEXIST) continue;
+      if (fd < 0) return -1;
+      MakeForFolder(fd, f);
+      out = Opened{fd, {}, true, false};
+      ::fstat(fd, &out.st);
+      return fd;
+    }
+    struct stat seen {};
+    if (::fstat(pfd, &seen) != 0) {
+      const int err = errno;
+      ::close(pfd);
+      errno = err;
       return -1;
     }
-    flags &= ~O_CREAT;
-  }
-  do {
-    fd = ::open(name.c_str(), flags, 0600);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return -1;
-  // What was opened is what the same link leads to now: nothing swapped the
-  // link, or what it leads to, between the look and the open.
-  struct stat opened {};
-  struct stat now {};
-  struct stat linkNow {};
-  const bool same = ::fstat(fd, &opened) == 0 && ::stat(name.c_str(), &now) == 0 &&
-                    ::lstat(name.c_str(), &linkNow) == 0 && linkNow.st_dev == link.st_dev &&
-                    linkNow.st_ino == link.st_ino && now.st_dev == opened.st_dev &&
-                    now.st_ino == opened.st_ino &&
-                    (own || S_ISCHR(opened.st_mode) || S_ISFIFO(opened.st_mode));
-  if (!same) {
-    ::close(fd);
-    refused = "changed while it was opened";
-    return -1;
-  }
-  return fd;
-}
-
-[[noreturn]] void RefusedLink(const std::string& name, const char* why) {
-  throw RuntimeError(errnum::kPathFileAccess, name + " " + why + "; it is not followed");
-}
-
-// Opens a regular file without blocking: a FIFO, a device or a directory
-// under the name is refused before it is opened (opening it could wait for
-// ever or act on the device) and again after, should the name have changed.
-// A file opened to write is reached through no other user's link.
-int OpenRegular(const std::string& name, int flags, const char* what) {
-  struct stat st {};
-  if (::stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) NotRegular(name);
-  int fd;
-  if ((flags & O_ACCMODE) != O_RDONLY) {
-    const char* refused = nullptr;
-    fd = OpenForWriting(name, flags, false, refused);
-    if (refused != nullptr) RefusedLink(name, refused);
-  } else {
+    if (S_ISLNK(seen.st_mode)) {
+      if (!Trusted(seen.st_uid) && use == Use::kPrinterSetting) {
+        // Another user's link (/dev/printer): followed to a device or a
+        // FIFO only, never made into a file.
+        std::string target(4096, '\0');
+        const ssize_t n = ::readlinkat(pfd, "", target.data(), target.size());
+        ::close(pfd);
+        if (n < 0 || static_cast<size_t>(n) >= target.size()) {
+          errno = n < 0 ? errno : ENAMETOOLONG;
+          return -1;
+        }
+        target.resize(static_cast<size_t>(n));
+        int fd;
+        do {
+          fd = ::openat(f.fd, target.c_str(), flags | O_NONBLOCK);
+        } while (fd < 0 && errno == EINTR);
+        if (fd < 0) return -1;
+        out = Opened{fd, {}, false, true};
+        if (::fstat(fd, &out.st) != 0 || !(S_ISCHR(out.st.st_mode) || S_ISFIFO(out.st.st_mode))) {
+          ::close(fd);
+          Refuse(name, "is a link of " + LoginOf(seen.st_uid) +
+                           " to a file, not a device; it is not followed");
+        }
+        return fd;
+      }
+      if (!Trusted(seen.st_uid)) {
+        ::close(pfd);
+        Refuse(name, "is a link of " + LoginOf(seen.st_uid) +
+                         "; it is not followed (only your own links are)");
+      }
+      const int nonblock = use == Use::kInput ? 0 : O_NONBLOCK;
+      int fd;
+      if (!f.shared) {
+        // Nobody else can change the folder's names: the link is followed
+        // as any path is (a /dev/fd/N of the shell's included), what it
+        // leads to judged before it is opened.
+        ::close(pfd);
+        struct stat t {};
+        if (::fstatat(f.fd, base.c_str(), &t, 0) == 0 && !S_ISREG(t.st_mode) &&
+            !((use == Use::kInput || printer) && (S_ISFIFO(t.st_mode) || S_ISCHR(t.st_mode))))
+          NotRegular(name);
+        do {
+          fd = ::openat(f.fd, base.c_str(), flags | nonblock | (create ? O_CREAT : 0), mode);
+        } while (fd < 0 && errno == EINTR);
+        if (fd < 0) return -1;
+        out = Opened{fd, {}, false, true};
+        ::fstat(fd, &out.st);
+        return fd;
+      }
+      // The link's own text, read from the link that was judged: where the
+      // user had it lead, the user's choice, followed as any path is.
+      std::string target(4096, '\0');
+      const ssize_t n = ::readlinkat(pfd, "", target.data(), target.size());
+      ::close(pfd);
+      if (n < 0 || static_cast<size_t>(n) >= target.size()) {
+        errno = n < 0 ? errno : ENAMETOOLONG;
+        return -1;
+      }
+      target.resize(static_cast<size_t>(n));
+      struct stat t {};
+      if (::fstatat(f.fd, target.c_str(), &t, 0) == 0 && !S_ISREG(t.st_mode) &&
+          !((use == Use::kInput || printer) && (S_ISFIFO(t.st_mode) || S_ISCHR(t.st_mode))))
+        NotRegular(name);
+      do {
+        fd = ::openat(f.fd, target.c_str(), flags | nonblock | (create ? O_CREAT : 0), mode);
+      } while (fd < 0 && errno == EINTR);
+      if (fd < 0) {
+        if (errno == EACCES || errno == EPERM) {
+          const int err = errno;
+          if (::fstatat(f.fd, target.c_str(), &t, 0) == 0) Denied(name, t, Folder{}, writing);
+          errno = err;
+        }
+        return -1;
+      }
+      out = Opened{fd, {}, false, true};
+      ::fstat(fd, &out.st);
+      return fd;
+    }
+    if (S_ISDIR(seen.st_mode)) {
+      ::close(pfd);
+      errno = EISDIR;
+      return -1;
+    }
+    const bool regular = S_ISREG(seen.st_mode);
+    if (!regular) {
+      const bool wanted =
+          (use == Use::kInput || printer) && (S_ISFIFO(seen.st_mode) || S_ISCHR(seen.st_mode));
+      if (!wanted) {
+        ::close(pfd);
+        NotRegular(name);
+      }
+      if (f.shared && seen.st_uid != ::geteuid() && use != Use::kPrinterSetting) {
+        ::close(pfd);
+        Refuse(name, std::string("is ") + KindOf(seen.st_mode) + " of " + LoginOf(seen.st_uid) +
+                         " in a shared folder: nothing is " +
+                         (writing ? "written to it (name a printer in EST1040_PRINTER)"
+                                  : "read from it"));
+      }
+    }
+    if (regular && f.shared && seen.st_nlink > 1) {
+      ::close(pfd);
+      Refuse(name, "has " + std::to_string(seen.st_nlink) +
+                       " names (hard links): in a shared folder another user could have linked "
+                       "it here; it is not opened");
+    }
+    // A FIFO read by a tool waits for its writer, as a pipe does.
+    const int nonblock = use == Use::kInput && !regular ? 0 : O_NONBLOCK;
+    int fd;
     do {
-      fd = ::open(name.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+      fd = ::openat(f.fd, base.c_str(), flags | nonblock | O_NOFOLLOW);
     } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+      const int err = errno;
+      ::close(pfd);
+      if (err == ELOOP || err == ENOENT) continue;  // swapped since it was looked at
+      if (err == EACCES || err == EPERM) Denied(name, seen, f, writing);
+      errno = err;
+      return -1;
+    }
+    ::close(pfd);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_dev != seen.st_dev || st.st_ino != seen.st_ino) {
+      ::close(fd);
+      continue;  // what was opened is not what was judged: look again
+    }
+    if (regular && f.shared && st.st_nlink > 1) {
+      ::close(fd);
+      continue;
+    }
+    out = Opened{fd, st, false, false};
+    return fd;
   }
-  if (fd < 0) {
+  Refuse(name, "keeps changing while it is opened; it is not opened");
+}
+
+// Opens a regular file of the program's own in its folder, under the rules
+// above; a failure is the file's error.
+Opened OpenRegular(const std::string& name, Use use, int flags, const char* what,
+                   Folder* keep = nullptr) {
+  std::string dir;
+  std::string base;
+  SplitName(name, dir, base);
+  Folder local;
+  Folder& f = keep ? *keep : local;
+  OpenFolder(name, dir, what, f);
+  Opened o;
+  if (OpenInFolder(name, f, base, use, flags, o) < 0) {
     const int err = errno;
     if (err == ENXIO || err == EISDIR) NotRegular(name);
     Fail(name, what, err);
   }
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
+  if (use != Use::kInput && !S_ISREG(o.st.st_mode)) {
+    ::close(o.fd);
     NotRegular(name);
   }
-  return fd;
+  if (use == Use::kAppend && !o.ownLink) {
+    try {
+      KeepWithinGroup(name, o.fd, o.st, f);
+    } catch (...) {
+      ::close(o.fd);
+      throw;
+    }
+  }
+  return o;
+}
+
+std::string PlantedBy(const Opened& o, const Folder& f) {
+  if (!f.shared || o.ownLink || Trusted(o.st.st_uid)) return {};
+  return LoginOf(o.st.st_uid);
 }
 
 // A file read with read(2) into the source's one buffer: a file that
@@ -266,7 +582,17 @@ class ReplacingSink : public ByteSink {
       fd_ = -1;
       if (::close(fd) != 0 && errno != EINTR) Fail(name_, "cannot be written", errno);
       // Over the name itself: a link there is replaced, never followed.
-      if (::rename(temp_.c_str(), name_.c_str()) != 0) Fail(name_, "cannot be replaced", errno);
+      if (::rename(temp_.c_str(), name_.c_str()) != 0) {
+        const int err = errno;
+        struct stat st {};
+        // A folder with the sticky bit keeps a colleague's file his.
+        if ((err == EPERM || err == EACCES) && ::lstat(name_.c_str(), &st) == 0 &&
+            st.st_uid != ::geteuid())
+          throw RuntimeError(errnum::kPermissionDenied,
+                             name_ + " belongs to " + LoginOf(st.st_uid) +
+                                 " and only they may replace it here: choose another name");
+        Fail(name_, "cannot be replaced", err);
+      }
       ForgetEndingRemoval();
       temp_.clear();
     } catch (...) {
@@ -366,6 +692,7 @@ class PrinterSink : public ByteSink {
       piped_ = true;
     } else {
       path_ = setting.empty() ? "printer.txt" : setting;
+      named_ = !setting.empty();
     }
   }
   ~PrinterSink() override {
@@ -544,18 +871,47 @@ class PrinterSink : public ByteSink {
     }
     // Not blocking while opening: a pipe with no reader or a device that is
     // not ready fails at once instead of hanging the program. The
-    // descriptor stays non-blocking: every write is bounded.
-    const char* refused = nullptr;
-    const int fd = OpenForWriting(path_, O_WRONLY | O_APPEND | O_CREAT, true, refused);
-    if (refused != nullptr) RefusedLink(path_, refused);
-    if (fd < 0) Unreachable(errno);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 ||
-        !(S_ISREG(st.st_mode) || S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))) {
-      ::close(fd);
-      throw RuntimeError(errnum::kDeviceFault, Where() + " is not a file, a device or a FIFO");
+    // descriptor stays non-blocking: every write is bounded. The printer
+    // file found in the folder is under the folder's rules; a path the
+    // setting names is the user's choice, a device there followed through
+    // any link.
+    std::string dir;
+    std::string base;
+    SplitName(path_, dir, base);
+    Folder f;
+    do {
+      f.fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } while (f.fd < 0 && errno == EINTR);
+    // A folder not there yet (a device not plugged in, a share not
+    // mounted): the printer is off line and may come back.
+    if (f.fd < 0 && (errno == ENOENT || errno == ENOTDIR)) Unreachable(errno);
+    if (f.fd < 0 || ::fstat(f.fd, &f.st) != 0) Fail(Where(), "cannot be opened", errno);
+    f.Classify();
+    Opened o;
+    int fd = OpenInFolder(Where(), f, base, named_ ? Use::kPrinterSetting : Use::kPrinter,
+                          O_WRONLY | O_APPEND, o);
+    if (fd < 0) {
+      const int err = errno;
+      // A FIFO nobody reads, a device not ready: the printer is off line.
+      if (err == ENXIO || err == ENODEV || err == EAGAIN || err == EWOULDBLOCK || err == ENOENT)
+        Unreachable(err);
+      if (err == EISDIR)
+        throw RuntimeError(errnum::kPathFileAccess, Where() + " is a folder, not a file");
+      Fail(Where(), "cannot be opened", err);
     }
-    terminal_ = S_ISCHR(st.st_mode) && ::isatty(fd) == 1;
+    if (!(S_ISREG(o.st.st_mode) || S_ISCHR(o.st.st_mode) || S_ISFIFO(o.st.st_mode))) {
+      ::close(fd);
+      throw RuntimeError(errnum::kPathFileAccess, Where() + " is not a file, a device or a FIFO");
+    }
+    if (S_ISREG(o.st.st_mode) && !o.ownLink) {
+      try {
+        KeepWithinGroup(Where(), fd, o.st, f);
+      } catch (...) {
+        ::close(fd);
+        throw;
+      }
+    }
+    terminal_ = S_ISCHR(o.st.st_mode) && ::isatty(fd) == 1;
     fd_ = fd;
   }
 
@@ -649,6 +1005,7 @@ class PrinterSink : public ByteSink {
   bool overdue_ = false;   // the job's bound has passed: every step fails
   bool terminal_ = false;  // the destination is a terminal device
   bool piped_ = false;
+  bool named_ = false;        // a path of the setting, not printer.txt of the folder
   bool heldLineEnd_ = false;  // the line end after a form feed, not yet sent
   bool stalled_ = false;      // the last write timed out: the printer takes nothing
   std::string path_;
@@ -659,14 +1016,17 @@ class PrinterSink : public ByteSink {
 
 }  // namespace
 
-std::unique_ptr<LineSource> PosixEnv::OpenRead(const std::string& name) {
-  int fd = OpenRegular(name, O_RDONLY, "cannot be opened");
-  return std::make_unique<FileLines>(name, fd);
+std::unique_ptr<LineSource> PosixEnv::OpenRead(const std::string& name, FileOrigin* origin) {
+  Folder folder;
+  const Opened o = OpenRegular(name, Use::kRead, O_RDONLY, "cannot be opened", &folder);
+  if (origin) origin->plantedBy = PlantedBy(o, folder);
+  return std::make_unique<FileLines>(name, o.fd);
 }
 
 std::unique_ptr<ByteSink> PosixEnv::OpenWrite(const std::string& name) {
   // The export takes the place of whatever is under the name, a link
-  // included, and is the new file: mode 0600 whatever the former file had.
+  // included, and is the new file: mode 0600 whatever the former file had
+  // (0660 and the folder's group in an office folder).
   struct stat st {};
   if (::lstat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
     NotRegular(name);
@@ -684,6 +1044,18 @@ std::unique_ptr<ByteSink> PosixEnv::OpenWrite(const std::string& name) {
     // another copy's clean-up locked it first, that copy removes it.
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK || tries == 3) break;
     ::close(fd);
+  }
+  {
+    std::string folderName;
+    std::string ignored;
+    SplitName(name, folderName, ignored);
+    Folder folder;
+    try {
+      OpenFolder(name, folderName, "cannot be created", folder);
+      MakeForFolder(fd, folder);
+    } catch (const RuntimeError&) {
+      // mkostemp made it in that folder: kept the owner's alone.
+    }
   }
   RemoveOnEndingSignal(temp);
   return std::make_unique<ReplacingSink>(name, temp, fd);
@@ -714,11 +1086,50 @@ bool LockWithin(int fd, std::chrono::milliseconds wait) {
 // reached the disk. Closing the descriptor releases the lock.
 class FdAppendFile : public AppendFile {
  public:
-  FdAppendFile(std::string name, int fd, bool readable, std::chrono::milliseconds lockWait)
-      : name_(std::move(name)), fd_(fd), readable_(readable), lockWait_(lockWait) {}
-  ~FdAppendFile() override { ::close(fd_); }
+  // `folder` is the folder's descriptor, taken over; `opened` what the open
+  // found.
+  FdAppendFile(std::string name, int folder, const Opened& opened, bool readable,
+               std::chrono::milliseconds lockWait)
+      : name_(std::move(name)),
+        folder_(folder),
+        fd_(opened.fd),
+        made_(opened.made),
+        ownLink_(opened.ownLink),
+        readable_(readable),
+        lockWait_(lockWait) {
+    std::string dir;
+    SplitName(name_, dir, base_);
+  }
+  ~FdAppendFile() override {
+    ::close(fd_);
+    ::close(folder_);
+  }
 
-  bool Lock() override { return LockWithin(fd_, lockWait_); }
+  bool Lock() override {
+    locked_ = LockWithin(fd_, lockWait_);
+    return locked_;
+  }
+
+  // The name looked up again in the same folder (through the user's own
+  // link when it was reached by one) and compared by device and inode.
+  bool StillUnderName() override {
+    struct stat held {};
+    struct stat named {};
+    if (::fstat(fd_, &held) != 0) return false;
+    if (::fstatat(folder_, base_.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    if (S_ISLNK(named.st_mode) &&
+        (!ownLink_ || !Trusted(named.st_uid) || ::fstatat(folder_, base_.c_str(), &named, 0) != 0))
+      return false;
+    return named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+  }
+
+  void RemoveIfMadeEmpty() override {
+    struct stat st {};
+    if (!made_ || !locked_ || ::fstat(fd_, &st) != 0 || st.st_size != 0 || !StillUnderName())
+      return;
+    ::unlinkat(folder_, base_.c_str(), 0);
+    made_ = false;
+  }
 
   uint64_t Size() override {
     struct stat st {};
@@ -756,7 +1167,12 @@ class FdAppendFile : public AppendFile {
 
  private:
   std::string name_;
+  std::string base_;
+  int folder_;
   int fd_;
+  bool made_;
+  bool ownLink_;
+  bool locked_ = false;
   bool readable_;
   std::chrono::milliseconds lockWait_;
 };
@@ -766,16 +1182,21 @@ class FdAppendFile : public AppendFile {
 std::unique_ptr<AppendFile> PosixEnv::OpenAppend(const std::string& name) {
   // Read as well, for the save to look at the file's last line; a file we
   // may only write is appended to without that look.
-  int fd;
+  Folder folder;
+  Opened opened;
   bool readable = true;
   try {
-    fd = OpenRegular(name, O_RDWR | O_APPEND | O_CREAT, "cannot be opened");
+    opened = OpenRegular(name, Use::kAppend, O_RDWR | O_APPEND, "cannot be opened", &folder);
   } catch (const RuntimeError& e) {
     if (e.number() != errnum::kPermissionDenied) throw;
-    fd = OpenRegular(name, O_WRONLY | O_APPEND | O_CREAT, "cannot be opened");
+    Folder again;
+    opened = OpenRegular(name, Use::kAppend, O_WRONLY | O_APPEND, "cannot be opened", &again);
+    std::swap(folder.fd, again.fd);
     readable = false;
   }
-  return std::make_unique<FdAppendFile>(name, fd, readable, lockWait);
+  const int folderFd = folder.fd;
+  folder.fd = -1;
+  return std::make_unique<FdAppendFile>(name, folderFd, opened, readable, lockWait);
 }
 
 std::unique_ptr<Env::SignalHold> PosixEnv::HoldEndingSignals() {
@@ -807,6 +1228,35 @@ DateTime PosixEnv::Now() {
 
 long PosixEnv::ProcessId() { return static_cast<long>(::getpid()); }
 
+// The process number alone repeats across containers (each has its own
+// process 1, 2, ...) and machines: 32 random bits, drawn once, tell copies
+// apart there.
+std::string PosixEnv::CopyId() {
+  if (copyId_.empty()) {
+    const uint32_t random = std::random_device{}();
+    char hex[8];
+    const auto end = std::to_chars(hex, hex + sizeof hex, random, 16).ptr;
+    copyId_ = std::to_string(ProcessId()) + "." +
+              std::string(static_cast<size_t>(hex + sizeof hex - end), '0') + std::string(hex, end);
+  }
+  return copyId_;
+}
+
+void PosixEnv::Notice(std::string_view line) {
+  if (!told_.emplace(line).second) return;
+  if (holdNotices) {
+    held_.emplace_back(line);
+    return;
+  }
+  Err().Write(std::string(line) + "\n");
+}
+
+void PosixEnv::ReleaseNotices() {
+  holdNotices = false;
+  for (const std::string& line : held_) Err().Write(line + "\n");
+  held_.clear();
+}
+
 // The affinity mask first: a process pinned with taskset, or confined by
 // its cgroup, has fewer cores than the machine.
 unsigned PosixEnv::Cores() {
@@ -824,27 +1274,42 @@ std::optional<std::string> PosixEnv::Variable(const std::string& name) {
   return std::string(value);
 }
 
-std::unique_ptr<InputStream> PosixEnv::OpenInput(const std::string& name, int& err) {
+std::unique_ptr<InputStream> PosixEnv::OpenInput(const std::string& name, int& err,
+                                                 FileOrigin* origin) {
   err = 0;
-  int fd = 0;
-  bool owned = false;
-  if (name != "-") {
-    do {
-      fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-      err = errno;
+  if (origin) origin->plantedBy.clear();
+  if (name == "-") {
+    struct stat st {};
+    if (::fstat(0, &st) == 0 && S_ISDIR(st.st_mode)) {
+      err = EISDIR;
       return nullptr;
     }
-    owned = true;
+    return std::make_unique<FdInput>(0, false);
   }
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    if (owned) ::close(fd);
+  std::string dir;
+  std::string base;
+  SplitName(name, dir, base);
+  Folder folder;
+  do {
+    folder.fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (folder.fd < 0 && errno == EINTR);
+  if (folder.fd < 0 || ::fstat(folder.fd, &folder.st) != 0) {
+    err = errno;
+    return nullptr;
+  }
+  folder.Classify();
+  Opened o;
+  if (OpenInFolder(name, folder, base, Use::kInput, O_RDONLY, o) < 0) {
+    err = errno;
+    return nullptr;
+  }
+  if (S_ISDIR(o.st.st_mode)) {
+    ::close(o.fd);
     err = EISDIR;
     return nullptr;
   }
-  return std::make_unique<FdInput>(fd, owned);
+  if (origin) origin->plantedBy = PlantedBy(o, folder);
+  return std::make_unique<FdInput>(o.fd, true);
 }
 
 OutputStream& PosixEnv::Out() {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,9 @@ namespace est {
 
 class PosixEnv : public Env {
  public:
-  std::unique_ptr<LineSource> OpenRead(const std::string& name) override;
+  using Env::OpenInput;
+  using Env::OpenRead;
+  std::unique_ptr<LineSource> OpenRead(const std::string& name, FileOrigin* origin) override;
   std::unique_ptr<ByteSink> OpenWrite(const std::string& name) override;     // mode 0600
   std::unique_ptr<AppendFile> OpenAppend(const std::string& name) override;  // mode 0600
   std::unique_ptr<SignalHold> HoldEndingSignals() override;
@@ -44,16 +47,26 @@ class PosixEnv : public Env {
   long ProcessId() override;
   unsigned Cores() override;
   std::optional<std::string> Variable(const std::string& name) override;
-  std::unique_ptr<InputStream> OpenInput(const std::string& name, int& err) override;
+  std::string CopyId() override;
+  std::unique_ptr<InputStream> OpenInput(const std::string& name, int& err,
+                                         FileOrigin* origin) override;
   // Descriptors 1 and 2.
   OutputStream& Out() override;
   OutputStream& Err() override;
   bool OutIsTerminal() override;
   bool InIsTerminal() override;
+  // Each line once a run; while `holdNotices` is set (the terminal is the
+  // full-screen program's), kept until ReleaseNotices.
+  void Notice(std::string_view line) override;
+  bool holdNotices = false;
+  void ReleaseNotices();
 
  private:
   std::shared_ptr<std::vector<pid_t>> leftRunning_ = std::make_shared<std::vector<pid_t>>();
   std::function<void()> whileWaiting_;
+  std::string copyId_;
+  std::set<std::string> told_;
+  std::vector<std::string> held_;
 };
 
 }  // namespace est

@@ -87,8 +87,10 @@ class HeldInput : public InputStream {
   size_t at_ = 0;
 };
 
-std::unique_ptr<InputStream> MemoryEnv::OpenInput(const std::string& name, int& err) {
+std::unique_ptr<InputStream> MemoryEnv::OpenInput(const std::string& name, int& err,
+                                                  FileOrigin* origin) {
   err = 0;
+  if (origin) origin->plantedBy = plantedBy.count(name) ? plantedBy[name] : "";
   if (name == "-") return std::make_unique<HeldInput>(input_, *this);
   auto it = files_.find(name);
   if (it == files_.end()) {
@@ -98,9 +100,10 @@ std::unique_ptr<InputStream> MemoryEnv::OpenInput(const std::string& name, int& 
   return std::make_unique<HeldInput>(it->second, *this);
 }
 
-std::unique_ptr<LineSource> MemoryEnv::OpenRead(const std::string& name) {
+std::unique_ptr<LineSource> MemoryEnv::OpenRead(const std::string& name, FileOrigin* origin) {
   auto it = files_.find(name);
   if (it == files_.end()) throw RuntimeError(errnum::kFileNotFound, name + " not found");
+  if (origin) origin->plantedBy = plantedBy.count(name) ? plantedBy[name] : "";
   return std::make_unique<HeldLines>(it->second);
 }
 
@@ -113,7 +116,9 @@ std::unique_ptr<ByteSink> MemoryEnv::OpenWrite(const std::string& name) {
 class HeldAppendFile : public AppendFile {
  public:
   HeldAppendFile(MemoryEnv& env, std::string name) : env_(env), name_(std::move(name)) {
+    made_ = env_.files_.count(name_) == 0;
     env_.files_[name_];  // created when absent
+    generation_ = env_.generation_[name_];
   }
   ~HeldAppendFile() override {
     if (locked_) env_.locked_.erase(name_);
@@ -123,6 +128,7 @@ class HeldAppendFile : public AppendFile {
     if (env_.locked_.count(name_) != 0) return false;
     env_.locked_.insert(name_);
     locked_ = true;
+    if (env_.afterLock) env_.afterLock(name_);
     return true;
   }
   uint64_t Size() override { return File().size(); }
@@ -139,13 +145,24 @@ class HeldAppendFile : public AppendFile {
     if (size < File().size()) File().resize(static_cast<size_t>(size));
     return true;
   }
+  bool StillUnderName() override {
+    return env_.files_.count(name_) != 0 && env_.generation_[name_] == generation_;
+  }
+  void RemoveIfMadeEmpty() override {
+    if (made_ && StillUnderName() && File().empty()) env_.files_.erase(name_);
+  }
 
  private:
-  std::string& File() { return env_.files_[name_]; }
+  // The file under the name while it is the one opened; the bytes of one
+  // replaced since, which nobody finds under the name any more.
+  std::string& File() { return StillUnderName() ? env_.files_[name_] : replaced_; }
 
   MemoryEnv& env_;
   std::string name_;
   bool locked_ = false;
+  bool made_ = false;
+  int generation_ = 0;
+  std::string replaced_;
 };
 
 std::unique_ptr<AppendFile> MemoryEnv::OpenAppend(const std::string& name) {

@@ -21,6 +21,18 @@ class MemoryEnv : public Env {
   // lock of it is not had.
   void HoldLock(const std::string& name) { locked_.insert(name); }
   void ReleaseLock(const std::string& name) { locked_.erase(name); }
+  // Another program puts a new file under `name` (the former one renamed
+  // away, or replaced): a file opened before no longer is the one there.
+  void ReplaceFile(const std::string& name, std::string bytes) {
+    files_[name] = std::move(bytes);
+    ++generation_[name];
+  }
+  // Called with the name each time a lock is had: a test's other program
+  // acts while the save holds it.
+  std::function<void(const std::string&)> afterLock;
+  // Files another user placed in a shared folder, with that user's login:
+  // what OpenRead and OpenInput report as their origin.
+  std::map<std::string, std::string> plantedBy;
 
   // --- printer ---
   // Every byte the printer took, all jobs in order.
@@ -57,13 +69,18 @@ class MemoryEnv : public Env {
   }
 
   // --- Env ---
-  std::unique_ptr<LineSource> OpenRead(const std::string& name) override;
+  using Env::OpenInput;
+  using Env::OpenRead;
+  std::unique_ptr<LineSource> OpenRead(const std::string& name, FileOrigin* origin) override;
   std::unique_ptr<ByteSink> OpenWrite(const std::string& name) override;
   std::unique_ptr<AppendFile> OpenAppend(const std::string& name) override;
   std::unique_ptr<ByteSink> OpenPrinter() override;
   DateTime Now() override { return now_; }
   long ProcessId() override { return processId; }
   long processId = 4711;
+  std::string CopyId() override { return copyId.empty() ? std::to_string(processId) : copyId; }
+  // What CopyId() reports; the process number alone while empty.
+  std::string copyId;
   unsigned Cores() override { return cores; }
   // What Cores() reports.
   unsigned cores = 2;
@@ -75,7 +92,8 @@ class MemoryEnv : public Env {
     return it->second;
   }
   // A file by its name, "-" the input.
-  std::unique_ptr<InputStream> OpenInput(const std::string& name, int& err) override;
+  std::unique_ptr<InputStream> OpenInput(const std::string& name, int& err,
+                                         FileOrigin* origin) override;
   OutputStream& Out() override { return output_; }
   OutputStream& Err() override { return errors_; }
   bool OutIsTerminal() override { return outIsTerminal; }
@@ -95,7 +113,8 @@ class MemoryEnv : public Env {
   friend class HeldAppendFile;
 
   std::map<std::string, std::string> files_;
-  std::set<std::string> locked_;  // by another program or an open AppendFile
+  std::set<std::string> locked_;           // by another program or an open AppendFile
+  std::map<std::string, int> generation_;  // bumped by ReplaceFile
   std::string printed_;
   int jobs_ = 0;
   DateTime now_{{1994, 2, 14}, 9, 30, 0};
