@@ -230,6 +230,21 @@ struct Opened {
   bool ownLink = false;  // reached through the user's own link
 };
 
+// The text of the link that `pfd` (an O_PATH descriptor of it) was opened
+// on, read from that very link; `pfd` is closed. False with errno set.
+bool TakeLinkText(int pfd, std::string& target) {
+  target.assign(4096, '\0');
+  const ssize_t n = ::readlinkat(pfd, "", target.data(), target.size());
+  const int err = errno;
+  ::close(pfd);
+  if (n < 0 || static_cast<size_t>(n) >= target.size()) {
+    errno = n < 0 ? err : ENAMETOOLONG;
+    return false;
+  }
+  target.resize(static_cast<size_t>(n));
+  return true;
+}
+
 // Opens `base` in the folder in one step with what it is checked against:
 // the name is looked at without following it (O_PATH, O_NOFOLLOW), what is
 // there is judged, then opened with O_NOFOLLOW and compared by device and
@@ -275,14 +290,8 @@ int OpenInFolder(const std::string& name, const Folder& f, const std::string& ba
       if (!Trusted(seen.st_uid) && use == Use::kPrinterSetting) {
         // Another user's link (/dev/printer): followed to a device or a
         // FIFO only, never made into a file.
-        std::string target(4096, '\0');
-        const ssize_t n = ::readlinkat(pfd, "", target.data(), target.size());
-        ::close(pfd);
-        if (n < 0 || static_cast<size_t>(n) >= target.size()) {
-          errno = n < 0 ? errno : ENAMETOOLONG;
-          return -1;
-        }
-        target.resize(static_cast<size_t>(n));
+        std::string target;
+        if (!TakeLinkText(pfd, target)) return -1;
         int fd;
         do {
           fd = ::openat(f.fd, target.c_str(), flags | O_NONBLOCK);
@@ -322,14 +331,8 @@ int OpenInFolder(const std::string& name, const Folder& f, const std::string& ba
       }
       // The link's own text, read from the link that was judged: where the
       // user had it lead, the user's choice, followed as any path is.
-      std::string target(4096, '\0');
-      const ssize_t n = ::readlinkat(pfd, "", target.data(), target.size());
-      ::close(pfd);
-      if (n < 0 || static_cast<size_t>(n) >= target.size()) {
-        errno = n < 0 ? errno : ENAMETOOLONG;
-        return -1;
-      }
-      target.resize(static_cast<size_t>(n));
+      std::string target;
+      if (!TakeLinkText(pfd, target)) return -1;
       struct stat t {};
       if (::fstatat(f.fd, target.c_str(), &t, 0) == 0 && !S_ISREG(t.st_mode) &&
           !((use == Use::kInput || printer) && (S_ISFIFO(t.st_mode) || S_ISCHR(t.st_mode))))
