@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "fast/digits.h"
+#include "platform/float_text.h"
 
 namespace est {
 
@@ -114,10 +115,10 @@ constexpr size_t kLongestRow = 1024;
   return p;
 }
 
-// The shortest decimal that reads back as the same binary32 (24 bytes of
-// room are more than any takes).
+// The shortest decimal that reads back as the same binary32 (the row's
+// room holds kFloatTextRoom more than any takes).
 inline char* PutRate(char* p, float v) {
-  p = std::to_chars(p, p + 24, v).ptr;
+  p = ShortestFloatText(p, v);
   *p++ = ',';
   return p;
 }
