@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all build run test asan portable bench fuzz install package deps clean
+.PHONY: all build run test asan portable bench fuzz install package deps clean web
 
 all: build
 
@@ -26,9 +26,18 @@ run:
 	@[ -e run/custom.msg ] || cp examples/custom.msg run/custom.msg
 	@cd run && ../build/est1040
 
+# The browser edition, build-web/site/: Debian's emscripten, whose optimiser
+# needs Debian's acorn (NODE_PATH) whichever node is first on the PATH.
+web:
+	@./scripts/ensure-deps.sh web
+	@export NODE_PATH=/usr/share/nodejs; cmake --preset web >/dev/null && \
+	  cmake --build --preset web -j $(JOBS)
+
 # On a terminal, the run on one line that it rewrites, cut to the terminal's
-# width; elsewhere ctest's plain lines (scripts/run-ctest.sh).
-test: build
+# width; elsewhere ctest's plain lines (scripts/run-ctest.sh). The browser
+# tests use the site and their driver (scripts/web-tools.sh).
+test: build web
+	@./scripts/web-tools.sh build-web/node
 	@./scripts/run-ctest.sh default $(JOBS)
 
 # The unit and whole-program tests built with AddressSanitizer and
@@ -97,4 +106,4 @@ fuzz:
 	done
 
 clean:
-	rm -rf build build-asan build-portable build-bench build-fuzz build-deb
+	rm -rf build build-asan build-portable build-bench build-fuzz build-deb build-web

@@ -5,6 +5,8 @@
 #   ensure-deps.sh package that, plus dpkg-shlibdeps (for make package)
 #   ensure-deps.sh bench   that, plus the benchmark library and tools
 #   ensure-deps.sh fuzz    that, plus clang and its runtime (libFuzzer)
+#   ensure-deps.sh web     the browser build (emscripten) and its tests'
+#                          browser (chromium) and the browser driver from npm
 # Costs a few dpkg queries when all is present. No package is pinned to a
 # compiler version: clang's runtime comes through its unversioned package.
 set -u
@@ -15,11 +17,12 @@ case "$set" in
   test)
     need=("${run[@]}" libgtest-dev tmux clang-format clang libclang-rt-dev
           cups printer-driver-cups-pdf poppler-utils lintian mandoc dpkg-dev file
-          bash-completion locales parallel gnuplot-nox)
+          bash-completion locales parallel gnuplot-nox emscripten node-acorn nodejs chromium)
     ;;
   package) need=("${run[@]}" dpkg-dev file) ;;
   bench) need=("${run[@]}" libbenchmark-dev tmux time hyperfine) ;;
   fuzz) need=("${run[@]}" clang libclang-rt-dev) ;;
+  web) need=(cmake make emscripten node-acorn nodejs chromium) ;;
   *)
     echo "usage: $0 run|test|package|bench|fuzz" >&2
     exit 2

@@ -190,8 +190,12 @@ function startForm() {
       return new Promise((resolve) => {
         if (queue.length) return resolve();
         let timer = null;
-        wake = () => { wake = null; if (timer !== null) clearTimeout(timer); resolve(); };
-        if (ms >= 0) timer = setTimeout(() => { wake = null; resolve(); }, ms);
+        // Waiting for a key with nothing queued: what a test waits for.
+        est.idle = ms < 0;
+        est.waiting = true;
+        const done = () => { wake = null; est.idle = est.waiting = false; resolve(); };
+        wake = () => { if (timer !== null) clearTimeout(timer); done(); };
+        if (ms >= 0) timer = setTimeout(done, ms);
       });
     },
     sound,
@@ -205,12 +209,23 @@ function startForm() {
       est.done = true;
     },
     keys: push,
+    idle: false,     // waiting for a key
+    waiting: false,  // waiting for a key or in a pause
   };
   window.est1040 = est;
 
   // A number of the page's own for the CaseId's process part, as a
   // process number tells copies of the program apart.
   const pid = 1 + (crypto.getRandomValues(new Uint32Array(1))[0] % 4194304);
+
+  // A first visit starts with the preparer's example lines, as `make run`
+  // starts its folder with them.
+  if (localStorage.getItem("est1040/started") === null) {
+    for (const [name, text] of Object.entries(EstDefaults))
+      if (EstStorage.read(name) === null)
+        EstStorage.write(name, Uint8Array.from(text, (ch) => ch.charCodeAt(0)));
+    localStorage.setItem("est1040/started", "1");
+  }
 
   const run = async () => {
     statusEl.textContent = "est1040 is running. Click the form, then type.";

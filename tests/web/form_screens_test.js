@@ -1,0 +1,67 @@
+// The form page against the terminal program: for each sequence of keys,
+// the page's 80x25 characters, colours and cursor equal the screen of
+// est1040 in tmux after the same keys. A screenshot of the page is kept.
+"use strict";
+const fs = require("fs");
+const path = require("path");
+const assert = require("assert");
+const { TmuxProgram, pageCells, pressOnPage, firstDifference } = require("./harness.js");
+const { options, openBrowser, runCases } = require("./site.js");
+
+const cases = [
+  { name: "title screen", keys: [] },
+  { name: "simple client", keys: ["Enter", "25000", "Enter", "1800", "Enter", "F1", "F3"] },
+  { name: "moves and edits", keys: ["Enter", "123", "Backspace", "4", "Tab", "Home", "9",
+                                    "End", "ShiftTab", "Up", "Down"] },
+  { name: "Schedule A", keys: ["Enter", "60000", "Enter", "F5", "4000", "Enter", "2500", "Enter",
+                               "Down"] },
+  { name: "exit prompt", keys: ["Enter", "Escape"] },
+  // The error screen during its wait (no names file yet), and the form
+  // after it.
+  { name: "error screen", keys: ["Enter", "F8", "1"], pause: true },
+  { name: "after the error", keys: ["Enter", "F8", "1", "Enter"] },
+  { name: "refused key", keys: ["Enter", "x"] },
+  { name: "F9 new record", keys: ["Enter", "31000", "Enter", "F2", "F9"] },
+  { name: "names menu", keys: ["Enter", "F8"] },
+];
+
+(async () => {
+  const o = options();
+  const shots = o.artifacts;
+  fs.mkdirSync(shots, { recursive: true });
+  const browser = await openBrowser(o);
+  let failed;
+  try {
+    failed = await runCases(cases, async (c) => {
+      const term = new TmuxProgram(path.resolve(o.program));
+      const page = await browser.context.newPage();
+      try {
+        await page.goto("file://" + path.resolve(o.site, "index.html"));
+        await page.evaluate(() => localStorage.clear());
+        await page.reload();
+        await page.waitForFunction(() => window.est1040 && window.est1040.idle);
+        await page.focus("#screen");
+        await term.start();
+        for (const [i, key] of c.keys.entries()) {
+          await term.send(key);
+          await pressOnPage(page, key, c.pause && i === c.keys.length - 1);
+        }
+        const web = await pageCells(page);
+        assert.strictEqual(web.rows.length, 25, "25 lines");
+        for (const t of web.texts) assert.strictEqual([...t].length, 80, "a line of 80: " + t);
+        const diff = firstDifference(term.cells(), web.rows);
+        if (diff) throw new Error(diff);
+        assert.ok(web.cursors <= 1, "one cursor at most");
+        assert.strictEqual(web.cursor, term.cursor(), "the cursor's cell");
+        await page.locator("#screen").screenshot({
+          path: path.join(shots, "form-" + c.name.replace(/\W+/g, "-") + ".png") });
+      } finally {
+        term.close();
+        await page.close();
+      }
+    });
+  } finally {
+    await browser.close();
+  }
+  process.exit(failed);
+})().catch((e) => { console.log("FAIL " + e.stack); process.exit(1); });
