@@ -116,6 +116,13 @@ class TmuxProgram {
     // The program's own Esc delay tells a lone Esc from a sequence.
     if (key === "Escape") await sleep(60);
   }
+  // Waits until the program's file `name` holds `text`.
+  async waitForFile(name, text) {
+    const file = path.join(this.dir, name);
+    for (const start = Date.now(); Date.now() - start < 10000; await sleep(20))
+      if (fs.existsSync(file) && fs.readFileSync(file, "latin1").includes(text)) return;
+    throw new Error(`${name} of the terminal program never held ${text}`);
+  }
   cells() { return parseCapture(this.capture()); }
   // The cursor's cell from 0 (row * 80 + column), or -1 while it is hidden.
   cursor() {

@@ -14,9 +14,8 @@ EM_JS(void, est_web_glyphs, (const int* unicode), {
   Module.est.setGlyphs(table);
 });
 
-EM_JS(void, est_web_draw, (const unsigned char* cells, int row, int col, int visible), {
-  Module.est.draw(HEAPU8.subarray(cells, cells + 4000), row, col, visible);
-});
+EM_JS(void, est_web_draw, (const unsigned char* cells, int row, int col, int visible),
+      { Module.est.draw(HEAPU8.subarray(cells, cells + 4000), row, col, visible); });
 
 // A key as extended * 256 + code, or -1.
 EM_JS(int, est_web_poll_key, (), { return Module.est.pollKey(); });

@@ -19,30 +19,27 @@ EM_JS(int, est_web_file_size, (const char* name), {
   const bytes = Module.est.fileBytes(UTF8ToString(name));
   return bytes ? bytes.length : -1;
 });
-EM_JS(void, est_web_file_read, (const char* name, char* to), {
-  HEAPU8.set(Module.est.fileBytes(UTF8ToString(name)), to);
-});
+EM_JS(void, est_web_file_read, (const char* name, char* to),
+      { HEAPU8.set(Module.est.fileBytes(UTF8ToString(name)), to); });
 
 // 0, or 1 when the storage refused the bytes (its quota full).
-EM_JS(int, est_web_file_store, (const char* name, const char* bytes, int n), {
-  return Module.est.storeFile(UTF8ToString(name), HEAPU8.slice(bytes, bytes + n)) ? 0 : 1;
-});
+EM_JS(int, est_web_file_store, (const char* name, const char* bytes, int n),
+      { return Module.est.storeFile(UTF8ToString(name), HEAPU8.slice(bytes, bytes + n)) ? 0 : 1; });
 
-EM_JS(void, est_web_print_job, (const char* bytes, int n), {
-  Module.est.printJob(HEAPU8.slice(bytes, bytes + n));
-});
+EM_JS(void, est_web_print_job, (const char* bytes, int n),
+      { Module.est.printJob(HEAPU8.slice(bytes, bytes + n)); });
 
-EM_JS(void, est_web_output, (int stream, const char* bytes, int n), {
-  Module.est.output(stream, HEAPU8.slice(bytes, bytes + n));
-});
+EM_JS(void, est_web_output, (int stream, const char* bytes, int n),
+      { Module.est.output(stream, HEAPU8.slice(bytes, bytes + n)); });
 
 EM_JS(int, est_web_process_id, (), { return Module.est.processId(); });
 
 // Year, month, day, hour, minute, second of the page's local clock.
 EM_JS(void, est_web_now, (int* parts), {
   const d = new Date();
-  const v = [ d.getFullYear(), d.getMonth() + 1, d.getDate(), d.getHours(), d.getMinutes(),
-              d.getSeconds() ];
+  const v = [
+    d.getFullYear(), d.getMonth() + 1, d.getDate(), d.getHours(), d.getMinutes(), d.getSeconds()
+  ];
   for (let i = 0; i < 6; ++i) HEAP32[(parts >> 2) + i] = v[i];
 });
 

@@ -174,7 +174,12 @@ function startForm() {
   };
   document.getElementById("print-button").addEventListener("click", () => window.print());
   document.getElementById("print-download").addEventListener("click", () => {
-    if (job) EstStorage.download("printer-job.txt", job, "text/plain");
+    // As `est1040 print` writes it: ending at the last page's form feed,
+    // without the line end the printer takes after it.
+    if (!job) return;
+    let n = job.length;
+    if (n >= 3 && job[n - 3] === 12 && job[n - 2] === 13 && job[n - 1] === 10) n -= 2;
+    EstStorage.download("printer-job.txt", job.subarray(0, n), "text/plain");
   });
 
   const est = {
@@ -202,7 +207,10 @@ function startForm() {
     fileBytes(name) { return EstStorage.read(name); },
     storeFile(name, bytes) { return EstStorage.write(name, bytes); },
     printJob,
-    output(stream, bytes) { (stream === 2 ? console.error : console.log)(new TextDecoder().decode(bytes)); },
+    // What `open KEY` says when no client, or several, match.
+    output(stream, bytes) {
+      clientsEl.textContent += new TextDecoder().decode(bytes);
+    },
     processId() { return pid; },
     ended() {
       statusEl.textContent = "est1040 has ended. Reload the page to start it again.";
@@ -227,12 +235,41 @@ function startForm() {
     localStorage.setItem("est1040/started", "1");
   }
 
+  // `est1040 open KEY` when the page's address asks for it (?open=KEY).
+  const openKey = new URLSearchParams(location.search).get("open");
   const run = async () => {
     statusEl.textContent = "est1040 is running. Click the form, then type.";
     const module = await Est1040Form({ est });
-    module.callMain([]);
+    module.callMain(openKey === null ? [] : ["open", openKey]);
     screenEl.focus();
   };
+
+  // A tool of the program (open --list) on the same storage, in an
+  // instance of its own: its standard output and error as text.
+  const runTool = async (args) => {
+    const out = [], err = [];
+    const tool = Object.assign({}, est, {
+      output(stream, bytes) { (stream === 2 ? err : out).push(new TextDecoder().decode(bytes)); },
+      ended() {},
+    });
+    const module = await Est1040Form({ est: tool });
+    module.callMain(args);
+    return { out: out.join(""), err: err.join("") };
+  };
+  const clientsEl = document.getElementById("clients");
+  document.getElementById("list-clients").addEventListener("click", async () => {
+    const r = await runTool(["open", "--list"]);
+    clientsEl.textContent = r.out + r.err;
+  });
+  const openClient = () => {
+    const key = document.getElementById("open-key").value.trim();
+    if (key !== "") location.search = "?open=" + encodeURIComponent(key);
+  };
+  document.getElementById("open-client").addEventListener("click", openClient);
+  document.getElementById("open-key").addEventListener("keydown", (e) => {
+    if (e.key === "Enter") openClient();
+  });
+  if (openKey !== null) document.getElementById("open-key").value = openKey;
 
   // Two tabs on the same storage take turns, as two copies of the program
   // on the same folder would lock its files: the second waits for the first.
