@@ -11,9 +11,9 @@ function options() {
   return o;
 }
 
-async function openBrowser(o) {
+async function openBrowser(o, extraArgs) {
   const playwright = require(path.resolve(o.modules, "playwright-core"));
-  return launch(playwright);
+  return launch(playwright, extraArgs);
 }
 
 // Runs the cases one after the other; the first failure ends the run with
