@@ -67,9 +67,13 @@ install:
 
 # A Debian package, build-deb/est1040_VERSION_ARCH.deb: the program built
 # apart with Debian's hardening flags (dpkg-buildflags), then CPack, which
-# takes its dependencies from the binary (dpkg-shlibdeps).
+# takes its dependencies from the binary (dpkg-shlibdeps). Where emscripten
+# is installed the browser edition (make web) goes in too, under
+# /usr/share/est1040/web/.
 package:
 	@./scripts/ensure-deps.sh package
+	@if command -v emcmake >/dev/null 2>&1; then $(MAKE) web; else \
+	  echo "est1040: emscripten is not installed; the package leaves out the browser edition"; fi
 	@export DEB_BUILD_MAINT_OPTIONS=hardening=+all; \
 	  cmake -S . -B build-deb -DCMAKE_BUILD_TYPE=RelWithDebInfo -DEST_BUILD_TESTS=OFF \
 	  -DCMAKE_INSTALL_PREFIX=/usr \
