@@ -128,6 +128,30 @@ async function keys(page, list) {
       }
       await page.screenshot({ path: path.join(o.artifacts, "form-page.png"), fullPage: true });
     } },
+    { name: "F8's report and labels print what est1040 names prints", async run() {
+      const dir = fs.mkdtempSync(path.join(require("os").tmpdir(), "est1040-web-names-"));
+      try {
+        fs.writeFileSync(path.join(dir, "taxnames.dat"), await stored(page, "taxnames.dat"));
+        for (const [choice, what] of [["3", "report"], ["4", "labels"]]) {
+          await page.focus("#screen");
+          const before = (await stored(page, "printer.txt")).length;
+          await keys(page, ["F8", choice]);
+          const job = (await stored(page, "printer.txt")).subarray(before);
+          const printed = execFileSync(program, ["names", what], { cwd: dir });
+          const [download] = await Promise.all([page.waitForEvent("download"),
+            page.click("#print-download")]);
+          const bytes = fs.readFileSync(await download.path());
+          if (!bytes.equals(printed)) {
+            fs.writeFileSync(path.join(o.artifacts, `f8-${what}-printer.txt`), job);
+            fs.writeFileSync(path.join(o.artifacts, `f8-${what}-est1040-names.txt`), printed);
+            assert.fail(`F8's ${what} differs from est1040 names ${what}'s (kept in ${o.artifacts})`);
+          }
+          assert.ok(await page.locator("#printout pre").first().isVisible(), "the printable page");
+        }
+      } finally {
+        fs.rmSync(dir, { recursive: true, force: true });
+      }
+    } },
     { name: "a full storage is error 61, the client kept", async run() {
       await page.close();
       page = await fresh(browser);

@@ -16,13 +16,13 @@ const cases = [
   { name: "Schedule A", keys: ["Enter", "60000", "Enter", "F5", "4000", "Enter", "2500", "Enter",
                                "Down"] },
   { name: "exit prompt", keys: ["Enter", "Escape"] },
-  // The error screen during its wait (no names file yet), and the form
-  // after it.
-  { name: "error screen", keys: ["Enter", "F8", "1"], pause: true },
-  { name: "after the error", keys: ["Enter", "F8", "1", "Enter"] },
+  // F8 without a names file: the error screen during its wait, and the
+  // form after a key ends it.
+  { name: "error screen", keys: ["Enter", "F8"], pause: true },
+  { name: "after the error", keys: ["Enter", "F8", "Enter"] },
   { name: "refused key", keys: ["Enter", "x"] },
   { name: "F9 new record", keys: ["Enter", "31000", "Enter", "F2", "F9"] },
-  { name: "names menu", keys: ["Enter", "F8"] },
+  { name: "names menu", keys: ["Enter", "SMITH, JOHN", "Enter", "F10", "F8"] },
 ];
 
 (async () => {
