@@ -7,10 +7,14 @@
 # Verdicts take medians:
 #   speed: the sweep within 1.25 times the plain estimate of its rows;
 #   memory flat: the peak of a sweep of 10,000 households within 2 MiB of
-#   that of 100, and a sweep of 100,000 points within 2 MiB of one of 1,000
-#   (one job, and every core);
+#   that of 100, and a sweep of 100,000 points within 2 MiB of one of 10,000
+#   (one job, and every core: both sizes fill the threads' ring of pieces,
+#   which holds the same whatever the input);
+#   every core (--jobs 0, unpinned): a sweep of 10 M points at least 4 times
+#   one job in the same round;
 #   --jobs 0 writes the bytes of one job.
-# With --marginal (two estimates a point) the ratio is reported alone.
+# With --marginal (two estimates a point) the ratios are reported alone, and
+# so is --marginal on the rows written out with --jobs 0 against one job.
 # Usage: bench/estimate_sweep.sh [BUILD_DIR]; EST_BENCH_ROUNDS (5), EST_BENCH_CPU.
 set -u
 cd "$(dirname "$0")/.." || exit 1
@@ -87,9 +91,9 @@ for jobs in 1 0; do
   small_kib=$(peak --jobs "$jobs" "${sweep[@]}" --marginal W2Wages1 "$tmp/small.csv")
   large_kib=$(peak --jobs "$jobs" "${sweep[@]}" --marginal W2Wages1 "$tmp/large.csv")
   points_kib=$(peak --jobs "$jobs" --sweep W2Wages1=0:99999:1 --marginal W2Wages1 "$tmp/few.csv")
-  few_kib=$(peak --jobs "$jobs" "${sweep[@]}" --marginal W2Wages1 "$tmp/few.csv")
+  few_kib=$(peak --jobs "$jobs" --sweep W2Wages1=0:99999:10 --marginal W2Wages1 "$tmp/few.csv")
   echo "peak memory, --jobs $jobs: $small_kib KiB for 100 households, $large_kib KiB for 10000;" \
-    "$few_kib KiB for 1000 points, $points_kib KiB for 100000"
+    "$few_kib KiB for 10000 points, $points_kib KiB for 100000"
   if [ "$large_kib" -le $(( small_kib + 2048 )) ] && [ "$points_kib" -le $(( few_kib + 2048 )) ]; then
     echo "  memory: PASS"
   else
@@ -97,6 +101,35 @@ for jobs in 1 0; do
     status=1
   fi
 done
+
+# Every core against one job, in the same round: 10 M points of a sweep, and
+# --marginal on the million rows written out.
+cores=$(nproc)
+sweep_ratios=() marginal_jobs_ratios=() rows_ratios=()
+for _ in $(seq "$rounds"); do
+  o=$(bp_ms "$bin" estimate "${sweep[@]}" "$tmp/large.csv") || exit 1
+  a=$(bp_ms "$bin" estimate --jobs 0 "${sweep[@]}" "$tmp/large.csv") || exit 1
+  mo=$(bp_ms "$bin" estimate "${sweep[@]}" --marginal W2Wages1 "$tmp/main.csv") || exit 1
+  ma=$(bp_ms "$bin" estimate --jobs 0 "${sweep[@]}" --marginal W2Wages1 "$tmp/main.csv") || exit 1
+  ro=$(bp_ms "$bin" estimate --marginal W2Wages1 "$tmp/hand.csv") || exit 1
+  ra=$(bp_ms "$bin" estimate --jobs 0 --marginal W2Wages1 "$tmp/hand.csv") || exit 1
+  sweep_ratios+=("$(awk -v o="$o" -v a="$a" 'BEGIN { printf "%.2f", o / (a > 0 ? a : 1) }')")
+  marginal_jobs_ratios+=("$(awk -v o="$mo" -v a="$ma" 'BEGIN { printf "%.2f", o / (a > 0 ? a : 1) }')")
+  rows_ratios+=("$(awk -v o="$ro" -v a="$ra" 'BEGIN { printf "%.2f", o / (a > 0 ? a : 1) }')")
+done
+sweep_speedup=$(bp_median "${sweep_ratios[@]}")
+printf 'every core (%d, --jobs 0): the sweep of 10000 households %s times one job (%s)\n' \
+  "$cores" "$sweep_speedup" "${sweep_ratios[*]}"
+printf '  with --marginal (1000 households): %s times (%s)\n' \
+  "$(bp_median "${marginal_jobs_ratios[@]}")" "${marginal_jobs_ratios[*]}"
+printf '  --marginal on the %d rows written out: %s times (%s)\n' \
+  "$rows" "$(bp_median "${rows_ratios[@]}")" "${rows_ratios[*]}"
+if awk -v s="$sweep_speedup" 'BEGIN { exit !(s >= 4) }'; then
+  echo "  every core: PASS (goal 4 times one job)"
+else
+  echo "  every core: FAIL (goal 4 times one job; the machine may be busy: see its load)"
+  status=1
+fi
 
 "$bin" estimate --jobs 0 "${sweep[@]}" --marginal W2Wages1 "$tmp/main.csv" |
   cmp -s - <("$bin" estimate "${sweep[@]}" --marginal W2Wages1 "$tmp/main.csv") ||

@@ -9,7 +9,7 @@
 # layers; the folders of one layer (app and tools) never use each other.
 # The folders under platform/ are the platform's own backends: a library
 # sees one only when it links it.
-set(EST_LAYERS platform fast textout record editor estimate screens names "app|tools")
+set(EST_LAYERS platform fast textout record editor estimate screens names rows "app|tools")
 
 # The layer number of folder `dir` (src/platform/posix is the platform's).
 function(est_layer_of dir out)

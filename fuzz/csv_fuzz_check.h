@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "../tests/unit/cli_test_support.h"
+#include "rows/row_reader.h"
 #include "tools/cli_tools.h"
 #include "tools/estimate_cli.h"
-#include "tools/row_reader.h"
 
 namespace est::csv_fuzz {
 

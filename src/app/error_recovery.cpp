@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/config_files.h"
+#include "platform/plain_text.h"
 #include "textout/colour_scheme.h"
 #include "textout/textout.h"
 
@@ -62,7 +63,7 @@ void ShowInvalidChoice(Console& p) {
 char PromptAnswer(Key k) {
   if (k.extended) return '\0';
   const char c = static_cast<char>(k.code);
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  return FoldCase(c);
 }
 
 Recovery AskPrinterOffline(Console& p) {

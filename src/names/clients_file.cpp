@@ -1,5 +1,6 @@
 #include "names/clients_file.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace est {
@@ -67,7 +68,7 @@ std::string CaseIdText(const DateTime& t) {
 }
 
 void AppendCsvText(std::string& row, std::string_view text) {
-  const bool quoted = text.find_first_of(",\"\r\n") != std::string_view::npos ||
+  const bool quoted = std::any_of(text.begin(), text.end(), CsvSpecial) ||
                       (!text.empty() && (text.front() == ' ' || text.back() == ' '));
   if (!quoted) {
     row.append(text);
@@ -83,11 +84,6 @@ void AppendCsvText(std::string& row, std::string_view text) {
 
 namespace {
 
-constexpr char kInvertedExclamation = '\xAD';
-constexpr char kInvertedQuestion = '\xA8';
-constexpr std::string_view kInvertedExclamationUtf8 = "\xC2\xA1";
-constexpr std::string_view kInvertedQuestionUtf8 = "\xC2\xBF";
-
 bool StartsFormula(char c) { return c == '=' || c == '+' || c == '-' || c == '@' || c == '\''; }
 
 }  // namespace
@@ -97,10 +93,8 @@ std::string StoredText(std::string_view text) {
   out.reserve(text.size() + 1);
   if (!text.empty() && StartsFormula(text.front())) out.push_back('\'');
   for (char c : text) {
-    if (c == kInvertedExclamation)
-      out.append(kInvertedExclamationUtf8);
-    else if (c == kInvertedQuestion)
-      out.append(kInvertedQuestionUtf8);
+    if (const std::string_view utf8 = FieldCharacterUtf8(c); !utf8.empty())
+      out.append(utf8);
     else
       out.push_back(c);
   }

@@ -3,10 +3,12 @@
 // opened again, re-estimated or printed in batch. F10 appends to it after the
 // names record; nothing here changes the names file.
 #pragma once
+#include <array>
 #include <string>
 #include <string_view>
 
 #include "platform/env.h"
+#include "platform/plain_text.h"
 #include "record/client_record.h"
 
 namespace est {
@@ -22,6 +24,15 @@ std::string CaseIdText(const DateTime& t);
 // CaseId, from one copy or from several at once, and sorting by it sorts by
 // the time of the save.
 std::string CaseIdText(const DateTime& t, long process, unsigned save);
+// The bytes that end or disturb a plain CSV value: separator, line ends,
+// quote. A value that holds one is quoted.
+inline constexpr auto kCsvSpecial = [] {
+  std::array<bool, 256> special{};
+  special[','] = special['\n'] = special['\r'] = special['"'] = true;
+  return special;
+}();
+inline bool CsvSpecial(char c) { return kCsvSpecial[static_cast<unsigned char>(c)]; }
+
 // One text as a CSV value: quoted (quotes doubled) when it holds a comma, a
 // quote or a line end, or begins or ends with a blank; as it is otherwise.
 void AppendCsvText(std::string& row, std::string_view text);

@@ -1,10 +1,10 @@
 #include <algorithm>
-#include <cctype>
 #include <optional>
 
 #include "names/names.h"
 #include "names/names_file.h"
 #include "names/names_reports.h"
+#include "platform/plain_text.h"
 #include "textout/colour_scheme.h"
 
 namespace est {
@@ -71,11 +71,10 @@ std::optional<std::string> ReadTypedLine(Console& p) {
 
 // Why a name cut to its 8 characters cannot be an export file, or nothing.
 std::string_view RefusalOf(std::string_view name) {
-  std::string lower(name);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::string folded(name);
+  std::transform(folded.begin(), folded.end(), folded.begin(), FoldCase);
   // The names file itself must never be emptied, whatever the letter case.
-  if (lower == "taxnames") return "That name is already used!";
+  if (folded == "TAXNAMES") return "That name is already used!";
   // Only a plain name in the current directory.
   if (name == "." || name == ".." || name.find('/') != std::string_view::npos ||
       name.find('\0') != std::string_view::npos)

@@ -1,5 +1,6 @@
 #include "platform/config_files.h"
 
+#include "platform/plain_text.h"
 #include "platform/runtime_error.h"
 
 // The system folder comes from the build: CMake's sysconfdir, so /etc for the
@@ -15,12 +16,6 @@ namespace {
 std::string Slashed(std::string folder) {
   if (folder.empty() || folder.back() != '/') folder.push_back('/');
   return folder;
-}
-
-std::string_view Trimmed(std::string_view text) {
-  const size_t first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t") + 1 - first);
 }
 
 }  // namespace

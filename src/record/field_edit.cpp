@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/plain_text.h"
+
 namespace est {
 
 namespace {
@@ -13,8 +15,7 @@ constexpr std::string_view kDigits = "0123456789";
 constexpr char kPunctuation[] = "!\xAD@#$%^&*?\xA8()[]{}<>\\/`'-_+=;:,.~|";
 
 void UpperCase(std::string& s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  for (char& c : s) c = FoldCase(c);
 }
 void LowerCase(std::string& s) {
   for (char& c : s)

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/plain_text.h"
 #include "platform/runtime_error.h"
 
 namespace est {
@@ -30,36 +31,6 @@ class InputLineSource : public LineSource {
   std::string name_;
 };
 
-// The length of the UTF-8 character at `p` that a terminal shows as itself,
-// or 0 for a byte that is not one.
-size_t ShownCharacter(const unsigned char* p, size_t left) {
-  const unsigned char c = p[0];
-  if (c >= 0x20 && c < 0x7f) return 1;
-  size_t n;
-  unsigned cp;
-  if (c >= 0xc2 && c <= 0xdf) {
-    n = 2;
-    cp = c & 0x1fu;
-  } else if (c >= 0xe0 && c <= 0xef) {
-    n = 3;
-    cp = c & 0x0fu;
-  } else if (c >= 0xf0 && c <= 0xf4) {
-    n = 4;
-    cp = c & 0x07u;
-  } else {
-    return 0;
-  }
-  if (left < n) return 0;
-  for (size_t k = 1; k < n; ++k) {
-    if ((p[k] & 0xc0u) != 0x80u) return 0;
-    cp = cp << 6 | (p[k] & 0x3fu);
-  }
-  static constexpr unsigned kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < kLeast[n] || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return 0;
-  if (cp <= 0x9f) return 0;  // the C1 controls
-  return n;
-}
-
 }  // namespace
 
 std::string Printable(std::string_view text) {
@@ -72,16 +43,15 @@ std::string Printable(std::string_view text) {
       ++i;
       continue;
     }
-    if (const size_t n = ShownCharacter(p + i, text.size() - i)) {
+    // A character a terminal shows as itself: no control, C1 ones included.
+    char32_t cp = 0;
+    const size_t n = p[i] >= 0x20 && p[i] < 0x7f ? 1 : Utf8Character(p + i, text.size() - i, cp);
+    if (n == 1 || (n > 1 && cp > 0x9f)) {
       out.append(text.substr(i, n));
       i += n;
       continue;
     }
-    static constexpr char kHex[] = "0123456789abcdef";
-    out += "\\x";
-    out += kHex[p[i] >> 4];
-    out += kHex[p[i] & 15];
-    ++i;
+    AppendHexEscape(out, p[i++]);
   }
   return out;
 }

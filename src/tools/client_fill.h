@@ -8,7 +8,7 @@
 #include <string>
 
 #include "record/client_record.h"
-#include "tools/estimate_rows.h"
+#include "tools/clients_rows.h"
 
 namespace est {
 

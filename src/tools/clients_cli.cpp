@@ -9,10 +9,11 @@
 #include <optional>
 #include <unordered_map>
 
-#include "estimate/estimate.h"
 #include "names/clients_file.h"
 #include "names/estimate_report.h"
 #include "platform/config_files.h"
+#include "platform/plain_text.h"
+#include "rows/row_reader.h"
 #include "textout/textout.h"
 #include "tools/cli_args.h"
 #include "tools/cli_tools.h"
@@ -49,27 +50,12 @@ std::string Digits(std::string_view text) {
   return digits;
 }
 
-std::string_view Trimmed(std::string_view text) {
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') + 1 - first);
-}
-
 // A name in capitals without its blanks: how names are compared.
 std::string Folded(std::string_view text) {
   std::string out;
   for (char c : text)
-    if (c != ' ') out.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+    if (c != ' ') out.push_back(FoldCase(c));
   return out;
-}
-
-// The client's figures as the estimate tool computes them from the inputs.
-ClientRecord Estimated(const ClientRecord& inputs) {
-  ClientRecord rec = inputs;
-  for (int line = 1; line <= kLastScheduleA - kFirstScheduleA + 1; ++line)
-    ApplyScheduleALine(rec, line);
-  ComputeEstimate(rec);
-  return rec;
 }
 
 enum OpenOption { kOpenHelp, kOpenList, kOpenFile };
@@ -204,7 +190,8 @@ int FindSavedClient(const OpenOptions& options, Env& env, ClientRecord& client) 
     if (!ssnMatches && !nameMatches) return why;
     if (ssnMatches) byName.clear();
     auto& matches = ssnMatches ? bySsn : byName;
-    const ClientRecord rec = Estimated(row.inputs);
+    ClientRecord rec = row.inputs;  // estimated as the estimate tool does
+    EstimateRowInputs(rec);
     Match m{rows, KeptRow(row),
             ClientListLine(row.caseId, row.identity[ClientName], row.identity[ClientSsn],
                            rec.results.TotalIncome, rec.results.NetBalance)};
@@ -245,20 +232,15 @@ std::string Fitted(std::string_view text, size_t width) {
   std::string out;
   size_t used = 0;
   for (unsigned char c : text) {
-    std::string shown;
+    std::string shown(FieldCharacterUtf8(static_cast<char>(c)));
     size_t columns = 1;
-    if (c == 0xAD) {
-      shown = "\xC2\xA1";
-    } else if (c == 0xA8) {
-      shown = "\xC2\xBF";
-    } else if (c == '\\') {
+    if (c == '\\') {
       shown = "\\\\";
       columns = 2;
-    } else if (c >= 0x20 && c < 0x7f) {
+    } else if (shown.empty() && c >= 0x20 && c < 0x7f) {
       shown = static_cast<char>(c);
-    } else {
-      static constexpr char kHex[] = "0123456789abcdef";
-      shown = {'\\', 'x', kHex[c >> 4], kHex[c & 15]};
+    } else if (shown.empty()) {
+      AppendHexEscape(shown, c);
       columns = 4;
     }
     if (used + columns > width) break;
@@ -310,7 +292,8 @@ int ListSavedClients(const OpenOptions& options, Env& env) {
   const int status = ReadClientsFile(std::move(in), options.file, env, [&](const ClientRow& row) {
     std::string why = CheckIdentityTexts(row);
     if (!why.empty()) return why;
-    const ClientRecord rec = Estimated(row.inputs);
+    ClientRecord rec = row.inputs;  // estimated as the estimate tool does
+    EstimateRowInputs(rec);
     Newest& n = clients[ClientKey(row.identity[ClientName], row.identity[ClientSsn])];
     n.order = ++rows;
     n.line = ClientListLine(row.caseId, row.identity[ClientName], row.identity[ClientSsn],

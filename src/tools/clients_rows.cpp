@@ -6,6 +6,7 @@
 #include "names/clients_file.h"
 #include "names/record_append.h"
 #include "platform/runtime_error.h"
+#include "rows/row_reader.h"
 #include "tools/cli_io.h"
 
 namespace est {
@@ -16,15 +17,6 @@ int ReadClientsFile(std::unique_ptr<InputStream> in, const std::string& name, En
   long at = 0;  // the line being read, from 1
   auto sayAt = [&](long line, const std::string& text) {
     Say(env, name + ":" + std::to_string(line) + ": " + text);
-  };
-  const ClientRowHandler inForm = [&onRow](const ClientRow& row) {
-    std::array<std::string, 6> texts;
-    ClientRow form{row.inputs, {}, row.caseId, row.line};
-    for (size_t k = 1; k < texts.size(); ++k) {
-      texts[k] = FormText(row.identity[k]);
-      form.identity[k] = texts[k];
-    }
-    return onRow(form);
   };
   std::string_view line;
   bool cut = false;
@@ -50,8 +42,10 @@ int ReadClientsFile(std::unique_ptr<InputStream> in, const std::string& name, En
       }
       break;
     }
-    RowEstimator rows(layout, &inForm);
-    SpanResult result;
+    // Every row by the general reader, which keeps the texts as written.
+    RowReader reader(layout, RowReaderOptions{true, false});
+    std::vector<RowMessage> messages;
+    std::array<std::string, 6> identity;
     while (lines->ReadLineView(line, cut)) {
       ++at;
       if (cut) {
@@ -66,9 +60,22 @@ int ReadClientsFile(std::unique_ptr<InputStream> in, const std::string& name, En
         continue;
       }
       record.assign(line).push_back('\n');
-      rows.Run(record, true, SpanEnd{}, result, at - 1);
-      for (const RowMessage& m : result.messages) sayAt(at + m.line, m.text);
-      bad = bad || result.badRows;
+      messages.clear();
+      reader.Start(record, true, SpanEnd{});
+      while (reader.Next(messages)) {
+        // The identity texts as the form holds them.
+        ClientRow row{reader.record(), {}, {}, at + reader.row().line};
+        for (size_t i = 0; i < layout.columns.size(); ++i) {
+          const InputColumn& col = layout.columns[i];
+          if (col.kind == InputKind::kText)
+            row.identity[col.field] = identity[col.field] = FormText(reader.text(i));
+          if (col.kind == InputKind::kCaseId) row.caseId = reader.text(i);
+        }
+        const std::string why = onRow(row);
+        if (!why.empty()) messages.push_back({reader.row().line, why});
+      }
+      for (const RowMessage& m : messages) sayAt(at + m.line, m.text);
+      bad = bad || !messages.empty();
     }
   } catch (const RuntimeError& e) {
     Say(env, e.detail());

@@ -4,13 +4,29 @@
 // whole. Each row is read with the estimate tool's header, checks and
 // messages, and its identity texts are handed on in the form's own bytes.
 #pragma once
+#include <array>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/env.h"
-#include "tools/estimate_rows.h"
+#include "record/client_record.h"
 
 namespace est {
+
+// One row of client inputs that passed the estimate tool's checks.
+struct ClientRow {
+  // A new client's record with the row's codes (fieldText) and numbers
+  // (fieldValue) in place; the fields without a column keep start values.
+  const ClientRecord& inputs;
+  std::array<std::string_view, 6> identity;  // fields 1 to 5, "" without a column
+  std::string_view caseId;
+  long line;  // where the row begins in the input
+};
+// Takes a row; returns "" or what is wrong with it ("column NAME: why"), and
+// the row is then reported and skipped like one that failed the checks.
+using ClientRowHandler = std::function<std::string(const ClientRow&)>;
 
 // Gives each good row of `in` to `onRow` with its identity texts as the form
 // holds them (the formula guard's ' dropped, the UTF-8 forms of the two code

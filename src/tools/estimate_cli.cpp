@@ -15,21 +15,16 @@
 #include "tools/estimate_cli.h"
 
 #include <charconv>
-#include <condition_variable>
 #include <cstring>
-#include <deque>
-#include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <vector>
 
+#include "rows/ordered_pool.h"
+#include "rows/row_estimator.h"
 #include "tools/cli_args.h"
 #include "tools/cli_tools.h"
-#include "tools/estimate_rows.h"
 
 namespace est {
 
@@ -37,95 +32,11 @@ namespace {
 
 // A piece of the input and what became of it.
 struct Piece {
-  std::unique_ptr<char[]> bytes;
-  size_t size = 0, capacity = 0;
+  OutBuffer bytes;
   bool inputEnded = false;  // the input ends with this piece
   uint64_t block = 0;       // read by a worker: which block of the input
-  int readError = 0;        // read by a worker: the read failed after `size` bytes
+  int readError = 0;        // read by a worker: the read failed after the bytes held
   SpanResult result;        // read as if the piece began at a record
-  bool done = false;        // guarded by the pool's lock
-
-  std::string_view view() const { return {bytes.get(), size}; }
-  char* Room(size_t n) {
-    if (capacity - size < n) {
-      std::unique_ptr<char[]> more(new char[size + n]);
-      if (size > 0) std::memcpy(more.get(), bytes.get(), size);
-      bytes = std::move(more);
-      capacity = size + n;
-    }
-    return bytes.get() + size;
-  }
-};
-
-// Threads that estimate pieces, each with its own record; with `fill`,
-// each reads its piece first.
-class WorkerPool {
- public:
-  using Fill = std::function<void(Piece&)>;
-  WorkerPool(const RowLayout& layout, unsigned threads, bool fastReader,
-             const ResearchOptions& research, Fill fill = {})
-      : fill_(std::move(fill)) {
-    try {
-      for (unsigned i = 0; i < threads; ++i)
-        threads_.emplace_back(
-            [this, &layout, fastReader, &research] { Work(layout, fastReader, research); });
-    } catch (const std::system_error&) {
-      // Fewer threads than asked for; none at all leaves the work inline.
-    }
-  }
-  // Pieces not yet begun are dropped; those in work are finished.
-  ~WorkerPool() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      quit_ = true;
-      queue_.clear();
-    }
-    ready_.notify_all();
-    for (std::thread& t : threads_) t.join();
-  }
-  bool empty() const { return threads_.empty(); }
-
-  void Submit(Piece* piece) {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      piece->done = false;
-      queue_.push_back(piece);
-    }
-    ready_.notify_one();
-  }
-  void Wait(Piece* piece) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    done_.wait(lock, [piece] { return piece->done; });
-  }
-
- private:
-  void Work(const RowLayout& layout, bool fastReader, const ResearchOptions& research) {
-    RowEstimator estimator(layout, nullptr, fastReader, &research);
-    for (;;) {
-      Piece* piece;
-      {
-        std::unique_lock<std::mutex> lock(mutex_);
-        ready_.wait(lock, [this] { return quit_ || !queue_.empty(); });
-        if (queue_.empty()) return;
-        piece = queue_.front();
-        queue_.pop_front();
-      }
-      if (fill_) fill_(*piece);
-      estimator.Run(piece->view(), piece->inputEnded, SpanEnd{}, piece->result);
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        piece->done = true;
-      }
-      done_.notify_all();
-    }
-  }
-
-  std::mutex mutex_;
-  std::condition_variable ready_, done_;
-  std::deque<Piece*> queue_;
-  bool quit_ = false;
-  const Fill fill_;
-  std::vector<std::thread> threads_;
 };
 
 class EstimateRun {
@@ -139,7 +50,7 @@ class EstimateRun {
     for (;;) {
       Piece piece;
       ReadPiece(piece, false);
-      head.append(piece.view());
+      head.append(piece.bytes.view());
       std::vector<RowMessage> messages;
       // A failed read ends the input, but not as its end: a header it cuts
       // off is not a header.
@@ -155,15 +66,14 @@ class EstimateRun {
       }
       const std::string header = options_.research.active()
                                      ? ResearchHeaderLine(options_.research, layout_.hasCaseId)
-                                     : ResultHeaderLine(layout_);
+                                     : ResultWriter(layout_.hasCaseId).HeaderLine();
       if (!Write(header)) return Finish();
       if (h == HeaderResult::kNoHeader) return Finish();
       break;
     }
     carry_.assign(head, headEnd.consumed);
     lineBase_ = headEnd.lines;
-    estimator_ =
-        std::make_unique<RowEstimator>(layout_, nullptr, options_.fastReader, &options_.research);
+    estimator_ = std::make_unique<RowEstimator>(layout_, options_.fastReader, &options_.research);
     const unsigned jobs = options_.jobs == 0 ? env_.Cores() : options_.jobs;
     // A sweep's rows are made many from each row read, so its rows are read
     // here in order and made on the threads a few hundred at a time: the
@@ -172,26 +82,34 @@ class EstimateRun {
     if (ResearchRows* research = estimator_->research())
       research->Stream([this](std::string_view bytes) { return Write(bytes); }, sweep ? jobs : 1);
     const bool parallel = jobs > 1 && !ended_ && !sweep;
-    // The pieces outlive the pool, whose threads may be at work on them.
-    std::vector<Piece> ring(parallel ? 2 * size_t{jobs} + 2 : 1);
-    std::unique_ptr<WorkerPool> pool;
     // A file is read by the workers themselves, each its own piece, from
     // the first record after the header on: one thread reading it all is
     // what limits the run on many cores.
     uint64_t at = 0;
     const bool positioned = parallel && in_.Positioned(at);
     if (positioned) start_ = at - carry_.size();
+    // The pieces outlive the pool, whose threads may be at work on them.
+    std::vector<Piece> ring;
+    std::unique_ptr<OrderedPool> pool;
     if (parallel) {
-      WorkerPool::Fill fill;
-      if (positioned) fill = [this](Piece& piece) { ReadPieceAt(piece); };
-      pool = std::make_unique<WorkerPool>(layout_, jobs, options_.fastReader, options_.research,
-                                          std::move(fill));
+      pool = std::make_unique<OrderedPool>(jobs, [this, &ring, positioned] {
+        auto estimator =
+            std::make_shared<RowEstimator>(layout_, options_.fastReader, &options_.research);
+        return [this, &ring, positioned, estimator](size_t slot) {
+          Piece& piece = ring[slot];
+          if (positioned) ReadPieceAt(piece);
+          estimator->Run(piece.bytes.view(), piece.inputEnded, SpanEnd{}, piece.result);
+        };
+      });
+      ring.resize(pool->slots());  // before any piece is handed out
+      if (pool->empty()) pool.reset();
     }
-    if (pool && pool->empty()) pool.reset();
     if (pool && positioned)
       RunPositioned(ring, *pool);
+    else if (pool)
+      RunInOrder(ring, *pool);
     else
-      RunInOrder(ring, pool.get());
+      RunInLine();
     pool.reset();  // after a failed write, waits only for the pieces in work
     if (writeError_ == 0 && readError_ != 0) ReadFailed();
     return Finish();
@@ -204,17 +122,11 @@ class EstimateRun {
   // each worker finds where its piece starts and ends with nothing from
   // the others. The pieces are written in order until the one that holds
   // the end of the input or a failed read.
-  void RunPositioned(std::vector<Piece>& ring, WorkerPool& pool) {
-    const size_t inFlight = ring.size();
-    size_t handed = 0, written = 0;
+  void RunPositioned(std::vector<Piece>& ring, OrderedPool& pool) {
+    uint64_t block = 0;
     while (writeError_ == 0) {
-      for (; handed - written < inFlight; ++handed) {
-        Piece& piece = ring[handed % inFlight];
-        piece.block = handed;
-        pool.Submit(&piece);
-      }
-      Piece& piece = ring[written++ % inFlight];
-      pool.Wait(&piece);
+      for (; !pool.full(); pool.HandOut()) ring[pool.NextSlot()].block = block++;
+      Piece& piece = ring[pool.TakeOldest()];
       Accept(piece, true);
       if (piece.readError != 0) {
         readError_ = piece.readError;
@@ -224,21 +136,22 @@ class EstimateRun {
     }
   }
 
-  // Pieces read here, one after another, and estimated here or by `pool`.
-  void RunInOrder(std::vector<Piece>& ring, WorkerPool* pool) {
-    const size_t inFlight = pool ? ring.size() : 1;
-    size_t read = 0, written = 0;
+  // Pieces read here, one after another, and estimated by `pool`.
+  void RunInOrder(std::vector<Piece>& ring, OrderedPool& pool) {
     bool more = !ended_ || !carry_.empty();
     while (writeError_ == 0) {
-      while (more && read - written < inFlight) {
-        Piece& piece = ring[read++ % inFlight];
-        more = ReadPiece(piece, true);
-        if (pool) pool->Submit(&piece);
-      }
-      if (written == read) break;
-      Piece& piece = ring[written++ % inFlight];
-      if (pool) pool->Wait(&piece);
-      Accept(piece, pool != nullptr);
+      for (; more && !pool.full(); pool.HandOut()) more = ReadPiece(ring[pool.NextSlot()], true);
+      if (pool.idle()) break;
+      Accept(ring[pool.TakeOldest()], true);
+    }
+  }
+
+  // Pieces read and estimated here, one after another.
+  void RunInLine() {
+    Piece piece;
+    for (bool more = !ended_ || !carry_.empty(); more && writeError_ == 0;) {
+      more = ReadPiece(piece, true);
+      Accept(piece, false);
     }
   }
 
@@ -247,7 +160,7 @@ class EstimateRun {
   void ReadPieceAt(Piece& piece) {
     const size_t block = options_.blockBytes;
     const uint64_t from = start_ + piece.block * block;
-    piece.size = 0;
+    piece.bytes.clear();
     piece.inputEnded = false;
     piece.readError = 0;
     uint64_t begin = from;
@@ -255,7 +168,7 @@ class EstimateRun {
       // Back from the block's start to the last line end before it, in
       // steps, but never into the block before the one before.
       for (size_t look = std::min<size_t>(block, 512);; look = std::min(block, look * 8)) {
-        char* const room = piece.Room(look);
+        char* const room = piece.bytes.Reserve(look);
         const size_t got = ReadFully(room, look, from - look, piece.readError);
         if (piece.readError != 0) return;
         if (const void* lf = memrchr(room, '\n', got)) {
@@ -266,17 +179,18 @@ class EstimateRun {
       }
     }
     const size_t want = static_cast<size_t>(from + block - begin);
-    char* room = piece.Room(want);
-    piece.size = ReadFully(room, want, begin, piece.readError);
+    char* room = piece.bytes.Reserve(want);
+    const size_t got = ReadFully(room, want, begin, piece.readError);
+    piece.bytes.CommitTo(room + got);
     if (piece.readError != 0) return;
-    if (piece.size < want) {
+    if (got < want) {
       piece.inputEnded = true;
       return;
     }
     // The piece ends after the last line end of its own block, if it has one.
     const size_t own = static_cast<size_t>(from - begin);
-    if (const void* lf = memrchr(room + own, '\n', piece.size - own))
-      piece.size = static_cast<size_t>(static_cast<const char*>(lf) - room) + 1;
+    if (void* lf = memrchr(room + own, '\n', got - own))
+      piece.bytes.CommitTo(static_cast<char*>(lf) + 1);
   }
 
   // Reads until `n` bytes at `offset` have come, the input ends or a read
@@ -295,29 +209,25 @@ class EstimateRun {
   // block of input. With `cut`, the piece ends after its last line end and
   // the rest is kept for the next one. False when no piece follows.
   bool ReadPiece(Piece& piece, bool cut) {
-    piece.size = 0;
+    piece.bytes.clear();
     piece.inputEnded = false;
-    if (!carry_.empty()) std::memcpy(piece.Room(carry_.size()), carry_.data(), carry_.size());
-    piece.size = carry_.size();
+    piece.bytes.Append(carry_);
+    const size_t kept = carry_.size();
     carry_.clear();
     const size_t block = options_.blockBytes;
-    char* room = piece.Room(block);
+    char* room = piece.bytes.Reserve(block);
     size_t got = 0;
     while (got < block && !ended_) {
       const size_t n = in_.Read(room + got, block - got, readError_);
       got += n;
       if (n == 0) ended_ = true;  // the end, or a failure that ends the input
     }
-    piece.size += got;
+    piece.bytes.CommitTo(room + got);
     piece.inputEnded = ended_ && readError_ == 0;
-    if (cut && !ended_) {
-      const void* lf = memrchr(piece.bytes.get(), '\n', piece.size);
-      if (lf) {
-        const size_t after =
-            static_cast<size_t>(static_cast<const char*>(lf) - piece.bytes.get()) + 1;
-        carry_.assign(piece.bytes.get() + after, piece.size - after);
-        piece.size = after;
-      }
+    if (void* lf = cut && !ended_ ? memrchr(room - kept, '\n', kept + got) : nullptr) {
+      char* const after = static_cast<char*>(lf) + 1;
+      carry_.assign(after, room + got);
+      piece.bytes.CommitTo(after);
     }
     return !ended_ || !carry_.empty();
   }
@@ -327,14 +237,14 @@ class EstimateRun {
   // piece before it stopped; in line, a piece is estimated here, once.
   void Accept(Piece& piece, bool estimated) {
     const SpanResult* r = &piece.result;
-    std::string_view data = piece.view();
+    std::string_view data = piece.bytes.view();
     if (!tail_.empty() || resume_.skipping) {
       tail_.append(data);
-      estimator_->Run(tail_, piece.inputEnded, resume_, redone_, lineBase_);
+      estimator_->Run(tail_, piece.inputEnded, resume_, redone_);
       r = &redone_;
       data = tail_;
     } else if (!estimated) {
-      estimator_->Run(data, piece.inputEnded, SpanEnd{}, piece.result, lineBase_);
+      estimator_->Run(data, piece.inputEnded, SpanEnd{}, piece.result);
     }
     if (!Write(r->out.view())) return;
     for (const RowMessage& m : r->messages) SayAt({lineBase_ + m.line, m.text});
@@ -388,13 +298,87 @@ class EstimateRun {
   SpanResult redone_;
 };
 
+// The amount column named `name` (its rule has the column's limits), or
+// why it is not one.
+std::string FindAmountColumn(std::string_view option, std::string_view name, InputColumn& col) {
+  if (FindInputColumn(name, col) && col.kind == InputKind::kNumber && col.field != 0 &&
+      FormField(col.field).shown == ShownAs::kAmount)
+    return "";
+  return "option '--" + std::string(option) + "' takes an amount column (W2Wages1, " +
+         "BusinessIncome, OtherEarned...), not '" + std::string(name) + "'";
+}
+
+// A whole number, all of `text`.
+bool ReadWholeNumber(std::string_view text, int32_t& v) {
+  const char* end = text.data() + text.size();
+  const auto [stop, ec] = std::from_chars(text.data(), end, v);
+  return !text.empty() && stop == end && ec == std::errc();
+}
+
+std::string ParseMarginalOption(std::string_view column, ResearchOptions& options) {
+  InputColumn col;
+  std::string why = FindAmountColumn("marginal", column, col);
+  if (!why.empty()) return why;
+  options.marginalField = col.field;
+  options.marginalHi = col.hi;
+  options.marginalLo = col.lo;
+  return "";
+}
+
+std::string ParseDeltaOption(std::string_view value, ResearchOptions& options) {
+  if (!ReadWholeNumber(value, options.delta) || options.delta < 1)
+    return "option '--delta' takes a whole number of dollars above 0";
+  options.deltaGiven = true;
+  return "";
+}
+
+std::string ParseSweepOption(std::string_view value, ResearchOptions& options) {
+  const std::string form = "option '--sweep' takes COLUMN=FROM:TO:STEP";
+  const size_t equals = value.find('=');
+  if (equals == std::string_view::npos) return form;
+  InputColumn col;
+  std::string why = FindAmountColumn("sweep", value.substr(0, equals), col);
+  if (!why.empty()) return why;
+  std::string_view numbers = value.substr(equals + 1);
+  int32_t v[3];
+  for (int i = 0; i < 3; ++i) {
+    const size_t colon = i < 2 ? numbers.find(':') : numbers.size();
+    if (colon == std::string_view::npos || !ReadWholeNumber(numbers.substr(0, colon), v[i]))
+      return form + " (whole dollars)";
+    numbers = numbers.substr(std::min(colon + 1, numbers.size()));
+  }
+  const std::string name = col.name;
+  if (v[0] < col.lo || v[0] > col.hi || v[1] < col.lo || v[1] > col.hi)
+    return "option '--sweep': FROM and TO of " + name + " are within " + std::to_string(col.lo) +
+           " to " + std::to_string(col.hi);
+  if (v[0] > v[1]) return "option '--sweep': FROM is above TO";
+  if (v[2] < 1) return "option '--sweep': STEP is above 0";
+  options.sweepField = col.field;
+  options.from = v[0];
+  options.to = v[1];
+  options.step = v[2];
+  return "";
+}
+
+std::string FinishResearchOptions(ResearchOptions& options) {
+  if (options.deltaGiven && options.marginalField == 0) return "option '--delta' needs --marginal";
+  if (options.marginalField != 0) {
+    // Any value of the column has one side within its limits.
+    const int64_t most = (int64_t{options.marginalHi} - options.marginalLo + 1) / 2;
+    if (options.delta > most)
+      return "option '--delta' takes 1 to " + std::to_string(most) + " dollars for " +
+             std::string(field::Name(options.marginalField));
+  }
+  return "";
+}
+
 enum EstimateOption { kHelp, kJobs, kFile, kMarginal, kDelta, kSweep, kColumns };
 
 constexpr CliOption kEstimateOptions[] = {
     {kHelp, "help", 'h'},
     {kJobs, "jobs", 'j', true},
     {kFile, "file", 'f', true},
-    // Marginal rates and sweeps (tools/estimate_research.h).
+    // Marginal rates and sweeps (rows/research_rows.h).
     {kMarginal, "marginal", 0, true},
     {kDelta, "delta", 0, true},
     {kSweep, "sweep", 0, true},

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "rows/research_rows.h"
+#include "rows/row_estimator.h"
 #include "tools/cli_io.h"
-#include "tools/estimate_research.h"
-#include "tools/estimate_rows.h"
 
 namespace est {
 

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -165,6 +167,27 @@ TEST(EstimateCommand, RatesAreTheShortestDecimalOfTheirBinary32) {
   EXPECT_EQ(rows[1]["CareRate"], "0.29");
   EXPECT_EQ(rows[2]["WithholdingRate"], "0");
   EXPECT_EQ(rows[2]["CareRate"], "0.24");
+}
+
+// The care rate of each band of earnings is written from a table of its
+// texts, which must be the shortest decimals of the rates.
+TEST(EstimateCommand, CareRateOfEveryBandIsItsShortestDecimal) {
+  std::string input = "W2Wages1\n";
+  std::vector<float> rates;
+  for (int32_t wages = 8000; wages <= 30000; wages += 2000) {
+    input += std::to_string(wages) + "\n";
+    const int band = std::clamp((wages - 10000) / 2000 + 1, 0, 10);
+    rates.push_back(wages < 10000 ? 0.30f
+                                  : std::array{0.30f, 0.29f, 0.28f, 0.27f, 0.26f, 0.25f, 0.24f,
+                                               0.23f, 0.22f, 0.21f, 0.20f}[band]);
+  }
+  auto rows = Rows(Estimate(input).out);
+  ASSERT_EQ(rows.size(), rates.size());
+  for (size_t i = 0; i < rates.size(); ++i) {
+    char text[32];
+    const std::string want(text, std::to_chars(text, text + sizeof text, rates[i]).ptr);
+    EXPECT_EQ(rows[i]["CareRate"], want) << "row " << i;
+  }
 }
 
 TEST(EstimateCommand, CaseIdIsCopiedAsAnyText) {
@@ -583,7 +606,8 @@ TEST(EstimateCommand, FastReaderReadsEachRowAsTheGeneralReaderDoes) {
   }
   size_t fastRows = 0;
   ASSERT_EQ(csv_fuzz::CompareReaders(header + rows[0].second + after, &fastRows), "");
-  EXPECT_EQ(fastRows, 1u) << "the fast reader no longer takes a plain row";
+  EXPECT_EQ(fastRows, kFastReaderTakesRows ? 1u : 0u)
+      << "the fast reader no longer takes a plain row";
   EXPECT_EQ(Estimate(header + rows[0].second).status, 0);
 }
 

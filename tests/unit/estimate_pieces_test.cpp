@@ -123,7 +123,7 @@ TEST(EstimatePieces, GeneratedClientsWithDamagedRowsGiveTheKeptOutput) {
   // Both readers side by side, row by row.
   size_t fastRows = 0;
   ASSERT_EQ(csv_fuzz::CompareReaders(input, &fastRows), "");
-  EXPECT_GT(fastRows, 0u) << "the fast reader takes none of the plain rows";
+  EXPECT_EQ(fastRows > 0, kFastReaderTakesRows) << "the fast reader takes none of the plain rows";
   for (size_t block : {61, 4096}) {
     for (unsigned jobs : {1u, 3u})
       if (std::string d = FirstDifference(kept, Estimate(input, jobs, block, 7)); !d.empty())

@@ -2,7 +2,7 @@
 // two plain estimates of the household, each sweep against the same rows
 // written out by hand, whatever the jobs and pieces, and the options that
 // are refused.
-#include "tools/estimate_research.h"
+#include "rows/research_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -260,6 +260,14 @@ TEST(EstimateSweep, SameAsTheRowsWrittenOutByHand) {
        999999,
        99991,
        {"--marginal", "W2Wages1", "--delta", "7"}},
+      {"a row's points over several of a thread's pieces, a piece over two rows",
+       "CaseId,FilingStatus,W2Wages2",
+       {"p,S,0", "q,M,30000"},
+       "W2Wages1",
+       0,
+       99999,
+       19,
+       {"--marginal", "BusinessIncome"}},
       {"one point, no marginal",
        "CaseId,FilingStatus,OtherEarned",
        {"x,M,1"},

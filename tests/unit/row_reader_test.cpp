@@ -1,7 +1,7 @@
 // The general reader's two rules that a spreadsheet meets first: how an
 // amount's text is read, and how a header name is matched (or, unknown, the
 // nearest known name suggested).
-#include "tools/row_reader.h"
+#include "rows/row_reader.h"
 
 #include <gtest/gtest.h>
 

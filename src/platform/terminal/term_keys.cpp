@@ -6,6 +6,7 @@
 // curses after the standard headers: its macros would otherwise clash with them.
 #include <curses.h>
 
+#include "platform/plain_text.h"
 #include "platform/terminal/term_cp437.h"
 
 namespace est {
@@ -110,15 +111,14 @@ size_t ReadCharacter(const std::vector<CursesInput>& batch, size_t i, KeyCharset
   }
   const size_t n = Utf8Length(batch[i]);
   if (n == 0 || i + n > batch.size()) return 1;
-  char32_t cp = static_cast<char32_t>(lead) & (0x7Fu >> n);
+  unsigned char bytes[4] = {static_cast<unsigned char>(lead)};
   for (size_t k = 1; k < n; ++k) {
     if (!IsByte(batch[i + k], 0x80, 0xBF)) return 1;
-    cp = (cp << 6) | (static_cast<char32_t>(batch[i + k].value) & 0x3F);
+    bytes[k] = static_cast<unsigned char>(batch[i + k].value);
   }
   // Overlong forms, surrogates and values past U+10FFFF make no character.
-  constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-  const bool valid = cp >= kLeast[n] && (cp < 0xD800 || cp > 0xDFFF) && cp <= 0x10FFFF;
-  if (valid) key = FromChar(cp);
+  char32_t cp = 0;
+  if (Utf8Character(bytes, n, cp) == n) key = FromChar(cp);
   return n;
 }
 

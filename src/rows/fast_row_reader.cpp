@@ -1,4 +1,4 @@
-#include "tools/fast_row_reader.h"
+#include "rows/fast_row_reader.h"
 
 #include <bit>
 

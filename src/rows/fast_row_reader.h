@@ -1,7 +1,7 @@
 // The fast reader of `est1040 estimate` rows: a record whose every value is
 // plain and good, read from its shape (the ends of its values found first,
 // sixteen bytes at a time, then each value converted once). It takes only
-// rows that the general reader (tools/row_reader.h) reads the same way, and
+// rows that the general reader (rows/row_reader.h) reads the same way, and
 // declines every other, which the general reader then reads.
 #pragma once
 #include <array>
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "record/client_record.h"
-#include "tools/row_reader.h"
+#include "rows/row_layout.h"
 
 namespace est {
 

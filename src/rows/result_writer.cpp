@@ -1,4 +1,4 @@
-#include "tools/result_writer.h"
+#include "rows/result_writer.h"
 
 #include <algorithm>
 #include <charconv>
@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "fast/digits.h"
+#include "names/clients_file.h"
 #include "platform/float_text.h"
 
 namespace est {
@@ -32,7 +33,7 @@ using namespace field;
 // The output columns after CaseId, in order: the one list from which both
 // the header and every row are written.
 struct ResultColumn {
-  enum Kind { kWide, kNarrow, kRate, kStatus, kAllowable, kClaimedTotal };
+  enum Kind { kWide, kNarrow, kRate, kCareRate, kStatus, kAllowable, kClaimedTotal };
   std::string_view name;
   Kind kind;
   int32_t EstimateResults::*wide = nullptr;
@@ -49,6 +50,9 @@ constexpr ResultColumn Narrow(std::string_view name, int16_t EstimateResults::*m
 }
 constexpr ResultColumn Rate(std::string_view name, float EstimateResults::*m) {
   return {name, ResultColumn::kRate, nullptr, nullptr, m};
+}
+constexpr ResultColumn CareRate(std::string_view name, float EstimateResults::*m) {
+  return {name, ResultColumn::kCareRate, nullptr, nullptr, m};
 }
 constexpr ResultColumn Allowable(std::string_view name, int line) {
   return {name, ResultColumn::kAllowable, nullptr, nullptr, nullptr, line};
@@ -69,7 +73,7 @@ constexpr ResultColumn kResultColumns[] = {
     Wide("CareExpenses", &R::CareExpenses),
     Wide("CareEarnedIncome", &R::CareEarnedIncome),
     Wide("CareCredit", &R::CareCredit),
-    Rate("CareRate", &R::CareRate),
+    CareRate("CareRate", &R::CareRate),
     Narrow("ExemptionTotal", &R::ExemptionTotal),
     Wide("StandardDeduction", &R::StandardDeduction),
     Wide("Deduction", &R::Deduction),
@@ -99,8 +103,22 @@ constexpr ResultColumn kResultColumns[] = {
     Wide("FloorLeft", &R::FloorLeft),
 };
 
+// The most bytes the values of a row and their separators take: a float's
+// shortest form (nine digits, a sign, a point and an exponent such as
+// "e-38") and its comma 16, a 16-bit number 7, any other (the quoted
+// status label too) 12.
+constexpr size_t WidestRow() {
+  size_t n = 0;
+  for (const ResultColumn& c : kResultColumns)
+    n += c.kind == ResultColumn::kRate || c.kind == ResultColumn::kCareRate ? 16
+         : c.kind == ResultColumn::kNarrow                                  ? 7
+                                                                            : 12;
+  return n;
+}
+
 // Room enough for any result row after CaseId.
 constexpr size_t kLongestRow = 1024;
+static_assert(kLongestRow >= WidestRow(), "a result row may pass the room reserved for it");
 
 // A result and its separator. Half the results of a client are 0; each
 // column's test of it is a branch of its own, which follows that column's
@@ -123,6 +141,27 @@ inline char* PutRate(char* p, float v) {
   return p;
 }
 
+// The care credit's rate takes one of eleven values, each copied from its
+// text: writing a float's shortest form is a good part of a row's cost.
+struct RateText {
+  float value;
+  std::string_view text;
+};
+constexpr RateText kCareRateTexts[] = {
+    {0.30f, "0.3,"},  {0.29f, "0.29,"}, {0.28f, "0.28,"}, {0.27f, "0.27,"},
+    {0.26f, "0.26,"}, {0.25f, "0.25,"}, {0.24f, "0.24,"}, {0.23f, "0.23,"},
+    {0.22f, "0.22,"}, {0.21f, "0.21,"}, {0.20f, "0.2,"},
+};
+inline char* PutCareRate(char* p, float v) {
+  // The entry that a rate of 0.30 less a hundredth a step would be.
+  const float steps = (0.3005f - v) * 100.0f;
+  if (steps >= 0.0f && steps < static_cast<float>(std::size(kCareRateTexts))) {
+    const RateText& t = kCareRateTexts[static_cast<size_t>(steps)];
+    if (t.value == v) return std::copy(t.text.begin(), t.text.end(), p);
+  }
+  return PutRate(p, v);
+}
+
 // One column of the results and its separator.
 template <size_t I>
 inline char* PutColumn(char* p, const ClientRecord& rec) {
@@ -133,6 +172,8 @@ inline char* PutColumn(char* p, const ClientRecord& rec) {
     return PutInt(p, rec.results.*c.narrow);
   } else if constexpr (c.kind == ResultColumn::kRate) {
     return PutRate(p, rec.results.*c.rate);
+  } else if constexpr (c.kind == ResultColumn::kCareRate) {
+    return PutCareRate(p, rec.results.*c.rate);
   } else if constexpr (c.kind == ResultColumn::kAllowable) {
     return PutInt(p, rec.allowable[c.line]);
   } else if constexpr (c.kind == ResultColumn::kClaimedTotal) {

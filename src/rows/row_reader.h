@@ -12,38 +12,11 @@
 #include <string_view>
 #include <vector>
 
+#include "fast/config.h"
 #include "record/client_record.h"
+#include "rows/row_layout.h"
 
 namespace est {
-
-// The longest record read (its line end included): far more than any
-// client's row needs. A longer one is skipped with a message.
-inline constexpr size_t kRecordBound = size_t{1} << 16;
-
-// The most columns a header may have.
-inline constexpr size_t kMostColumns = 64;
-
-enum class InputKind { kCaseId, kText, kStatus, kOwner, kYesNo, kNumber };
-
-// How the values of a column are read.
-struct ValueRule {
-  int field = 0;  // 0 for CaseId
-  InputKind kind = InputKind::kText;
-  int32_t lo = 0, hi = 0;           // numbers
-  char startCode = 0;               // codes: the start value
-  uint32_t codes = 0;               // codes: the letters allowed, bit 0 for A
-  const char* rangeText = nullptr;  // why a value is refused
-};
-
-struct InputColumn : ValueRule {
-  std::string name;
-};
-
-// What the header says.
-struct RowLayout {
-  std::vector<InputColumn> columns;
-  bool hasCaseId = false;
-};
 
 // A problem with the input, at a line counted from 0 at the start of the
 // span that was read.
@@ -60,15 +33,6 @@ struct SpanEnd {
   bool skipping = false;
   bool skipQuoted = false;
 };
-
-// The characters that end or disturb a plain value: separator, line ends,
-// quote. A value that holds one is quoted.
-inline constexpr auto kCsvSpecial = [] {
-  std::array<bool, 256> special{};
-  special[','] = special['\n'] = special['\r'] = special['"'] = true;
-  return special;
-}();
-inline bool CsvSpecial(char c) { return kCsvSpecial[static_cast<unsigned char>(c)]; }
 
 // The header name of a column: CaseId, or an input field's name (its
 // record member name), in any letter case, blanks around it ignored.
@@ -93,20 +57,6 @@ std::string InputColumnList();
 // is checked apart, by the column's rule.
 const char* TextToAmount(std::string_view text, int32_t& amount);
 
-// Whether a value of `size` bytes that starts with `first` is one of the
-// column's codes: one letter, in either case; an empty value stands for the
-// start code. `code` receives the letter in upper case. The one rule of
-// codes: the general reader takes it value by value, the fast reader
-// through each column's table of it.
-inline bool IsCode(const ValueRule& col, char first, size_t size, char& code) {
-  const char c = size == 0 ? col.startCode : first;
-  // Only a letter lands in A to Z with its lower-case bit cleared.
-  const auto upper = static_cast<unsigned char>(static_cast<unsigned char>(c) & ~0x20u);
-  const unsigned index = upper - unsigned{'A'};
-  code = static_cast<char>(upper);
-  return (size <= 1) & (index < 26) & static_cast<bool>(col.codes >> (index % 32) & 1u);
-}
-
 // The header: the first record after any empty lines (and a byte order mark
 // before them). kNeedMore when `data` ends before the header does and
 // more input follows.
@@ -114,13 +64,9 @@ enum class HeaderResult { kRead, kNoHeader, kNeedMore, kRefused };
 HeaderResult ReadHeader(std::string_view data, bool inputEnded, RowLayout& layout, SpanEnd& end,
                         std::vector<RowMessage>& messages);
 
-// A good row as read; its values are in the reader's record.
-struct InputRow {
-  long line = 0;            // the line ends before it, from the start of the span
-  std::string_view caseId;  // the value's bytes, its quotes removed (doubled kept)
-  bool caseIdQuoted = false;
-  bool readFast = false;  // taken by the fast reader
-};
+// Whether the fast reader takes rows in this build: without the SIMD kernels
+// of fast/ it costs more than it saves, and the general reader reads all.
+inline constexpr bool kFastReaderTakesRows = EST_FAST_SSE2 != 0;
 
 struct RowReaderOptions {
   // Keep each text column's value (and CaseId) as written, for text();
@@ -130,6 +76,10 @@ struct RowReaderOptions {
   // every row (the tests compare the two).
   bool fastReader = true;
 };
+
+// Estimates a row's record in place, as the form would from a fresh record
+// with the row's values typed in: the one way from a row's inputs to them.
+void EstimateRowInputs(ClientRecord& rec);
 
 // Reads the rows of a span one at a time into its own record. One per
 // thread.

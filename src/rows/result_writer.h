@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "record/client_record.h"
-#include "tools/row_reader.h"
+#include "rows/row_layout.h"
 
 namespace est {
 
@@ -47,7 +47,7 @@ class ResultWriter {
   // result column, and the line end.
   void PutRow(OutBuffer& out, const InputRow& row, const ClientRecord& estimated);
 
-  // The same with columns of other tools (estimate_research.h): `lead`
+  // The same with columns of other tools (research_rows.h): `lead`
   // after CaseId, each name or value followed by its comma, and `tail`
   // after the results, without a comma after its last ("" for none).
   std::string HeaderLine(std::string_view lead, std::string_view tail) const;

@@ -1,4 +1,4 @@
-#include "tools/row_reader.h"
+#include "rows/row_reader.h"
 
 #include <algorithm>
 #include <array>
@@ -7,8 +7,11 @@
 #include <limits>
 #include <utility>
 
+#include "estimate/estimate.h"
+#include "names/clients_file.h"
+#include "platform/plain_text.h"
 #include "record/field_edit.h"
-#include "tools/fast_row_reader.h"
+#include "rows/fast_row_reader.h"
 
 namespace est {
 
@@ -104,18 +107,12 @@ const FieldRules& Rules() {
   return rules;
 }
 
-// A header name or a number may have blanks around it.
-inline bool Blank(char c) { return c == ' ' || c == '\t'; }
-std::string_view TrimBlanks(std::string_view text) {
-  while (!text.empty() && Blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && Blank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
-inline char Folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+// A header name or a number may have blanks around it (Trimmed), and a
+// header name is matched letter case aside.
 bool SameFolded(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [](char x, char y) { return Folded(x) == Folded(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return FoldCase(x) == FoldCase(y);
+         });
 }
 
 // The edits (a letter put in, taken out, changed, or two side by side
@@ -127,10 +124,10 @@ size_t FoldedDistance(std::string_view a, std::string_view b) {
   for (size_t i = 1; i <= a.size(); ++i) {
     row[0] = i;
     for (size_t j = 1; j <= b.size(); ++j) {
-      const bool same = Folded(a[i - 1]) == Folded(b[j - 1]);
+      const bool same = FoldCase(a[i - 1]) == FoldCase(b[j - 1]);
       row[j] = std::min({last[j] + 1, row[j - 1] + 1, last[j - 1] + (same ? 0 : 1)});
-      if (i > 1 && j > 1 && Folded(a[i - 1]) == Folded(b[j - 2]) &&
-          Folded(a[i - 2]) == Folded(b[j - 1]))
+      if (i > 1 && j > 1 && FoldCase(a[i - 1]) == FoldCase(b[j - 2]) &&
+          FoldCase(a[i - 2]) == FoldCase(b[j - 1]))
         row[j] = std::min(row[j], before[j - 2] + 1);
     }
     std::swap(before, last);
@@ -348,8 +345,19 @@ inline const char* StoreNumber(const ValueRule& col, int32_t v, ClientRecord& re
 
 }  // namespace
 
+void EstimateRowInputs(ClientRecord& rec) {
+  // Each claimed line through the line rule, as the Schedule A page takes
+  // it; the pass then recomputes the floored lines and the totals. With the
+  // results cleared the total income is 0, at which the rule allows each
+  // claim as it stands; a line without a column claims 0, and so allows 0.
+  rec.results = EstimateResults{};
+  std::copy(rec.fieldValue.begin() + kFirstScheduleA, rec.fieldValue.begin() + kLastScheduleA + 1,
+            rec.allowable.begin() + kFirstScheduleA);
+  ComputeEstimate(rec);
+}
+
 bool FindInputColumn(std::string_view name, InputColumn& col) {
-  name = TrimBlanks(name);
+  name = Trimmed(name);
   col = InputColumn{};
   col.name = name;
   if (SameFolded(name, kCaseId)) {
@@ -365,7 +373,7 @@ bool FindInputColumn(std::string_view name, InputColumn& col) {
 }
 
 std::string_view NearestColumnName(std::string_view name) {
-  name = TrimBlanks(name);
+  name = Trimmed(name);
   // A name far longer than every column's is near none of them.
   if (name.size() > 40) return {};
   std::string_view best;
@@ -403,7 +411,7 @@ std::string InputColumnList() {
 
 const char* TextToAmount(std::string_view text, int32_t& amount) {
   amount = 0;
-  text = TrimBlanks(text);
+  text = Trimmed(text);
   if (text.empty()) return nullptr;  // the start value
   const char* p = text.data();
   const char* const end = p + text.size();
@@ -460,7 +468,8 @@ struct RowReader::State {
           col.kind == InputKind::kYesNo)
         StoreCode(col, {}, rec);  // one character from now on, written in place
     // The handler takes the texts as written, which the fast reader skips.
-    if (options.fastReader && !keepTexts) fast = std::make_unique<FastRowReader>(layout, rec);
+    if (kFastReaderTakesRows && options.fastReader && !keepTexts)
+      fast = std::make_unique<FastRowReader>(layout, rec);
   }
 
   struct ValueErrors {
@@ -741,7 +750,7 @@ HeaderResult ReadHeader(std::string_view data, bool inputEnded, RowLayout& layou
     }
     if (!why && seen[col.field]) why = "repeated column name";
     if (why) {
-      messages.push_back({lines, "column " + std::string(TrimBlanks(n.text)) + ": " + why + hint});
+      messages.push_back({lines, "column " + std::string(Trimmed(n.text)) + ": " + why + hint});
       ok = false;
       continue;
     }

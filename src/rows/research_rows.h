@@ -19,8 +19,8 @@
 #include <string_view>
 
 #include "record/client_record.h"
-#include "tools/result_writer.h"
-#include "tools/row_reader.h"
+#include "rows/result_writer.h"
+#include "rows/row_reader.h"
 
 namespace est {
 
@@ -39,14 +39,6 @@ struct ResearchOptions {
   // The rows written for each input row.
   int64_t points() const { return sweepField == 0 ? 1 : (int64_t{to} - from) / step + 1; }
 };
-
-// The option values, each checked against the column's limits; "" or what
-// is wrong with it, for the usage message. Call FinishResearchOptions after
-// the last option.
-std::string ParseMarginalOption(std::string_view column, ResearchOptions& options);
-std::string ParseDeltaOption(std::string_view value, ResearchOptions& options);
-std::string ParseSweepOption(std::string_view value, ResearchOptions& options);
-std::string FinishResearchOptions(ResearchOptions& options);
 
 // The header line of the results with the sweep's and the marginal columns.
 std::string ResearchHeaderLine(const ResearchOptions& options, bool withCaseId);
@@ -90,6 +82,7 @@ class ResearchRows {
   ResultWriter writer_;
   ResultSink sink_;
   bool failed_ = false;
+  const int64_t piecePoints_;  // the points of a piece of work
   std::unique_ptr<Pool> pool_;
 };
 
