@@ -9,25 +9,13 @@ const fs = require("fs");
 const os = require("os");
 const path = require("path");
 const { options, openBrowser, runCases } = require("./site.js");
+const { writeClients } = require("./rows.js");
 
 const o = options();
 const program = path.resolve(o.program);
 const dir = fs.mkdtempSync(path.join(os.tmpdir(), "est1040-web-batch-"));
 
-// Rows of a few columns; every 997th row is bad in one of three ways.
-function generate(name, rows) {
-  let seed = 1993;
-  const next = (n) => (seed = (seed * 1103515245 + 12345) % 2147483648) % n;
-  const lines = ["CaseId,FilingStatus,W2Wages1,W2Withheld1,TotalDependents,EicChildren,MortgageInterest"];
-  for (let i = 1; i <= rows; ++i) {
-    const wages = next(60000);
-    let line = [`C${i}`, "SMPHQ"[next(5)], wages, Math.floor(wages * next(20) / 100), next(4),
-                next(3), next(9000)].join(",");
-    if (i % 997 === 0) line = [line.replace(/,\d+,/, ",12x,"), line + ",9", "C" + i][i % 3];
-    lines.push(line);
-  }
-  fs.writeFileSync(path.join(dir, name), lines.join("\r\n") + "\r\n");
-}
+const generate = (name, rows) => writeClients(path.join(dir, name), rows);
 
 function native(args) {
   const r = spawnSync(program, ["estimate", ...args], { cwd: dir, maxBuffer: 1 << 30 });

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <optional>
 
 #include "platform/float_text.h"
 
@@ -13,7 +15,7 @@ namespace {
 
 // A decimal d1.d2d3... x 10^exp with no trailing zero digit.
 struct Decimal {
-  char digits[12];
+  char digits[20];
   int count = 0;
   int exp = 0;
 };
@@ -44,7 +46,12 @@ Decimal NextUp(Decimal d) {
   return d;
 }
 
-bool ReadsBackAs(const Decimal& d, float v) {
+// The powers of ten that double holds exactly.
+constexpr double kTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                            1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// Whether strtof reads the decimal back as `v`.
+bool StrtofReadsBack(const Decimal& d, float v) {
   char text[40];
   std::memcpy(text, d.digits, static_cast<size_t>(d.count));
   std::snprintf(text + d.count, sizeof text - static_cast<size_t>(d.count), "e%d",
@@ -52,28 +59,109 @@ bool ReadsBackAs(const Decimal& d, float v) {
   return std::strtof(text, nullptr) == v;
 }
 
+// Whether the decimal reads back as `v` (positive): decided in double where
+// its value, formed there within half a unit of its last place, is clearly
+// inside or outside the halfway points to v's neighbours (exact in
+// double); by strtof itself near them.
+bool ReadsBackAs(const Decimal& d, float v) {
+  const int k = d.exp - (d.count - 1);
+  const float below = std::nextafter(v, 0.0f);
+  const float above = std::nextafter(v, std::numeric_limits<float>::infinity());
+  if (k < -22 || k > 22 || d.count > 15 || std::isinf(above)) return StrtofReadsBack(d, v);
+  int64_t whole = 0;
+  for (int i = 0; i < d.count; ++i) whole = whole * 10 + (d.digits[i] - '0');
+  const double c =
+      k >= 0 ? static_cast<double>(whole) * kTens[k] : static_cast<double>(whole) / kTens[-k];
+  const double low = (static_cast<double>(v) + below) / 2;
+  const double high = (static_cast<double>(v) + above) / 2;
+  const double unit = c * 0x1p-52;  // a unit of its last place, or more
+  if (c > low + unit && c < high - unit) return true;
+  if (c < low - unit || c > high + unit) return false;
+  return StrtofReadsBack(d, v);
+}
+
+// The digits of `precision` correctly rounded, as Rounded gives them, found
+// in double: the value scaled by an exact power of ten in one rounded step,
+// then rounded to a whole number, with printf only where that step leaves
+// the rounding open (just at a half) or the scale is beyond the exact
+// powers. printf of a double works in long double, which the browser's
+// machine has only in software: it costs more than all the rest of a row.
+Decimal RoundedFast(double m, int precision) {
+  int exp = static_cast<int>(std::floor(std::log10(m)));
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const int scale = precision - 1 - exp;
+    if (scale < -22 || scale > 22) break;
+    const double scaled = scale >= 0 ? m * kTens[scale] : m / kTens[-scale];
+    const double whole = std::nearbyint(scaled);
+    const double unit = scaled * 0x1p-52;  // a unit of its last place, or more
+    if (std::fabs(std::fabs(scaled - whole) - 0.5) <= 2 * unit) break;
+    // Fewer or more digits than asked: the exponent was one off.
+    if (whole < kTens[precision - 1]) {
+      --exp;
+      continue;
+    }
+    if (whole >= kTens[precision]) {
+      if (scaled < kTens[precision]) {
+        // Rounded up to the next power of ten: 9.99 is 1.00 x 10 more.
+        Decimal d;
+        d.count = precision;
+        d.exp = exp + 1;
+        d.digits[0] = '1';
+        std::memset(d.digits + 1, '0', static_cast<size_t>(precision - 1));
+        return d;
+      }
+      ++exp;
+      continue;
+    }
+    Decimal d;
+    d.count = precision;
+    d.exp = exp;
+    auto n = static_cast<uint64_t>(whole);
+    for (int i = precision - 1; i >= 0; --i, n /= 10) d.digits[i] = static_cast<char>('0' + n % 10);
+    return d;
+  }
+  return Rounded(m, precision);
+}
+
+// The digits of `precision` that read back as `m`, if any: the correctly
+// rounded ones, or just above a power of two (where the gap below is half
+// the gap above, so the digits rounded down may fall outside what reads
+// back while the next ones up still read back) the next ones up.
+std::optional<Decimal> ReadingBack(float m, int precision) {
+  const Decimal d = RoundedFast(m, precision);
+  if (ReadsBackAs(d, m)) return d;
+  int exp = 0;
+  if (std::frexp(m, &exp) == 0.5f && precision < 9) {
+    const Decimal up = NextUp(d);
+    if (ReadsBackAs(up, m)) return up;
+  }
+  return std::nullopt;
+}
+
 // The shortest digits that read back as `m` (positive, finite); of two of
-// that length, the nearer.
+// that length, the nearer. Nine digits always read back, and when some
+// count does, every larger one does: the shortest is found by halving.
 Decimal ShortestOf(float m) {
-  const double exact = m;
-  for (int precision = 1;; ++precision) {
-    Decimal d = Rounded(exact, precision);
-    if (ReadsBackAs(d, m)) return d;
-    // Just above a power of two the float below is nearer than the one
-    // above, so the digits rounded down may fall outside what reads back
-    // while the next ones up still read back.
-    if (precision < 9) {
-      const Decimal up = NextUp(d);
-      if (ReadsBackAs(up, m)) return up;
+  int lo = 1, hi = 9;
+  std::optional<Decimal> best = ReadingBack(m, 9);
+  while (lo < hi) {
+    const int mid = (lo + hi) / 2;
+    if (std::optional<Decimal> d = ReadingBack(m, mid)) {
+      best = d;
+      hi = mid;
+    } else {
+      lo = mid + 1;
     }
   }
+  return *best;
 }
 
 char* Exponent(char* p, int exp) {
   *p++ = exp < 0 ? '-' : '+';
-  const int e = exp < 0 ? -exp : exp;
-  if (e < 10) *p++ = '0';
-  return p + std::snprintf(p, 8, "%d", e);
+  const int e = exp < 0 ? -exp : exp;  // at most 45 for a float
+  *p++ = static_cast<char>('0' + e / 10);
+  *p++ = static_cast<char>('0' + e % 10);
+  return p;
 }
 
 }  // namespace

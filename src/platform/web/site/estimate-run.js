@@ -30,7 +30,7 @@ self.onmessage = async (e) => {
     },
     output(stream, bytes) {
       if (stream === 2) return postMessage({ type: "err", text: decoder.decode(bytes) });
-      for (const b of bytes) if (b === 10) ++rows;
+      for (let i = bytes.indexOf(10); i >= 0; i = bytes.indexOf(10, i + 1)) ++rows;
       chunks.push(bytes);
       held += bytes.length;
       if (held > (1 << 22)) flush();
