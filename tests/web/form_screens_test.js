@@ -20,7 +20,11 @@ const cases = [
   // form after a key ends it.
   { name: "error screen", keys: ["Enter", "F8"], pause: true },
   { name: "after the error", keys: ["Enter", "F8", "Enter"] },
-  { name: "refused key", keys: ["Enter", "x"] },
+  // A letter in an amount is refused with the tone.
+  { name: "refused key", keys: ["Enter", "Enter", "Enter", "Enter", "Enter", "Enter", "Enter", "x"],
+    tone: true },
+  // NO_COLOR in the terminal, the checkbox on the page.
+  { name: "monochrome", keys: ["Enter", "25000", "Enter", "F5"], mono: true },
   { name: "F9 new record", keys: ["Enter", "31000", "Enter", "F2", "F9"] },
   { name: "names menu", keys: ["Enter", "SMITH, JOHN", "Enter", "F10", "F8"] },
 ];
@@ -33,14 +37,16 @@ const cases = [
   let failed;
   try {
     failed = await runCases(cases, async (c) => {
-      const term = new TmuxProgram(path.resolve(o.program));
+      const term = new TmuxProgram(path.resolve(o.program), c.mono ? { NO_COLOR: "1" } : {});
       const page = await browser.context.newPage();
       try {
         await page.goto("file://" + path.resolve(o.site, "index.html"));
         await page.evaluate(() => localStorage.clear());
         await page.reload();
         await page.waitForFunction(() => window.est1040 && window.est1040.idle);
+        if (c.mono) await page.check("#mono");
         await page.focus("#screen");
+        const tones = await page.evaluate(() => window.est1040.tones || 0);
         await term.start();
         for (const [i, key] of c.keys.entries()) {
           await term.send(key);
@@ -52,6 +58,8 @@ const cases = [
         const diff = firstDifference(term.cells(), web.rows);
         if (diff) throw new Error(diff);
         assert.ok(web.cursors <= 1, "one cursor at most");
+        if (c.tone)
+          assert.ok(await page.evaluate((n) => window.est1040.tones > n, tones), "the tone sounded");
         assert.strictEqual(web.cursor, term.cursor(), "the cursor's cell");
         await page.locator("#screen").screenshot({
           path: path.join(shots, "form-" + c.name.replace(/\W+/g, "-") + ".png") });

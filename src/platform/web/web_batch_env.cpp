@@ -9,21 +9,19 @@
 namespace est {
 namespace {
 
-// The worker's side (site/batch-worker.js).
+// The worker's side (site/estimate-run.js).
 
 // The chosen file's name matches: its size, else -1.
-EM_JS(double, est_batch_input_size, (const char* name), {
-  return Module.batch.inputSize(UTF8ToString(name));
-});
+EM_JS(double, est_batch_input_size, (const char* name),
+      { return Module.batch.inputSize(UTF8ToString(name)); });
 // Up to `n` bytes at `offset` of the chosen file into `to`: their count.
 EM_JS(int, est_batch_read, (char* to, int n, double offset), {
   const bytes = Module.batch.read(offset, n);
   HEAPU8.set(bytes, to);
   return bytes.length;
 });
-EM_JS(void, est_batch_output, (int stream, const char* bytes, int n), {
-  Module.batch.output(stream, HEAPU8.slice(bytes, bytes + n));
-});
+EM_JS(void, est_batch_output, (int stream, const char* bytes, int n),
+      { Module.batch.output(stream, HEAPU8.slice(bytes, bytes + n)); });
 
 class ChosenFile : public InputStream {
  public:
@@ -41,7 +39,8 @@ class ChosenFile : public InputStream {
     err = 0;
     if (static_cast<double>(offset) >= size_) return 0;
     if (n > (size_t{1} << 20)) n = size_t{1} << 20;
-    return static_cast<size_t>(est_batch_read(buf, static_cast<int>(n), static_cast<double>(offset)));
+    return static_cast<size_t>(
+        est_batch_read(buf, static_cast<int>(n), static_cast<double>(offset)));
   }
 
  private:
