@@ -73,6 +73,30 @@ async function download(page, button) {
         fullPage: true });
     },
   }));
+  cases.push({ name: "a client saved on the form, swept as saved", async run() {
+    const clients = fs.readFileSync(path.join(__dirname, "../../examples/clients.csv"));
+    await page.goto("file://" + path.resolve(o.site, "picture.html"));
+    await page.evaluate((bytes) => EstStorage.write("taxclients.csv", Uint8Array.from(bytes)),
+      [...clients]);
+    await page.reload();
+    const label = await page.$$eval("#client option", (os) =>
+      os.map((x) => x.textContent).find((t) => t.startsWith("Poe, Ann")));
+    assert.ok(label, "the saved client is offered");
+    await page.selectOption("#client", { label });
+    await page.click("#draw");
+    await page.waitForSelector("#picture svg");
+    const lines = clients.toString("latin1").split(/\r?\n/);
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), "est1040-web-picture-"));
+    try {
+      fs.writeFileSync(path.join(dir, "household.csv"),
+        lines[0] + "\r\n" + lines.find((l) => l.includes("Poe, Ann")) + "\r\n");
+      const sweep = spawnSync(program, ["estimate", "--sweep", "W2Wages1=0:30000:100", "--marginal",
+        "W2Wages1", "household.csv"], { cwd: dir }).stdout;
+      assert.ok((await download(page, "#csv")).bytes.equals(sweep), "the client's sweep");
+    } finally {
+      fs.rmSync(dir, { recursive: true, force: true });
+    }
+  } });
   fs.mkdirSync(o.artifacts, { recursive: true });
   let failed;
   try {

@@ -17,8 +17,49 @@
   };
   const money = (v) => Math.round(v).toLocaleString("en-US");
 
+  // The values of one CSV line, quotes taken off.
+  const values = (line) => {
+    const out = [];
+    for (let i = 0; i <= line.length; ) {
+      let v = "";
+      if (line[i] === '"') {
+        for (++i; i < line.length; ++i) {
+          if (line[i] === '"' && line[i + 1] === '"') { v += '"'; ++i; }
+          else if (line[i] === '"') { ++i; break; }
+          else v += line[i];
+        }
+      }
+      const end = line.indexOf(",", i);
+      v += line.slice(i, end < 0 ? line.length : end);
+      out.push(v);
+      i = end < 0 ? line.length + 1 : end + 1;
+    }
+    return out;
+  };
+
+  // The clients saved by F10 (the form's clients file in this browser's
+  // storage), newest first: each row is a household as it was saved.
+  const saved = EstStorage.read("taxclients.csv");
+  const savedLines = saved ? new TextDecoder("latin1").decode(saved).split(/\r?\n/) : [];
+  const savedHeader = savedLines.shift();
+  if (savedHeader) {
+    const cols = values(savedHeader);
+    const name = cols.indexOf("ClientName"), ssn = cols.indexOf("ClientSsn");
+    savedLines.forEach((line, i) => {
+      if (line.trim() === "") return;
+      const v = values(line);
+      const option = document.createElement("option");
+      option.value = String(i);
+      option.textContent = `${v[name].trim() || "(no name)"} ${v[ssn] ? "(" + v[ssn].slice(-4) + ")" : ""}` +
+        ` saved ${v[0]}`;
+      $("client").insertBefore(option, $("client").options[1] || null);
+    });
+  }
+
   // The CSV of one household, as est1040 estimate reads it.
   const household = () => {
+    if ($("client").value !== "")
+      return savedHeader + "\r\n" + savedLines[Number($("client").value)] + "\r\n";
     const columns = ["CaseId", "FilingStatus", "EicChildren"];
     const values = ["household", $("status").value, $("children").value];
     for (const pair of $("amounts").value.split(",")) {
