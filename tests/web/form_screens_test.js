@@ -16,6 +16,8 @@ const cases = [
   { name: "Schedule A", keys: ["Enter", "60000", "Enter", "F5", "4000", "Enter", "2500", "Enter",
                                "Down"] },
   { name: "exit prompt", keys: ["Enter", "Escape"] },
+  // X at the prompt: the farewell, and the program ends.
+  { name: "farewell", keys: ["Enter", "Escape", "X"], end: true },
   // F8 without a names file: the error screen during its wait, and the
   // form after a key ends it.
   { name: "error screen", keys: ["Enter", "F8"], pause: true },
@@ -37,7 +39,7 @@ const cases = [
   let failed;
   try {
     failed = await runCases(cases, async (c) => {
-      const term = new TmuxProgram(path.resolve(o.program), c.mono ? { NO_COLOR: "1" } : {});
+      const term = new TmuxProgram(path.resolve(o.program), c.mono ? { NO_COLOR: "1" } : {}, c.end);
       const page = await browser.context.newPage();
       try {
         await page.goto("file://" + path.resolve(o.site, "index.html"));
@@ -49,8 +51,14 @@ const cases = [
         const tones = await page.evaluate(() => window.est1040.tones || 0);
         await term.start();
         for (const [i, key] of c.keys.entries()) {
+          const last = i === c.keys.length - 1;
           await term.send(key);
-          await pressOnPage(page, key, c.pause && i === c.keys.length - 1);
+          if (last && c.end) {
+            await page.keyboard.press(key);
+            await page.waitForFunction(() => window.est1040.done, null, { timeout: 20000 });
+          } else {
+            await pressOnPage(page, key, c.pause && last);
+          }
         }
         const web = await pageCells(page);
         assert.strictEqual(web.rows.length, 25, "25 lines");

@@ -72,17 +72,27 @@ function parseCapture(text) {
 }
 
 class TmuxProgram {
-  constructor(program, env) {
+  // `keep`: the pane stays after the program ends (a shell waits on), so
+  // that its last screen can be read.
+  constructor(program, env, keep) {
     this.socket = "est1040-web-" + process.pid + "-" + Math.random().toString(36).slice(2, 8);
     this.dir = fs.mkdtempSync(path.join(os.tmpdir(), "est1040-web-term-"));
     const vars = Object.entries({ TERM: "tmux-256color", LANG: "C.UTF-8", HOME: this.dir, ...env })
       .map(([k, v]) => `${k}=${v}`).join(" ");
+    const run = `env -u XDG_CONFIG_HOME -u EST1040_PRINTER -u NO_COLOR ${vars} ${program}`;
     this.tmux("-f", "/dev/null", "new-session", "-d", "-s", "t", "-x", "80", "-y", "25", "-c",
-      this.dir, `exec env -u XDG_CONFIG_HOME -u EST1040_PRINTER -u NO_COLOR ${vars} ${program}`);
+      this.dir, keep ? `sh -c '${run}; exec sleep 1000' 2>/dev/null` : `exec ${run}`);
     this.tmux("set", "-s", "escape-time", "0");
     this.tmux("set", "-g", "status", "off");
     this.tmux("set", "-g", "window-size", "manual");
     this.pid = Number(this.tmux("display", "-p", "-t", "t", "#{pane_pid}").trim());
+    if (keep) {
+      // The program is the shell's child.
+      for (const start = Date.now(); Date.now() - start < 5000; ) {
+        const children = fs.readFileSync(`/proc/${this.pid}/task/${this.pid}/children`, "utf8").trim();
+        if (children) { this.pid = Number(children.split(" ")[0]); break; }
+      }
+    }
   }
   tmux(...args) {
     return execFileSync("tmux", ["-L", this.socket, ...args], { encoding: "utf8" });
