@@ -6,7 +6,9 @@
 #   plus half a second (medians of paired rounds);
 #   the form: a key to its drawn result within one animation frame (16 ms),
 #   the 95th percentile of 1,000 keys;
-#   the site under 1 MB compressed (gzip -9 of each file).
+#   the site under 1 MB compressed (gzip -9 of each file);
+#   memory flat: the batch worker's memory after 1,000,000 rows within 2 MiB
+#   of that after 100,000.
 # Usage: bench/web.sh [BUILD_DIR]; EST_BENCH_ROUNDS (5).
 set -u
 cd "$(dirname "$0")/.." || exit 1

@@ -50,6 +50,22 @@ const verdict = (ok, text) => {
     verdict(w <= 3 * n + 0.5, `batch page: ${w.toFixed(2)} s on 100,000 rows, native one job ` +
       `${n.toFixed(2)} s (${(w / n).toFixed(2)}x; at most 3x + 0.5 s)`);
 
+    // Memory flat: the program's memory after 100,000 rows and after
+    // 1,000,000 (the pieces read and written stay the same size).
+    writeClients(path.join(dir, "million.csv"), 1000000);
+    const memory = {};
+    for (const name of ["clients.csv", "million.csv"]) {
+      await page.goto("file://" + path.join(site, "batch.html"));
+      await page.setInputFiles("#input", path.join(dir, name));
+      await page.click("#estimate");
+      await page.waitForSelector("#download", { timeout: 600000 });
+      memory[name] = Number(await page.getAttribute("#result", "data-memory"));
+    }
+    const mib = (b) => (b / (1 << 20)).toFixed(1);
+    verdict(memory["million.csv"] - memory["clients.csv"] <= 2 << 20,
+      `batch page memory: ${mib(memory["clients.csv"])} MiB after 100,000 rows, ` +
+      `${mib(memory["million.csv"])} MiB after 1,000,000 (within 2 MiB)`);
+
     // The form: a key to its drawn page, Down and Up in turn (each moves
     // the cursor, so each is drawn).
     await page.goto("file://" + path.join(site, "index.html"));

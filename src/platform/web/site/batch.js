@@ -56,7 +56,8 @@
     };
     $("estimate").disabled = true;
     $("cancel").disabled = false;
-    const finish = (status, rows) => {
+    const finish = (status, rows, memory) => {
+      result.dataset.memory = String(memory);
       if (pending !== "") addMessages("\n");
       progress.value = progress.max;
       showRate(rows);

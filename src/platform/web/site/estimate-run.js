@@ -39,12 +39,15 @@ self.onmessage = async (e) => {
   const module = await Est1040Batch({ batch, print() {}, printErr() {} });
   const status = module.callMain(e.data.args);
   flush();
-  postMessage({ type: "done", status, rows, done: file.size });
+  // The program's memory at the end, which a run's reads and writes leave
+  // as it was for any size of file.
+  postMessage({ type: "done", status, rows, done: file.size, memory: module.HEAPU8.length });
 };
 `;
 
 // Starts `est1040 estimate ARGS` on `file` (a File or Blob with a name).
-// `on`: out(chunks), err(text), progress(done, rows), done(status, rows).
+// `on`: out(chunks), err(text), progress(done, rows), done(status, rows,
+// memory).
 // Returns the Worker; terminate() stops it at once.
 function EstRun(file, args, on) {
   const source = URL.createObjectURL(new Blob([EstBatchSource, workerGlue],
@@ -56,7 +59,7 @@ function EstRun(file, args, on) {
     if (m.type === "out" && on.out) on.out(m.chunks);
     if (m.type === "err" && on.err) on.err(m.text);
     if ((m.type === "progress" || m.type === "out") && on.progress) on.progress(m.done, m.rows);
-    if (m.type === "done") on.done(m.status, m.rows);
+    if (m.type === "done") on.done(m.status, m.rows, m.memory);
   };
   worker.onerror = (e) => on.failed && on.failed(e.message);
   worker.postMessage({ file, args });
