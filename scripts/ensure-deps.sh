@@ -33,6 +33,9 @@ missing=()
 for p in "${need[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+# The browser tests' driver comes through npm (scripts/web-tools.sh): some
+# builds of nodejs carry their own npm, Debian's comes apart.
+case "$set" in test | web) command -v npm >/dev/null 2>&1 || missing+=(npm) ;; esac
 # One terminal test pastes text under a UTF-8 language locale: generate one
 # when the machine has none (the test is skipped, with the reason, without it).
 need_locale() {
