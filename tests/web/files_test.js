@@ -117,15 +117,19 @@ async function keys(page, list) {
       const [download] = await Promise.all([page.waitForEvent("download"),
         page.click("#print-download")]);
       assert.ok(fs.readFileSync(await download.path()).equals(printed), "the job's download");
-      // Printed on Letter and A4, no line wraps: each line is one line box.
-      for (const format of ["Letter", "A4"]) {
+      // Printed on Letter and A4 (less the page's 12 mm margins): the job's
+      // lines, which never wrap, fit the sheet's width.
+      const viewport = page.viewportSize();
+      for (const [format, mm] of [["Letter", 215.9 - 24], ["A4", 210 - 24]]) {
+        await page.setViewportSize({ width: Math.floor(mm / 25.4 * 96), height: 1000 });
         await page.emulateMedia({ media: "print" });
-        await page.pdf({ format });
-        const wrapped = await page.evaluate(() => [...document.querySelectorAll("#printout pre")]
-          .some((pre) => pre.scrollWidth > pre.clientWidth + 1));
-        assert.ok(!wrapped, "no line wider than the " + format + " page");
+        const over = await page.evaluate(() => [...document.querySelectorAll("#printout pre")]
+          .filter((pre) => pre.scrollWidth > pre.clientWidth).length);
+        assert.strictEqual(over, 0, "a sheet whose lines are wider than " + format);
+        await page.pdf({ format, path: path.join(o.artifacts, `f7-${format}.pdf`) });
         await page.emulateMedia({ media: "screen" });
       }
+      await page.setViewportSize(viewport);
       await page.screenshot({ path: path.join(o.artifacts, "form-page.png"), fullPage: true });
     } },
     { name: "F8's report and labels print what est1040 names prints", async run() {
