@@ -13,7 +13,7 @@
 namespace est::web {
 namespace {
 
-// A decimal d1.d2d3... x 10^exp with no trailing zero digit.
+// A decimal d1.d2d3... x 10^exp of `count` digits.
 struct Decimal {
   char digits[20];
   int count = 0;
@@ -74,9 +74,11 @@ bool ReadsBackAs(const Decimal& d, float v) {
       k >= 0 ? static_cast<double>(whole) * kTens[k] : static_cast<double>(whole) / kTens[-k];
   const double low = (static_cast<double>(v) + below) / 2;
   const double high = (static_cast<double>(v) + above) / 2;
-  const double unit = c * 0x1p-52;  // a unit of its last place, or more
-  if (c > low + unit && c < high - unit) return true;
-  if (c < low - unit || c > high + unit) return false;
+  // Two units of c's last place, or more: c's own error and that of the
+  // sums below together are less.
+  const double margin = c * 0x1p-51;
+  if (c > low + margin && c < high - margin) return true;
+  if (c < low - margin || c > high + margin) return false;
   return StrtofReadsBack(d, v);
 }
 
