@@ -132,7 +132,7 @@ async function keys(page, list) {
       await page.setViewportSize(viewport);
       await page.screenshot({ path: path.join(o.artifacts, "form-page.png"), fullPage: true });
     } },
-    { name: "F8's report and labels print what est1040 names prints", async run() {
+    { name: "F8's report, labels and export as est1040 names writes them", async run() {
       const dir = fs.mkdtempSync(path.join(require("os").tmpdir(), "est1040-web-names-"));
       try {
         fs.writeFileSync(path.join(dir, "taxnames.dat"), await stored(page, "taxnames.dat"));
@@ -152,6 +152,15 @@ async function keys(page, list) {
           }
           assert.ok(await page.locator("#printout pre").first().isVisible(), "the printable page");
         }
+        // An export is a stored file of its own, with its own download.
+        await page.focus("#screen");
+        await keys(page, ["F8", "1", "CLIENTS", "Enter"]);
+        const exported = execFileSync(program, ["names", "export", "--plain"], { cwd: dir });
+        assert.ok(exported.equals(await stored(page, "CLIENTS.dat")), "CLIENTS.dat as exported");
+        const [download] = await Promise.all([page.waitForEvent("download"),
+          page.locator("#files button", { hasText: "CLIENTS.dat" }).click()]);
+        assert.strictEqual(download.suggestedFilename(), "CLIENTS.dat");
+        assert.ok(fs.readFileSync(await download.path()).equals(exported));
       } finally {
         fs.rmSync(dir, { recursive: true, force: true });
       }
