@@ -145,6 +145,7 @@ class TmuxProgram {
     const uid = process.getuid ? process.getuid() : 0;
     fs.rmSync(path.join(process.env.TMUX_TMPDIR || "/tmp", `tmux-${uid}`, this.socket),
       { force: true });
+    fs.rmSync(this.dir, { recursive: true, force: true });
   }
 }
 
