@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all build run test asan portable clang nosse2 bench fuzz install package deps clean
+.PHONY: all build run test asan portable clang nosse2 bench fuzz install package deps clean web
 
 all: build
 
@@ -26,9 +26,18 @@ run:
 	@[ -e run/custom.msg ] || cp examples/custom.msg run/custom.msg
 	@cd run && ../build/est1040
 
+# The browser edition, build-web/site/: Debian's emscripten, whose optimiser
+# needs Debian's acorn (NODE_PATH) whichever node is first on the PATH.
+web:
+	@./scripts/ensure-deps.sh web
+	@export NODE_PATH=/usr/share/nodejs; cmake --preset web >/dev/null && \
+	  cmake --build --preset web -j $(JOBS)
+
 # On a terminal, the run on one line that it rewrites, cut to the terminal's
-# width; elsewhere ctest's plain lines (scripts/run-ctest.sh).
-test: build
+# width; elsewhere ctest's plain lines (scripts/run-ctest.sh). The browser
+# tests use the site and their driver (scripts/web-tools.sh).
+test: build web
+	@./scripts/web-tools.sh build-web/node
 	@./scripts/run-ctest.sh default $(JOBS)
 
 # The unit and whole-program tests built with AddressSanitizer and
@@ -74,9 +83,13 @@ install:
 
 # A Debian package, build-deb/est1040_VERSION_ARCH.deb: the program built
 # apart with Debian's hardening flags (dpkg-buildflags), then CPack, which
-# takes its dependencies from the binary (dpkg-shlibdeps).
+# takes its dependencies from the binary (dpkg-shlibdeps). Where emscripten
+# is installed the browser edition (make web) goes in too, under
+# /usr/share/est1040/web/.
 package:
 	@./scripts/ensure-deps.sh package
+	@if command -v emcmake >/dev/null 2>&1; then $(MAKE) web; else \
+	  echo "est1040: emscripten is not installed; the package leaves out the browser edition"; fi
 	@export DEB_BUILD_MAINT_OPTIONS=hardening=+all; \
 	  cmake -S . -B build-deb -DCMAKE_BUILD_TYPE=RelWithDebInfo -DEST_BUILD_TESTS=OFF \
 	  -DCMAKE_INSTALL_PREFIX=/usr \
@@ -113,4 +126,4 @@ fuzz:
 	done
 
 clean:
-	rm -rf build build-asan build-portable build-clang build-nosse2 build-bench build-fuzz build-deb
+	rm -rf build build-asan build-portable build-clang build-nosse2 build-bench build-fuzz build-deb build-web

@@ -34,3 +34,12 @@ endif()
 install(FILES ${CMAKE_SOURCE_DIR}/examples/custom.msg DESTINATION ${EST_SYSCONF_DESTINATION})
 
 include(cmake/Package.cmake)
+
+# The browser edition (make web), when it has been built: the static site
+# in PREFIX/share/est1040/web/ (/usr/share/est1040/web/ for the package).
+# Without it the install and the package are the program alone.
+set(EST_WEB_SITE_BUILT ${CMAKE_SOURCE_DIR}/build-web/site)
+if(EXISTS ${EST_WEB_SITE_BUILT}/index.html AND NOT EMSCRIPTEN)
+  install(DIRECTORY ${EST_WEB_SITE_BUILT}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/est1040/web
+          FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+endif()

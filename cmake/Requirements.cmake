@@ -8,8 +8,11 @@ macro(_est_need what package)
 endmacro()
 
 set(CURSES_NEED_WIDE TRUE)
-find_package(Curses QUIET)
-if(NOT CURSES_FOUND OR NOT CURSES_HAVE_NCURSES_H AND NOT CURSES_HAVE_NCURSES_NCURSES_H)
+# The browser build draws in the page: no curses.
+if(NOT EMSCRIPTEN)
+  find_package(Curses QUIET)
+endif()
+if(NOT EMSCRIPTEN AND (NOT CURSES_FOUND OR NOT CURSES_HAVE_NCURSES_H AND NOT CURSES_HAVE_NCURSES_NCURSES_H))
   find_path(_est_ncursesw_h ncursesw/ncurses.h ncurses.h)
   find_library(_est_ncursesw_lib ncursesw)
   if(NOT _est_ncursesw_h OR NOT _est_ncursesw_lib)

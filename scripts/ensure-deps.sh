@@ -6,6 +6,8 @@
 #   ensure-deps.sh bench   that, plus the benchmark library and tools
 #   ensure-deps.sh clang   what building the program needs, GoogleTest and clang
 #   ensure-deps.sh fuzz    that, plus clang and its runtime (libFuzzer)
+#   ensure-deps.sh web     the browser build (emscripten) and its tests'
+#                          browser (chromium) and the browser driver from npm
 # Costs a few dpkg queries when all is present. No package is pinned to a
 # compiler version: clang's runtime comes through its unversioned package.
 set -u
@@ -16,12 +18,13 @@ case "$set" in
   test)
     need=("${run[@]}" libgtest-dev tmux clang-format clang libclang-rt-dev
           cups printer-driver-cups-pdf poppler-utils lintian mandoc dpkg-dev file
-          bash-completion locales parallel gnuplot-nox)
+          bash-completion locales parallel gnuplot-nox emscripten node-acorn nodejs chromium)
     ;;
   package) need=("${run[@]}" dpkg-dev file) ;;
   bench) need=("${run[@]}" libbenchmark-dev tmux time hyperfine) ;;
   clang) need=("${run[@]}" libgtest-dev clang) ;;
   fuzz) need=("${run[@]}" clang libclang-rt-dev) ;;
+  web) need=(cmake make emscripten node-acorn nodejs chromium) ;;
   *)
     echo "usage: $0 run|test|package|bench|clang|fuzz" >&2
     exit 2
@@ -32,6 +35,9 @@ missing=()
 for p in "${need[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+# The browser tests' driver comes through npm (scripts/web-tools.sh): some
+# builds of nodejs carry their own npm, Debian's comes apart.
+case "$set" in test | web) command -v npm >/dev/null 2>&1 || missing+=(npm) ;; esac
 # One terminal test pastes text under a UTF-8 language locale: generate one
 # when the machine has none (the test is skipped, with the reason, without it).
 need_locale() {

@@ -7,6 +7,7 @@
 
 #include "fast/digits.h"
 #include "names/clients_file.h"
+#include "platform/float_text.h"
 
 namespace est {
 
@@ -132,10 +133,10 @@ static_assert(kLongestRow >= WidestRow(), "a result row may pass the room reserv
   return p;
 }
 
-// The shortest decimal that reads back as the same binary32 (24 bytes of
-// room are more than any takes).
+// The shortest decimal that reads back as the same binary32 (the row's
+// room holds kFloatTextRoom more than any takes).
 inline char* PutRate(char* p, float v) {
-  p = std::to_chars(p, p + 24, v).ptr;
+  p = ShortestFloatText(p, v);
   *p++ = ',';
   return p;
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "fast/digits.h"
+#include "platform/float_text.h"
 #include "textout/textout.h"
 
 namespace est {
@@ -29,16 +30,15 @@ Digits WholeDigits(int32_t v) {
 }
 
 // The 16-significant-digit decimal expansion of a binary32 value (widened
-// exactly to double). to_chars is locale-free and exact.
+// exactly to double), locale-free and exact.
 Digits FloatDigits(float v) {
   Digits r;
   double m = std::fabs(static_cast<double>(v));
   if (m == 0.0) return r;
-  char buf[40];
-  auto res = std::to_chars(buf, buf + sizeof buf, m, std::chars_format::scientific, 15);
+  char buf[kFloatTextRoom];
   // buf: d.ddddddddddddddde[+-]XX
   const char* p = buf;
-  const char* end = res.ptr;
+  const char* end = ScientificText(buf, m, 15);
   int n = 0;
   while (p < end && *p != 'e') {
     if (*p != '.') r.d[n++] = *p;

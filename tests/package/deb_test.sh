@@ -35,6 +35,13 @@ for f in ./usr/bin/est1040 ./usr/share/man/man1/est1040.1.gz \
   ./etc/est1040/custom.msg; do
   grep -qxF "$f" <<<"$contents" || fail "the package lacks $f"
 done
+# The browser edition goes in when make web has built it (make test does).
+if [ -f "$source_dir/build-web/site/index.html" ]; then
+  for f in ./usr/share/est1040/web/index.html ./usr/share/est1040/web/est1040-form.js \
+    ./usr/share/est1040/web/batch.html ./usr/share/est1040/web/picture.html; do
+    grep -qxF "$f" <<<"$contents" || fail "the package lacks the browser edition's $f"
+  done
+fi
 # The example message file is a conffile: an upgrade keeps the preparer's lines.
 dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles 2>/dev/null | grep -qx /etc/est1040/custom.msg ||
   fail "/etc/est1040/custom.msg is not a conffile"
