@@ -83,7 +83,7 @@ async function keys(page, list) {
     } },
     { name: "each file downloads under its name", async run() {
       for (const name of ["taxclients.csv", "taxnames.dat", "custom.msg"]) {
-        const button = page.locator("#files button", { hasText: name });
+        const button = page.locator(`#files button[data-file="${name}"]`);
         const [download] = await Promise.all([page.waitForEvent("download"), button.click()]);
         assert.strictEqual(download.suggestedFilename(), name);
         const bytes = fs.readFileSync(await download.path());
@@ -189,8 +189,10 @@ async function keys(page, list) {
           before.length + " then " + (await stored(page, "taxclients.csv")).length + "):\n" +
           await screenText(page));
       });
-      assert.ok((await screenText(page)).includes("taxclients.csv cannot be written") ||
-        (await screenText(page)).includes("taxnames.dat cannot be written"), await screenText(page));
+      // Whichever write of the save met the full storage first: the note of
+      // the save, the names file or the clients file.
+      assert.match(await screenText(page),
+        /(taxclients\.csv|taxclients\.csv\.pending|taxnames\.dat) cannot be written/);
       await page.evaluate(() => {
         for (const k of Object.keys(localStorage))
           if (k.startsWith("fill")) localStorage.removeItem(k);
