@@ -77,7 +77,7 @@ struct Command {
 
 constexpr Command kCommands[] = {
     {"estimate", RunEstimateCommand,
-     "  estimate [--jobs N] [--marginal COLUMN [--delta N]]\n"
+     "  estimate [--jobs N] [--round-cents] [--marginal COLUMN [--delta N]]\n"
      "           [--sweep COLUMN=FROM:TO:STEP] [FILE | --file FILE]\n"
      "                       estimate the clients of a CSV file (standard input when\n"
      "                       FILE is absent or \"-\"): one CSV row of results each,\n"
@@ -96,7 +96,8 @@ constexpr Command kCommands[] = {
      "                       the interactive estimator with a client saved by F10\n"
      "                       (by social security number or name) on the form\n"
      "  open --list [--file FILE]\n"
-     "                       the saved clients (default taxclients.csv), newest first\n"},
+     "                       the saved clients (default taxclients.csv, then\n"
+     "                       taxclients-2.csv and on), newest first\n"},
     {"print", RunPrintCommand,
      "  print [FILE | --file FILE] [--message MESSAGE]\n"
      "                       the printed estimate of every client of a clients\n"
@@ -124,11 +125,12 @@ std::string HelpText() {
       "\n"
       "Keys of the main form: Enter, Tab, Down next field; Up, Shift-Tab previous\n"
       "field; F1 filing status; F2-F4 dependents; F5 Schedule A; F6 erase field;\n"
-      "F7 print estimate; F8 names menu; F9 new record; F10 save the client to the\n"
-      "names file and the clients file; Esc leave.\n"
+      "F7 print estimate; F8 names menu; F9 new client; F10 save the client to the\n"
+      "names file and the clients file; Esc undo the field, then Continue or Exit.\n"
       "\n"
       "Printer: EST1040_PRINTER unset appends each job to printer.txt; a path writes\n"
       "to that file or device; \"|command\" pipes each job to the command (\"|lp\").\n"
+      "A printer that takes nothing for 30 s is off line; a job has 5 minutes in all.\n"
       "\n"
       "custom.msg (the preparer's lines of F7 and print) and est1040.conf (a line\n"
       "support=NUMBER: the number of the error screen, or EST1040_SUPPORT) are read\n"

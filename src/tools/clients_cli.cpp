@@ -90,7 +90,8 @@ constexpr std::string_view kOpenHelpText =
     "\n"
     "Bad rows are named on standard error and passed over. Exit status: that of\n"
     "the interactive estimator; for --list 0 done, 1 some rows were bad; 2 a\n"
-    "usage error, no such client or several, or a file that cannot be opened.\n";
+    "usage error, no such client or several, or a file that cannot be opened or\n"
+    "is not a clients file.\n";
 
 enum PrintOption { kPrintHelp, kPrintMessage, kPrintFile };
 
@@ -110,7 +111,8 @@ constexpr std::string_view kPrintHelpText =
     "\"-\" is standard input) to standard output, page for page as F7 prints it,\n"
     "the output ending at the last page's form feed:\n"
     "  est1040 print | lp -d office\n"
-    "A bad row is named on standard error with its file and line and skipped.\n"
+    "A bad row is named on standard error with its file, line and CaseId, and\n"
+    "skipped.\n"
     "\n"
     "  -f, --file FILE     the clients file, as FILE\n"
     "  -m, --message MESSAGE\n"
@@ -118,8 +120,9 @@ constexpr std::string_view kPrintHelpText =
     "                      here, else in ~/.config/est1040/ or the system's folder)\n"
     "  -h, --help          this text\n"
     "\n"
-    "Exit status: 0 done; 1 some rows were bad or the output failed; 2 a usage\n"
-    "error, a wrong header, or an input that cannot be opened or is too short.\n";
+    "Exit status: 0 done; 1 some rows were bad, the file is not a clients file or\n"
+    "the output failed; 2 a usage error, or an input that cannot be opened or is\n"
+    "too short.\n";
 
 // custom.msg from the folders the interactive program looks in, in the same
 // order; `name` receives the path found. Says why not and gives nullptr.

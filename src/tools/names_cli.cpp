@@ -31,8 +31,8 @@ constexpr std::string_view kHelpText =
     "                      standard input)\n"
     "  -h, --help          this text\n"
     "\n"
-    "Exit status: 0 done; 1 the run failed; 2 a usage error or a names file that\n"
-    "cannot be opened.\n";
+    "Exit status: 0 done; 1 the file holds no names record or the run failed;\n"
+    "2 a usage error or a names file that cannot be opened.\n";
 
 enum class Output { kPlain, kLines, kReport, kLabels };
 
