@@ -42,7 +42,7 @@ def body(rng):
     name = f'"{last}, {first}"'
     address = rng.choice(['"12 ELM ST, APT 4"', "1 OAK AVE", '"RR 2, BOX 19"', "77 MAIN ST"])
     city = rng.choice(['"SPRINGFIELD, IL 62701"', '"AUSTIN, TX 78701"', '"SALEM, OR 97301"'])
-    phone = f"({rng.randint(200, 999)}) 555-{rng.randint(0, 9999):04d}"
+    phone = f"({rng.randint(200, 999)})-555-{rng.randint(0, 9999):04d}"
     ssn = f"{rng.randint(1, 899):03d}-{rng.randint(1, 99):02d}-{rng.randint(1, 9999):04d}"
     status = rng.choice("SSSMMMMPHQ")
     cells = [name, address, city, phone, ssn, status, str(rng.choice([0, 0, 0, 1, 2, 4]))]

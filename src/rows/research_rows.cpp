@@ -13,8 +13,8 @@ namespace {
 // A piece of work, in estimates (a marginal point is three): handing a piece
 // to a thread costs about what a few hundred estimates do, so a piece of
 // 256 points left the threads waiting on the hand-overs. The ring holds two
-// pieces a thread, about a MiB, whatever the sweep. One job hands its rows to
-// the sink after a piece once a fair amount is made.
+// pieces a thread, each up to about 600 KiB of rows, whatever the sweep. One
+// job hands its rows to the sink after a piece once a fair amount is made.
 constexpr int64_t kEstimatesAPiece = 4096;
 constexpr size_t kHandOverBytes = size_t{1} << 18;
 
@@ -125,7 +125,10 @@ struct ResearchRows::Pool {
     InputRow row;
     int64_t first = 0, count = 0;
   };
-  struct Piece {
+  // A cache line of its own: a thread updates its piece's buffer at every
+  // row, and pieces side by side in the ring on one line made the threads
+  // take that line from each other, costing more than the rows themselves.
+  struct alignas(64) Piece {
     std::vector<Part> parts;
     size_t used = 0;
     int64_t points = 0;
