@@ -320,6 +320,42 @@ TEST_F(SharedFolder, AColleaguesPlantsAndSwapsAreRefusedByName) {
   std::cout << Slurp(dir + "/carl1.out") << Slurp(dir + "/carl2.out") << work;
 }
 
+// Her own links in the folder lead to names of the folder, where he plants
+// his link, FIFO or open file: what her link leads to is judged by the
+// folder's rules as her link itself is, so nothing of hers outside the
+// folder is written and each refusal names him.
+TEST_F(SharedFolder, WhereHerOwnLinkLeadsAColleaguesPlantIsRefused) {
+  const std::string helper = EST1040_OFFICE_HELPER;
+  const std::string bashrc = Quote(home_ + "/.bashrc");
+  const struct {
+    const char* what;
+    std::string plant;  // run by him in the folder, at the names her links lead to
+    std::string told;
+  } cases[] = {
+      {"his links", "ln -s " + bashrc + " real.dat && ln -s " + bashrc + " jobs.txt",
+       "is a link of " + carl_},
+      {"his FIFO, his open file", "mkfifo -m 666 jobs.txt && touch real.dat && chmod 666 real.dat",
+       "belongs to " + carl_ + " and may be read by users outside the group"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string dir = Folder("linked" + std::to_string(++n), 02770);
+    ASSERT_EQ(ShellAs(ann_, "002", dir,
+                      "sh -c 'ln -s real.dat taxnames.dat && ln -s jobs.txt printer.txt'")
+                  .second,
+              0);
+    ASSERT_EQ(ShellAs(carl_, "002", dir, "sh -c " + Quote(c.plant)).second, 0);
+    const auto [work, rc] = ShellAs(ann_, "002", dir, Quote(helper) + " work . 0 ANN");
+    EXPECT_NE(work.find("taxnames.dat -> real.dat " + c.told), std::string::npos) << work;
+    EXPECT_NE(work.find(carl_), work.rfind(carl_)) << "both refusals name him: " << work;
+    EXPECT_EQ(Slurp(home_ + "/.bashrc"), "# ann's shell\n");
+  }
+  // The FIFO under the printer's link is refused as such.
+  const auto [work, rc] = ShellAs(ann_, "002", base_ + "/linked2", Quote(helper) + " work . 0 ANN");
+  EXPECT_NE(work.find("printer.txt -> jobs.txt is a FIFO of " + carl_), std::string::npos) << work;
+}
+
 // A file a colleague cannot use (made by an older version, mode 0600) is
 // named with its owner and what to do, in the tools and at a save, and the
 // save leaves the files as they were.

@@ -255,7 +255,100 @@ bool TakeLinkText(int pfd, std::string& target) {
 // when the open fails for a reason the caller names (ENOENT, EROFS, ENXIO
 // of a FIFO without a reader); refusals and denied permissions throw.
 int OpenInFolder(const std::string& name, const Folder& f, const std::string& base, Use use,
-                 int flags, Opened& out) {
+                 int flags, Opened& out, int depth = 0);
+
+// Links followed one inside another before the name is given up (ELOOP).
+constexpr int kMostLinks = 8;
+
+// The folder `dir` names (a link's text: relative to `at`, or from the root),
+// reached one name at a time so that each name is judged where it lies: in a
+// folder others may write, another user's link on the way is refused rather
+// than followed. An O_PATH descriptor, or -1 with errno set.
+int WalkToFolder(const std::string& name, int at, const std::string& dir, int depth) {
+  if (depth > kMostLinks) {
+    errno = ELOOP;
+    return -1;
+  }
+  int cur = dir.starts_with('/') ? ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC)
+                                 : ::openat(at, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  size_t from = 0;
+  while (cur >= 0 && from < dir.size()) {
+    const size_t slash = std::min(dir.find('/', from), dir.size());
+    const std::string part = dir.substr(from, slash - from);
+    from = slash + 1;
+    if (part.empty() || part == ".") continue;
+    struct stat folder {};
+    struct stat st {};
+    const int next = ::openat(cur, part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0 || ::fstat(cur, &folder) != 0 || ::fstat(next, &st) != 0) {
+      const int err = errno;
+      if (next >= 0) ::close(next);
+      ::close(cur);
+      errno = err;
+      return -1;
+    }
+    if (S_ISLNK(st.st_mode)) {
+      const bool shared = (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0 || !Trusted(folder.st_uid);
+      if (shared && !Trusted(st.st_uid)) {
+        ::close(next);
+        ::close(cur);
+        Refuse(name, "leads through " + part + ", a link of " + LoginOf(st.st_uid) +
+                         "; it is not followed (only your own links are)");
+      }
+      std::string text;
+      const int found = TakeLinkText(next, text) ? WalkToFolder(name, cur, text, depth + 1) : -1;
+      const int err = errno;
+      ::close(cur);
+      errno = err;
+      cur = found;
+      continue;
+    }
+    ::close(cur);
+    if (!S_ISDIR(st.st_mode)) {
+      ::close(next);
+      errno = ENOTDIR;
+      return -1;
+    }
+    cur = next;
+  }
+  return cur;
+}
+
+// The user's own link in a folder others may write, followed to `target`
+// under the rules of the folder the target lies in: a colleague's link, FIFO
+// or second name there is refused as it would be under the link's own name,
+// so that planting one where her link leads wins him nothing.
+int FollowOwnLink(const std::string& name, const Folder& f, const std::string& target, Use use,
+                  int flags, Opened& out, int depth) {
+  std::string dir;
+  std::string base;
+  SplitName(target, dir, base);
+  Folder to;
+  to.fd = WalkToFolder(name, f.fd, dir, depth + 1);
+  if (to.fd < 0 || ::fstat(to.fd, &to.st) != 0) return -1;
+  to.Classify();
+  // Named as the user knows it: her link and where it leads.
+  const std::string through = name + " -> " + target;
+  if (OpenInFolder(through, to, base, use, flags, out, depth + 1) < 0) return -1;
+  const bool kept = use == Use::kAppend || use == Use::kPrinter;
+  if (kept && S_ISREG(out.st.st_mode) && !out.ownLink) {
+    try {
+      KeepWithinGroup(through, out.fd, out.st, to);
+    } catch (...) {
+      ::close(out.fd);
+      throw;
+    }
+  }
+  out.ownLink = true;
+  return out.fd;
+}
+
+int OpenInFolder(const std::string& name, const Folder& f, const std::string& base, Use use,
+                 int flags, Opened& out, int depth) {
+  if (depth > kMostLinks) {
+    errno = ELOOP;
+    return -1;
+  }
   const bool create = use == Use::kAppend || use == Use::kPrinter || use == Use::kPrinterSetting;
   const bool printer = use == Use::kPrinter || use == Use::kPrinterSetting;
   const bool writing = (flags & O_ACCMODE) != O_RDONLY;
@@ -330,27 +423,10 @@ int OpenInFolder(const std::string& name, const Folder& f, const std::string& ba
         return fd;
       }
       // The link's own text, read from the link that was judged: where the
-      // user had it lead, the user's choice, followed as any path is.
+      // user had it lead, the user's choice, reached name by name.
       std::string target;
       if (!TakeLinkText(pfd, target)) return -1;
-      struct stat t {};
-      if (::fstatat(f.fd, target.c_str(), &t, 0) == 0 && !S_ISREG(t.st_mode) &&
-          !((use == Use::kInput || printer) && (S_ISFIFO(t.st_mode) || S_ISCHR(t.st_mode))))
-        NotRegular(name);
-      do {
-        fd = ::openat(f.fd, target.c_str(), flags | nonblock | (create ? O_CREAT : 0), mode);
-      } while (fd < 0 && errno == EINTR);
-      if (fd < 0) {
-        if (errno == EACCES || errno == EPERM) {
-          const int err = errno;
-          if (::fstatat(f.fd, target.c_str(), &t, 0) == 0) Denied(name, t, Folder{}, writing);
-          errno = err;
-        }
-        return -1;
-      }
-      out = Opened{fd, {}, false, true};
-      ::fstat(fd, &out.st);
-      return fd;
+      return FollowOwnLink(name, f, target, use, flags, out, depth);
     }
     if (S_ISDIR(seen.st_mode)) {
       ::close(pfd);
