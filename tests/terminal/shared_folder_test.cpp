@@ -356,6 +356,29 @@ TEST_F(SharedFolder, WhereHerOwnLinkLeadsAColleaguesPlantIsRefused) {
   EXPECT_NE(work.find("printer.txt -> jobs.txt is a FIFO of " + carl_), std::string::npos) << work;
 }
 
+// A note of a save that he may write, beside her files that he may not (an
+// older version's, mode 0600), is not acted on: it cannot have her next
+// save cut her files back, nor fill them with his bytes.
+TEST_F(SharedFolder, AColleaguesNoteChangesNoFileHeMayNotWrite) {
+  const std::string helper = EST1040_OFFICE_HELPER;
+  const std::string dir = Folder("noted", 02770);
+  ASSERT_EQ(ShellAs(ann_, "077", dir, Quote(helper) + " work . 0 ANN").first, "saves 1\n");
+  ASSERT_EQ(Shell("chmod 600 " + Quote(dir) + "/tax*.*[tv]").second, 0);
+  const std::string names = Slurp(dir + "/taxnames.dat");
+  const std::string clients = Slurp(dir + "/taxclients.csv");
+  // "Taken back": a note whose save wrote every byte of both files.
+  const std::string note = "est1040 save 0 " + std::to_string(names.size()) + " 0 " +
+                           std::to_string(clients.size() + 1) + "\n" +
+                           std::string(names.size(), 'x') + std::string(clients.size() + 1, 'y');
+  std::ofstream(dir + "/planted") << note;
+  ASSERT_EQ(ShellAs(carl_, "002", dir, "sh -c 'cat planted > taxclients.csv.pending'").second, 0);
+  const auto [work, rc] = ShellAs(ann_, "077", dir, Quote(helper) + " work . 0 BEA");
+  EXPECT_NE(work.find("taxclients.csv.pending was passed over"), std::string::npos) << work;
+  EXPECT_TRUE(Slurp(dir + "/taxnames.dat").starts_with(names));
+  EXPECT_TRUE(Slurp(dir + "/taxclients.csv").starts_with(clients));
+  EXPECT_NE(Slurp(dir + "/taxnames.dat").find("BEA"), std::string::npos);
+}
+
 // A file a colleague cannot use (made by an older version, mode 0600) is
 // named with its owner and what to do, in the tools and at a save, and the
 // save leaves the files as they were.

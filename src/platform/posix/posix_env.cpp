@@ -1210,6 +1210,21 @@ class FdAppendFile : public AppendFile {
     made_ = false;
   }
 
+  // The writers of a file are its owner and root, its group's members when
+  // the group may write it, and everyone when others may.
+  bool WritersMayWrite(AppendFile& other) override {
+    auto* o = dynamic_cast<FdAppendFile*>(&other);
+    struct stat a {};
+    struct stat b {};
+    if (o == nullptr || ::fstat(fd_, &a) != 0 || ::fstat(o->fd_, &b) != 0) return false;
+    if ((b.st_mode & S_IWOTH) != 0) return true;
+    if ((a.st_mode & S_IWOTH) != 0) return false;
+    if ((a.st_mode & S_IWGRP) != 0 && !((b.st_mode & S_IWGRP) != 0 && a.st_gid == b.st_gid))
+      return false;
+    return a.st_uid == b.st_uid || a.st_uid == 0 ||
+           ((b.st_mode & S_IWGRP) != 0 && MemberOf(a.st_uid, b.st_gid));
+  }
+
   uint64_t Size() override {
     struct stat st {};
     if (::fstat(fd_, &st) != 0) Fail(name_, "cannot be written", errno);
