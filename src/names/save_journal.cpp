@@ -45,14 +45,6 @@ std::string FinishHalfDoneSave(AppendFile& journal, const std::vector<AppendFile
                                const std::vector<std::string>& names) {
   const uint64_t size = journal.Size();
   if (size == 0) return {};
-  for (size_t i = 0; i < files.size(); ++i) {
-    if (journal.WritersMayWrite(*files[i])) continue;
-    // Written, maybe, by someone who may not change the file: not acted on.
-    if (!journal.Truncate(0))
-      throw RuntimeError(errnum::kDeviceIoError, JournalName(names.back()) + " cannot be emptied");
-    return JournalName(names.back()) + " was passed over: users who may not change " + names[i] +
-           " may write it";
-  }
   std::string note;
   if (size <= kMostNote) {
     note.resize(static_cast<size_t>(size));

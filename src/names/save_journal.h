@@ -33,9 +33,8 @@ void WriteJournal(AppendFile& journal, const std::vector<JournalPart>& parts);
 // first file took its bytes whole is completed: each later file that lacks
 // its bytes (or holds a torn part of them) gets them. A save whose first
 // file did not is taken back. A note that matches the files no more (they
-// were changed by hand) is only emptied, and so is one that users may write
-// who may not change every file (AppendFile::WritersMayWrite). Returns what
-// it did, for the operator: empty when there was nothing to do.
+// were changed by hand) is only emptied. Returns what it did, for the
+// operator: empty when there was nothing to do.
 std::string FinishHalfDoneSave(AppendFile& journal, const std::vector<AppendFile*>& files,
                                const std::vector<std::string>& names);
 

@@ -358,7 +358,8 @@ TEST_F(SharedFolder, WhereHerOwnLinkLeadsAColleaguesPlantIsRefused) {
 
 // A note of a save that he may write, beside her files that he may not (an
 // older version's, mode 0600), is not acted on: it cannot have her next
-// save cut her files back, nor fill them with his bytes.
+// save cut her files back, nor fill them with his bytes; nor is her save
+// noted in it.
 TEST_F(SharedFolder, AColleaguesNoteChangesNoFileHeMayNotWrite) {
   const std::string helper = EST1040_OFFICE_HELPER;
   const std::string dir = Folder("noted", 02770);
@@ -377,6 +378,8 @@ TEST_F(SharedFolder, AColleaguesNoteChangesNoFileHeMayNotWrite) {
   EXPECT_TRUE(Slurp(dir + "/taxnames.dat").starts_with(names));
   EXPECT_TRUE(Slurp(dir + "/taxclients.csv").starts_with(clients));
   EXPECT_NE(Slurp(dir + "/taxnames.dat").find("BEA"), std::string::npos);
+  // Nor does her record reach his note, which he may read.
+  EXPECT_EQ(Slurp(dir + "/taxclients.csv.pending").find("BEA"), std::string::npos);
 }
 
 // A file a colleague cannot use (made by an older version, mode 0600) is

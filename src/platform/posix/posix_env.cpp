@@ -1210,19 +1210,22 @@ class FdAppendFile : public AppendFile {
     made_ = false;
   }
 
-  // The writers of a file are its owner and root, its group's members when
-  // the group may write it, and everyone when others may.
-  bool WritersMayWrite(AppendFile& other) override {
+  // Who may read a file, or change it: its owner and root, its group's
+  // members when the group has the permission, everyone when others have it.
+  bool ReachesNoFurther(AppendFile& other) override {
     auto* o = dynamic_cast<FdAppendFile*>(&other);
     struct stat a {};
     struct stat b {};
     if (o == nullptr || ::fstat(fd_, &a) != 0 || ::fstat(o->fd_, &b) != 0) return false;
-    if ((b.st_mode & S_IWOTH) != 0) return true;
-    if ((a.st_mode & S_IWOTH) != 0) return false;
-    if ((a.st_mode & S_IWGRP) != 0 && !((b.st_mode & S_IWGRP) != 0 && a.st_gid == b.st_gid))
-      return false;
-    return a.st_uid == b.st_uid || a.st_uid == 0 ||
-           ((b.st_mode & S_IWGRP) != 0 && MemberOf(a.st_uid, b.st_gid));
+    for (const auto& [group, others] : {std::pair{S_IRGRP, S_IROTH}, std::pair{S_IWGRP, S_IWOTH}}) {
+      if ((b.st_mode & others) != 0) continue;
+      if ((a.st_mode & others) != 0) return false;
+      const bool groupMay = (b.st_mode & group) != 0;
+      if ((a.st_mode & group) != 0 && !(groupMay && a.st_gid == b.st_gid)) return false;
+      if (a.st_uid != b.st_uid && a.st_uid != 0 && !(groupMay && MemberOf(a.st_uid, b.st_gid)))
+        return false;
+    }
+    return true;
   }
 
   uint64_t Size() override {
