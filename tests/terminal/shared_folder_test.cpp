@@ -320,10 +320,10 @@ TEST_F(SharedFolder, AColleaguesPlantsAndSwapsAreRefusedByName) {
   std::cout << Slurp(dir + "/carl1.out") << Slurp(dir + "/carl2.out") << work;
 }
 
-// Her own links in the folder lead to names of the folder, where he plants
-// his link, FIFO or open file: what her link leads to is judged by the
-// folder's rules as her link itself is, so nothing of hers outside the
-// folder is written and each refusal names him.
+// Her own links in the folder (or in a folder of hers) lead to names of the
+// office's folder, where he plants his link, FIFO or open file: what her
+// link leads to is judged by the rules of the folder it lies in, so nothing
+// of hers outside the folder is written and each refusal names him.
 TEST_F(SharedFolder, WhereHerOwnLinkLeadsAColleaguesPlantIsRefused) {
   const std::string helper = EST1040_OFFICE_HELPER;
   const std::string bashrc = Quote(home_ + "/.bashrc");
@@ -351,6 +351,21 @@ TEST_F(SharedFolder, WhereHerOwnLinkLeadsAColleaguesPlantIsRefused) {
     EXPECT_NE(work.find(carl_), work.rfind(carl_)) << "both refusals name him: " << work;
     EXPECT_EQ(Slurp(home_ + "/.bashrc"), "# ann's shell\n");
   }
+  // Her links in a folder of her own, leading into the office's folder to
+  // his links there: judged there all the same.
+  const std::string own = home_ + "/work";
+  const std::string office = base_ + "/linked1/";
+  ASSERT_EQ(::mkdir(own.c_str(), 0700), 0);
+  ASSERT_EQ(Shell("chown " + ann_ + ": " + Quote(own)).second, 0);
+  const auto [mine, mrc] =
+      ShellAs(ann_, "002", own,
+              "sh -c " + Quote("ln -s " + office + "real.dat taxnames.dat && ln -s " + office +
+                               "jobs.txt printer.txt && cp " + office + "custom.msg . && " +
+                               helper + " work . 0 ANN"));
+  EXPECT_NE(mine.find("taxnames.dat -> " + office + "real.dat is a link of " + carl_),
+            std::string::npos)
+      << mine;
+  EXPECT_EQ(Slurp(home_ + "/.bashrc"), "# ann's shell\n");
   // The FIFO under the printer's link is refused as such.
   const auto [work, rc] = ShellAs(ann_, "002", base_ + "/linked2", Quote(helper) + " work . 0 ANN");
   EXPECT_NE(work.find("printer.txt -> jobs.txt is a FIFO of " + carl_), std::string::npos) << work;

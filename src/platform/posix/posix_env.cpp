@@ -12,6 +12,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -405,10 +406,11 @@ int OpenInFolder(const std::string& name, const Folder& f, const std::string& ba
       }
       const int nonblock = use == Use::kInput ? 0 : O_NONBLOCK;
       int fd;
-      if (!f.shared) {
-        // Nobody else can change the folder's names: the link is followed
-        // as any path is (a /dev/fd/N of the shell's included), what it
-        // leads to judged before it is opened.
+      // A descriptor of the process's own (/dev/fd/N of the shell's): a
+      // link of the system's, to what may have no path, followed as it is.
+      struct statfs fs {};
+      constexpr long kProcFileSystem = 0x9fa0;
+      if (!f.shared && ::fstatfs(f.fd, &fs) == 0 && fs.f_type == kProcFileSystem) {
         ::close(pfd);
         struct stat t {};
         if (::fstatat(f.fd, base.c_str(), &t, 0) == 0 && !S_ISREG(t.st_mode) &&
@@ -423,7 +425,9 @@ int OpenInFolder(const std::string& name, const Folder& f, const std::string& ba
         return fd;
       }
       // The link's own text, read from the link that was judged: where the
-      // user had it lead, the user's choice, reached name by name.
+      // user had it lead, the user's choice, reached name by name, so that
+      // a colleague's name on the way (in an office folder it leads to)
+      // cannot take it elsewhere.
       std::string target;
       if (!TakeLinkText(pfd, target)) return -1;
       return FollowOwnLink(name, f, target, use, flags, out, depth);
