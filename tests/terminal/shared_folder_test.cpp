@@ -53,8 +53,8 @@ std::string Quote(const std::string& s) {
 
 long Lines(const std::string& text) { return std::count(text.begin(), text.end(), '\n'); }
 
-// How many rounds the colleague swaps his link under each name (five names,
-// five swaps a round: 125,000 by default). EST_OFFICE_SWAP_ROUNDS sets it
+// How many rounds the colleague swaps his link under each name (six names,
+// six swaps a round: 150,000 by default). EST_OFFICE_SWAP_ROUNDS sets it
 // for a longer soak.
 long SwapRounds() {
   const char* v = std::getenv("EST_OFFICE_SWAP_ROUNDS");
@@ -286,13 +286,14 @@ TEST_F(SharedFolder, AColleaguesPlantsAndSwapsAreRefusedByName) {
   ASSERT_EQ(
       ShellAs(ann_, "002", dir, "ln -s " + Quote(home_ + "/jobs.txt") + " printer.txt").second, 0);
   const std::string rounds = std::to_string(SwapRounds());
-  const std::string race = "(" + As(carl_, "002") + Quote(helper) + " swap . " + rounds + " " +
-                           Quote(home_ + "/.bashrc") +
-                           " taxnames.dat taxclients.csv printer.txt exann.dat > carl1.out & " +
-                           As(carl_, "002") + Quote(helper) + " swap . " + rounds + " " +
-                           Quote(home_ + "/secret") + " custom.msg > carl2.out & " +
-                           As(ann_, "002") + Quote(helper) + " work . 2 ANN " +
-                           Quote("ann's shell") + " > ann.out; wait)";
+  const std::string race =
+      "(" + As(carl_, "002") + Quote(helper) + " swap . " + rounds + " " +
+      Quote(home_ + "/.bashrc") +
+      " taxnames.dat taxclients.csv taxclients.csv.pending printer.txt exann.dat"
+      " > carl1.out & " +
+      As(carl_, "002") + Quote(helper) + " swap . " + rounds + " " + Quote(home_ + "/secret") +
+      " custom.msg > carl2.out & " + As(ann_, "002") + Quote(helper) + " work . 2 ANN " +
+      Quote("ann's shell") + " > ann.out; wait)";
   ASSERT_EQ(Shell("cd " + Quote(dir) + " && " + race).second, 0);
   EXPECT_EQ(Slurp(home_ + "/.bashrc"), "# ann's shell\n");
   EXPECT_EQ(fs::last_write_time(home_ + "/.bashrc"), before);

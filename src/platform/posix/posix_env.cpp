@@ -341,6 +341,9 @@ int FollowOwnLink(const std::string& name, const Folder& f, const std::string& t
     }
   }
   out.ownLink = true;
+  // Not removed by name again should the save be refused: the name is her
+  // link, not the file it leads to.
+  out.made = false;
   return out.fd;
 }
 
