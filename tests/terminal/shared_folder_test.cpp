@@ -367,6 +367,15 @@ TEST_F(SharedFolder, WhereHerOwnLinkLeadsAColleaguesPlantIsRefused) {
             std::string::npos)
       << mine;
   EXPECT_EQ(Slurp(home_ + "/.bashrc"), "# ann's shell\n");
+  // His link to her home as a folder of the office's: no name is reached
+  // through it.
+  ASSERT_EQ(ShellAs(carl_, "002", office, "ln -s " + Quote(home_) + " sub").second, 0);
+  const auto [read, rrc] =
+      ShellAs(ann_, "002", office, ProgramPath() + " names report -f sub/secret");
+  EXPECT_NE(rrc, 0);
+  EXPECT_NE(read.find("sub/secret leads through sub, a link of " + carl_), std::string::npos)
+      << read;
+  EXPECT_EQ(read.find("SECRET"), std::string::npos) << read;
   // The FIFO under the printer's link is refused as such.
   const auto [work, rc] = ShellAs(ann_, "002", base_ + "/linked2", Quote(helper) + " work . 0 ANN");
   EXPECT_NE(work.find("printer.txt -> jobs.txt is a FIFO of " + carl_), std::string::npos) << work;

@@ -119,10 +119,10 @@ void SplitName(const std::string& name, std::string& dir, std::string& base) {
   base = name.substr(slash + 1);
 }
 
+int WalkToFolder(const std::string& name, int at, const std::string& dir, int depth);
+
 void OpenFolder(const std::string& name, const std::string& dir, const char* what, Folder& f) {
-  do {
-    f.fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  } while (f.fd < 0 && errno == EINTR);
+  f.fd = WalkToFolder(name, AT_FDCWD, dir, 0);
   if (f.fd < 0) Fail(name, what, errno);
   if (::fstat(f.fd, &f.st) != 0) Fail(name, what, errno);
   f.Classify();
@@ -261,10 +261,11 @@ int OpenInFolder(const std::string& name, const Folder& f, const std::string& ba
 // Links followed one inside another before the name is given up (ELOOP).
 constexpr int kMostLinks = 8;
 
-// The folder `dir` names (a link's text: relative to `at`, or from the root),
-// reached one name at a time so that each name is judged where it lies: in a
-// folder others may write, another user's link on the way is refused rather
-// than followed. An O_PATH descriptor, or -1 with errno set.
+// The folder `dir` names (relative to `at`, or from the root), reached one
+// name at a time so that each name is judged where it lies: in a folder
+// others may write, another user's link on the way (his link to her home as
+// a folder of the office's) is refused rather than followed. An O_PATH
+// descriptor, or -1 with errno set.
 int WalkToFolder(const std::string& name, int at, const std::string& dir, int depth) {
   if (depth > kMostLinks) {
     errno = ELOOP;
@@ -965,9 +966,7 @@ class PrinterSink : public ByteSink {
     std::string base;
     SplitName(path_, dir, base);
     Folder f;
-    do {
-      f.fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    } while (f.fd < 0 && errno == EINTR);
+    f.fd = WalkToFolder(Where(), AT_FDCWD, dir, 0);
     // A folder not there yet (a device not plugged in, a share not
     // mounted): the printer is off line and may come back.
     if (f.fd < 0 && (errno == ENOENT || errno == ENOTDIR)) Unreachable(errno);
@@ -1394,9 +1393,7 @@ std::unique_ptr<InputStream> PosixEnv::OpenInput(const std::string& name, int& e
   std::string base;
   SplitName(name, dir, base);
   Folder folder;
-  do {
-    folder.fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  } while (folder.fd < 0 && errno == EINTR);
+  folder.fd = WalkToFolder(name, AT_FDCWD, dir, 0);
   if (folder.fd < 0 || ::fstat(folder.fd, &folder.st) != 0) {
     err = errno;
     return nullptr;
