@@ -218,6 +218,17 @@ void AppendRecords(Env& env, std::initializer_list<PendingRecord> records) {
     // Each record's file found first (its chain followed), so that a save
     // left half done is finished in the files it was written to.
     for (Target& t : targets) Look(env, t);
+    // A note that users may read or write who may not read and change every
+    // file (a colleague's, beside files of an older version kept to their
+    // owner) is neither acted on nor written: the save goes on without it.
+    for (Target& t : targets) {
+      if (!journal || journal->ReachesNoFurther(*t.file)) continue;
+      if (journal->Size() != 0)
+        env.Notice("est1040: " + JournalName(targets.back().record->name) +
+                   " was passed over: users who may not use " + t.name + " may use it");
+      journal->RemoveIfMadeEmpty();
+      journal.reset();
+    }
     if (journal) {
       std::vector<AppendFile*> files;
       std::vector<std::string> names;

@@ -116,6 +116,15 @@ class AppendFile {
   // A file that this open made, still empty and still under its name, is
   // removed again: a save that was refused leaves no new file behind.
   virtual void RemoveIfMadeEmpty() {}
+  // Whether everyone who may read or change this file may read and change
+  // `other` as well. A note of a save is kept and acted on only then:
+  // otherwise a colleague who may write the note, and not the files, could
+  // have it cut or fill them, and one who may read it would read their
+  // records.
+  virtual bool ReachesNoFurther(AppendFile& other) {
+    (void)other;
+    return true;
+  }
 };
 
 // Who placed a file that was opened to be read: in a folder that other users

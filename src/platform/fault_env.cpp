@@ -74,6 +74,10 @@ class FaultyAppendFile : public AppendFile {
   }
   bool StillUnderName() override { return base_->StillUnderName(); }
   void RemoveIfMadeEmpty() override { base_->RemoveIfMadeEmpty(); }
+  bool ReachesNoFurther(AppendFile& other) override {
+    auto* faulty = dynamic_cast<FaultyAppendFile*>(&other);
+    return base_->ReachesNoFurther(faulty ? *faulty->base_ : other);
+  }
 
  private:
   FaultEnv& env_;

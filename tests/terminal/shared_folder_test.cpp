@@ -53,8 +53,8 @@ std::string Quote(const std::string& s) {
 
 long Lines(const std::string& text) { return std::count(text.begin(), text.end(), '\n'); }
 
-// How many rounds the colleague swaps his link under each name (five names,
-// five swaps a round: 125,000 by default). EST_OFFICE_SWAP_ROUNDS sets it
+// How many rounds the colleague swaps his link under each name (six names,
+// six swaps a round: 150,000 by default). EST_OFFICE_SWAP_ROUNDS sets it
 // for a longer soak.
 long SwapRounds() {
   const char* v = std::getenv("EST_OFFICE_SWAP_ROUNDS");
@@ -286,13 +286,14 @@ TEST_F(SharedFolder, AColleaguesPlantsAndSwapsAreRefusedByName) {
   ASSERT_EQ(
       ShellAs(ann_, "002", dir, "ln -s " + Quote(home_ + "/jobs.txt") + " printer.txt").second, 0);
   const std::string rounds = std::to_string(SwapRounds());
-  const std::string race = "(" + As(carl_, "002") + Quote(helper) + " swap . " + rounds + " " +
-                           Quote(home_ + "/.bashrc") +
-                           " taxnames.dat taxclients.csv printer.txt exann.dat > carl1.out & " +
-                           As(carl_, "002") + Quote(helper) + " swap . " + rounds + " " +
-                           Quote(home_ + "/secret") + " custom.msg > carl2.out & " +
-                           As(ann_, "002") + Quote(helper) + " work . 2 ANN " +
-                           Quote("ann's shell") + " > ann.out; wait)";
+  const std::string race =
+      "(" + As(carl_, "002") + Quote(helper) + " swap . " + rounds + " " +
+      Quote(home_ + "/.bashrc") +
+      " taxnames.dat taxclients.csv taxclients.csv.pending printer.txt exann.dat"
+      " > carl1.out & " +
+      As(carl_, "002") + Quote(helper) + " swap . " + rounds + " " + Quote(home_ + "/secret") +
+      " custom.msg > carl2.out & " + As(ann_, "002") + Quote(helper) + " work . 2 ANN " +
+      Quote("ann's shell") + " > ann.out; wait)";
   ASSERT_EQ(Shell("cd " + Quote(dir) + " && " + race).second, 0);
   EXPECT_EQ(Slurp(home_ + "/.bashrc"), "# ann's shell\n");
   EXPECT_EQ(fs::last_write_time(home_ + "/.bashrc"), before);
@@ -318,6 +319,92 @@ TEST_F(SharedFolder, AColleaguesPlantsAndSwapsAreRefusedByName) {
     EXPECT_TRUE(named) << line;
   }
   std::cout << Slurp(dir + "/carl1.out") << Slurp(dir + "/carl2.out") << work;
+}
+
+// Her own links in the folder (or in a folder of hers) lead to names of the
+// office's folder, where he plants his link, FIFO or open file: what her
+// link leads to is judged by the rules of the folder it lies in, so nothing
+// of hers outside the folder is written and each refusal names him.
+TEST_F(SharedFolder, WhereHerOwnLinkLeadsAColleaguesPlantIsRefused) {
+  const std::string helper = EST1040_OFFICE_HELPER;
+  const std::string bashrc = Quote(home_ + "/.bashrc");
+  const struct {
+    const char* what;
+    std::string plant;  // run by him in the folder, at the names her links lead to
+    std::string told;
+  } cases[] = {
+      {"his links", "ln -s " + bashrc + " real.dat && ln -s " + bashrc + " jobs.txt",
+       "is a link of " + carl_},
+      {"his FIFO, his open file", "mkfifo -m 666 jobs.txt && touch real.dat && chmod 666 real.dat",
+       "belongs to " + carl_ + " and may be read by users outside the group"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string dir = Folder("linked" + std::to_string(++n), 02770);
+    ASSERT_EQ(ShellAs(ann_, "002", dir,
+                      "sh -c 'ln -s real.dat taxnames.dat && ln -s jobs.txt printer.txt'")
+                  .second,
+              0);
+    ASSERT_EQ(ShellAs(carl_, "002", dir, "sh -c " + Quote(c.plant)).second, 0);
+    const auto [work, rc] = ShellAs(ann_, "002", dir, Quote(helper) + " work . 0 ANN");
+    EXPECT_NE(work.find("taxnames.dat -> real.dat " + c.told), std::string::npos) << work;
+    EXPECT_NE(work.find(carl_), work.rfind(carl_)) << "both refusals name him: " << work;
+    EXPECT_EQ(Slurp(home_ + "/.bashrc"), "# ann's shell\n");
+  }
+  // Her links in a folder of her own, leading into the office's folder to
+  // his links there: judged there all the same.
+  const std::string own = home_ + "/work";
+  const std::string office = base_ + "/linked1/";
+  ASSERT_EQ(::mkdir(own.c_str(), 0700), 0);
+  ASSERT_EQ(Shell("chown " + ann_ + ": " + Quote(own)).second, 0);
+  const auto [mine, mrc] =
+      ShellAs(ann_, "002", own,
+              "sh -c " + Quote("ln -s " + office + "real.dat taxnames.dat && ln -s " + office +
+                               "jobs.txt printer.txt && cp " + office + "custom.msg . && " +
+                               helper + " work . 0 ANN"));
+  EXPECT_NE(mine.find("taxnames.dat -> " + office + "real.dat is a link of " + carl_),
+            std::string::npos)
+      << mine;
+  EXPECT_EQ(Slurp(home_ + "/.bashrc"), "# ann's shell\n");
+  // His link to her home as a folder of the office's: no name is reached
+  // through it.
+  ASSERT_EQ(ShellAs(carl_, "002", office, "ln -s " + Quote(home_) + " sub").second, 0);
+  const auto [read, rrc] =
+      ShellAs(ann_, "002", office, ProgramPath() + " names report -f sub/secret");
+  EXPECT_NE(rrc, 0);
+  EXPECT_NE(read.find("sub/secret leads through sub, a link of " + carl_), std::string::npos)
+      << read;
+  EXPECT_EQ(read.find("SECRET"), std::string::npos) << read;
+  // The FIFO under the printer's link is refused as such.
+  const auto [work, rc] = ShellAs(ann_, "002", base_ + "/linked2", Quote(helper) + " work . 0 ANN");
+  EXPECT_NE(work.find("printer.txt -> jobs.txt is a FIFO of " + carl_), std::string::npos) << work;
+}
+
+// A note of a save that he may write, beside her files that he may not (an
+// older version's, mode 0600), is not acted on: it cannot have her next
+// save cut her files back, nor fill them with his bytes; nor is her save
+// noted in it.
+TEST_F(SharedFolder, AColleaguesNoteChangesNoFileHeMayNotWrite) {
+  const std::string helper = EST1040_OFFICE_HELPER;
+  const std::string dir = Folder("noted", 02770);
+  ASSERT_EQ(ShellAs(ann_, "077", dir, Quote(helper) + " work . 0 ANN").first, "saves 1\n");
+  ASSERT_EQ(Shell("chmod 600 " + Quote(dir) + "/tax*.*[tv]").second, 0);
+  const std::string names = Slurp(dir + "/taxnames.dat");
+  const std::string clients = Slurp(dir + "/taxclients.csv");
+  // "Taken back": a note whose save wrote every byte of both files.
+  const std::string note = "est1040 save 0 " + std::to_string(names.size()) + " 0 " +
+                           std::to_string(clients.size() + 1) + "\n" +
+                           std::string(names.size(), 'x') + std::string(clients.size() + 1, 'y');
+  std::ofstream(dir + "/planted") << note;
+  ASSERT_EQ(ShellAs(carl_, "002", dir, "sh -c 'cat planted > taxclients.csv.pending'").second, 0);
+  const auto [work, rc] = ShellAs(ann_, "077", dir, Quote(helper) + " work . 0 BEA");
+  EXPECT_NE(work.find("taxclients.csv.pending was passed over"), std::string::npos) << work;
+  EXPECT_TRUE(Slurp(dir + "/taxnames.dat").starts_with(names));
+  EXPECT_TRUE(Slurp(dir + "/taxclients.csv").starts_with(clients));
+  EXPECT_NE(Slurp(dir + "/taxnames.dat").find("BEA"), std::string::npos);
+  // Nor does her record reach his note, which he may read.
+  EXPECT_EQ(Slurp(dir + "/taxclients.csv.pending").find("BEA"), std::string::npos);
 }
 
 // A file a colleague cannot use (made by an older version, mode 0600) is

@@ -12,6 +12,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -118,10 +119,10 @@ void SplitName(const std::string& name, std::string& dir, std::string& base) {
   base = name.substr(slash + 1);
 }
 
+int WalkToFolder(const std::string& name, int at, const std::string& dir, int depth);
+
 void OpenFolder(const std::string& name, const std::string& dir, const char* what, Folder& f) {
-  do {
-    f.fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  } while (f.fd < 0 && errno == EINTR);
+  f.fd = WalkToFolder(name, AT_FDCWD, dir, 0);
   if (f.fd < 0) Fail(name, what, errno);
   if (::fstat(f.fd, &f.st) != 0) Fail(name, what, errno);
   f.Classify();
@@ -255,7 +256,104 @@ bool TakeLinkText(int pfd, std::string& target) {
 // when the open fails for a reason the caller names (ENOENT, EROFS, ENXIO
 // of a FIFO without a reader); refusals and denied permissions throw.
 int OpenInFolder(const std::string& name, const Folder& f, const std::string& base, Use use,
-                 int flags, Opened& out) {
+                 int flags, Opened& out, int depth = 0);
+
+// Links followed one inside another before the name is given up (ELOOP).
+constexpr int kMostLinks = 8;
+
+// The folder `dir` names (relative to `at`, or from the root), reached one
+// name at a time so that each name is judged where it lies: in a folder
+// others may write, another user's link on the way (his link to her home as
+// a folder of the office's) is refused rather than followed. An O_PATH
+// descriptor, or -1 with errno set.
+int WalkToFolder(const std::string& name, int at, const std::string& dir, int depth) {
+  if (depth > kMostLinks) {
+    errno = ELOOP;
+    return -1;
+  }
+  int cur = dir.starts_with('/') ? ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC)
+                                 : ::openat(at, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  size_t from = 0;
+  while (cur >= 0 && from < dir.size()) {
+    const size_t slash = std::min(dir.find('/', from), dir.size());
+    const std::string part = dir.substr(from, slash - from);
+    from = slash + 1;
+    if (part.empty() || part == ".") continue;
+    struct stat folder {};
+    struct stat st {};
+    const int next = ::openat(cur, part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0 || ::fstat(cur, &folder) != 0 || ::fstat(next, &st) != 0) {
+      const int err = errno;
+      if (next >= 0) ::close(next);
+      ::close(cur);
+      errno = err;
+      return -1;
+    }
+    if (S_ISLNK(st.st_mode)) {
+      const bool shared = (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0 || !Trusted(folder.st_uid);
+      if (shared && !Trusted(st.st_uid)) {
+        ::close(next);
+        ::close(cur);
+        Refuse(name, "leads through " + part + ", a link of " + LoginOf(st.st_uid) +
+                         "; it is not followed (only your own links are)");
+      }
+      std::string text;
+      const int found = TakeLinkText(next, text) ? WalkToFolder(name, cur, text, depth + 1) : -1;
+      const int err = errno;
+      ::close(cur);
+      errno = err;
+      cur = found;
+      continue;
+    }
+    ::close(cur);
+    if (!S_ISDIR(st.st_mode)) {
+      ::close(next);
+      errno = ENOTDIR;
+      return -1;
+    }
+    cur = next;
+  }
+  return cur;
+}
+
+// The user's own link in a folder others may write, followed to `target`
+// under the rules of the folder the target lies in: a colleague's link, FIFO
+// or second name there is refused as it would be under the link's own name,
+// so that planting one where her link leads wins him nothing.
+int FollowOwnLink(const std::string& name, const Folder& f, const std::string& target, Use use,
+                  int flags, Opened& out, int depth) {
+  std::string dir;
+  std::string base;
+  SplitName(target, dir, base);
+  Folder to;
+  to.fd = WalkToFolder(name, f.fd, dir, depth + 1);
+  if (to.fd < 0 || ::fstat(to.fd, &to.st) != 0) return -1;
+  to.Classify();
+  // Named as the user knows it: her link and where it leads.
+  const std::string through = name + " -> " + target;
+  if (OpenInFolder(through, to, base, use, flags, out, depth + 1) < 0) return -1;
+  const bool kept = use == Use::kAppend || use == Use::kPrinter;
+  if (kept && S_ISREG(out.st.st_mode) && !out.ownLink) {
+    try {
+      KeepWithinGroup(through, out.fd, out.st, to);
+    } catch (...) {
+      ::close(out.fd);
+      throw;
+    }
+  }
+  out.ownLink = true;
+  // Not removed by name again should the save be refused: the name is her
+  // link, not the file it leads to.
+  out.made = false;
+  return out.fd;
+}
+
+int OpenInFolder(const std::string& name, const Folder& f, const std::string& base, Use use,
+                 int flags, Opened& out, int depth) {
+  if (depth > kMostLinks) {
+    errno = ELOOP;
+    return -1;
+  }
   const bool create = use == Use::kAppend || use == Use::kPrinter || use == Use::kPrinterSetting;
   const bool printer = use == Use::kPrinter || use == Use::kPrinterSetting;
   const bool writing = (flags & O_ACCMODE) != O_RDONLY;
@@ -312,10 +410,11 @@ int OpenInFolder(const std::string& name, const Folder& f, const std::string& ba
       }
       const int nonblock = use == Use::kInput ? 0 : O_NONBLOCK;
       int fd;
-      if (!f.shared) {
-        // Nobody else can change the folder's names: the link is followed
-        // as any path is (a /dev/fd/N of the shell's included), what it
-        // leads to judged before it is opened.
+      // A descriptor of the process's own (/dev/fd/N of the shell's): a
+      // link of the system's, to what may have no path, followed as it is.
+      struct statfs fs {};
+      constexpr long kProcFileSystem = 0x9fa0;
+      if (!f.shared && ::fstatfs(f.fd, &fs) == 0 && fs.f_type == kProcFileSystem) {
         ::close(pfd);
         struct stat t {};
         if (::fstatat(f.fd, base.c_str(), &t, 0) == 0 && !S_ISREG(t.st_mode) &&
@@ -330,27 +429,12 @@ int OpenInFolder(const std::string& name, const Folder& f, const std::string& ba
         return fd;
       }
       // The link's own text, read from the link that was judged: where the
-      // user had it lead, the user's choice, followed as any path is.
+      // user had it lead, the user's choice, reached name by name, so that
+      // a colleague's name on the way (in an office folder it leads to)
+      // cannot take it elsewhere.
       std::string target;
       if (!TakeLinkText(pfd, target)) return -1;
-      struct stat t {};
-      if (::fstatat(f.fd, target.c_str(), &t, 0) == 0 && !S_ISREG(t.st_mode) &&
-          !((use == Use::kInput || printer) && (S_ISFIFO(t.st_mode) || S_ISCHR(t.st_mode))))
-        NotRegular(name);
-      do {
-        fd = ::openat(f.fd, target.c_str(), flags | nonblock | (create ? O_CREAT : 0), mode);
-      } while (fd < 0 && errno == EINTR);
-      if (fd < 0) {
-        if (errno == EACCES || errno == EPERM) {
-          const int err = errno;
-          if (::fstatat(f.fd, target.c_str(), &t, 0) == 0) Denied(name, t, Folder{}, writing);
-          errno = err;
-        }
-        return -1;
-      }
-      out = Opened{fd, {}, false, true};
-      ::fstat(fd, &out.st);
-      return fd;
+      return FollowOwnLink(name, f, target, use, flags, out, depth);
     }
     if (S_ISDIR(seen.st_mode)) {
       ::close(pfd);
@@ -882,9 +966,7 @@ class PrinterSink : public ByteSink {
     std::string base;
     SplitName(path_, dir, base);
     Folder f;
-    do {
-      f.fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    } while (f.fd < 0 && errno == EINTR);
+    f.fd = WalkToFolder(Where(), AT_FDCWD, dir, 0);
     // A folder not there yet (a device not plugged in, a share not
     // mounted): the printer is off line and may come back.
     if (f.fd < 0 && (errno == ENOENT || errno == ENOTDIR)) Unreachable(errno);
@@ -1134,6 +1216,24 @@ class FdAppendFile : public AppendFile {
     made_ = false;
   }
 
+  // Who may read a file, or change it: its owner and root, its group's
+  // members when the group has the permission, everyone when others have it.
+  bool ReachesNoFurther(AppendFile& other) override {
+    auto* o = dynamic_cast<FdAppendFile*>(&other);
+    struct stat a {};
+    struct stat b {};
+    if (o == nullptr || ::fstat(fd_, &a) != 0 || ::fstat(o->fd_, &b) != 0) return false;
+    for (const auto& [group, others] : {std::pair{S_IRGRP, S_IROTH}, std::pair{S_IWGRP, S_IWOTH}}) {
+      if ((b.st_mode & others) != 0) continue;
+      if ((a.st_mode & others) != 0) return false;
+      const bool groupMay = (b.st_mode & group) != 0;
+      if ((a.st_mode & group) != 0 && !(groupMay && a.st_gid == b.st_gid)) return false;
+      if (a.st_uid != b.st_uid && a.st_uid != 0 && !(groupMay && MemberOf(a.st_uid, b.st_gid)))
+        return false;
+    }
+    return true;
+  }
+
   uint64_t Size() override {
     struct stat st {};
     if (::fstat(fd_, &st) != 0) Fail(name_, "cannot be written", errno);
@@ -1293,9 +1393,7 @@ std::unique_ptr<InputStream> PosixEnv::OpenInput(const std::string& name, int& e
   std::string base;
   SplitName(name, dir, base);
   Folder folder;
-  do {
-    folder.fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  } while (folder.fd < 0 && errno == EINTR);
+  folder.fd = WalkToFolder(name, AT_FDCWD, dir, 0);
   if (folder.fd < 0 || ::fstat(folder.fd, &folder.st) != 0) {
     err = errno;
     return nullptr;
