@@ -3,7 +3,9 @@
 #pragma once
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/line_source.h"
 
@@ -23,6 +25,25 @@ class MemoryLines : public LineSource {
 
  private:
   std::string_view data_;
+};
+
+// The same over bytes it keeps: a file's bytes as they were when it was
+// opened, for the Envs that hold their files in memory.
+class HeldLines : public LineSource {
+ public:
+  explicit HeldLines(std::string bytes) : bytes_(std::move(bytes)) {}
+
+ protected:
+  size_t Fill(char* to, size_t room) override {
+    const size_t n = std::min(room, bytes_.size() - at_);
+    if (n > 0) std::memcpy(to, bytes_.data() + at_, n);
+    at_ += n;
+    return n;
+  }
+
+ private:
+  std::string bytes_;
+  size_t at_ = 0;
 };
 
 }  // namespace est

@@ -4,29 +4,12 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/memory_lines.h"
 #include "platform/runtime_error.h"
 
 namespace est {
 
 namespace {
-
-// A file's bytes as they were when it was opened, read line by line.
-class HeldLines : public LineSource {
- public:
-  explicit HeldLines(std::string bytes) : bytes_(std::move(bytes)) {}
-
- protected:
-  size_t Fill(char* to, size_t room) override {
-    const size_t n = std::min(room, bytes_.size() - pos_);
-    std::memcpy(to, bytes_.data() + pos_, n);
-    pos_ += n;
-    return n;
-  }
-
- private:
-  std::string bytes_;
-  size_t pos_ = 0;
-};
 
 // Held until Close, which puts the bytes under the name; a sink that fails
 // or goes without Close leaves the name as it was.

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/memory_lines.h"
 #include "platform/runtime_error.h"
 
 namespace est {
@@ -42,24 +43,6 @@ EM_JS(void, est_web_now, (int* parts), {
   ];
   for (let i = 0; i < 6; ++i) HEAP32[(parts >> 2) + i] = v[i];
 });
-
-// Bytes held as they were at the open.
-class HeldLines : public LineSource {
- public:
-  explicit HeldLines(std::string bytes) : bytes_(std::move(bytes)) {}
-
- protected:
-  size_t Fill(char* to, size_t room) override {
-    const size_t n = std::min(room, bytes_.size() - at_);
-    std::memcpy(to, bytes_.data() + at_, n);
-    at_ += n;
-    return n;
-  }
-
- private:
-  std::string bytes_;
-  size_t at_ = 0;
-};
 
 }  // namespace
 
