@@ -8,7 +8,7 @@ const assert = require("assert");
 const fs = require("fs");
 const os = require("os");
 const path = require("path");
-const { options, openBrowser, runCases } = require("./site.js");
+const { options, openBrowser, runAndExit } = require("./site.js");
 const { writeClients } = require("./rows.js");
 
 const o = options();
@@ -98,12 +98,8 @@ function sameAsNative(web, args) {
     } },
   ];
   fs.mkdirSync(o.artifacts, { recursive: true });
-  let failed;
-  try {
-    failed = await runCases(cases, (c) => c.run());
-  } finally {
+  await runAndExit(cases, (c) => c.run(), async () => {
     await browser.close();
     fs.rmSync(dir, { recursive: true, force: true });
-  }
-  process.exit(failed);
+  });
 })().catch((e) => { console.log("FAIL " + e.stack); process.exit(1); });

@@ -10,7 +10,7 @@ const assert = require("assert");
 const fs = require("fs");
 const path = require("path");
 const { TmuxProgram, pageCells, pressOnPage } = require("./harness.js");
-const { options, openBrowser, runCases } = require("./site.js");
+const { options, openBrowser, runAndExit } = require("./site.js");
 
 const o = options();
 const site = "file://" + path.resolve(o.site, "index.html");
@@ -245,11 +245,7 @@ async function keys(page, list) {
     } },
   ];
   fs.mkdirSync(o.artifacts, { recursive: true });
-  let failed;
-  try {
-    failed = await runCases(cases, (c) => c.run());
-  } finally {
+  await runAndExit(cases, (c) => c.run(), async () => {
     await browser.close();
-  }
-  process.exit(failed);
+  });
 })().catch((e) => { console.log("FAIL " + e.stack); process.exit(1); });

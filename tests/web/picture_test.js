@@ -8,7 +8,7 @@ const assert = require("assert");
 const fs = require("fs");
 const os = require("os");
 const path = require("path");
-const { options, openBrowser, runCases } = require("./site.js");
+const { options, openBrowser, runAndExit } = require("./site.js");
 
 const o = options();
 const program = path.resolve(o.program);
@@ -98,11 +98,7 @@ async function download(page, button) {
     }
   } });
   fs.mkdirSync(o.artifacts, { recursive: true });
-  let failed;
-  try {
-    failed = await runCases(cases, (c) => c.run());
-  } finally {
+  await runAndExit(cases, (c) => c.run(), async () => {
     await browser.close();
-  }
-  process.exit(failed);
+  });
 })().catch((e) => { console.log("FAIL " + e.stack); process.exit(1); });

@@ -13,7 +13,7 @@ const net = require("net");
 const os = require("os");
 const path = require("path");
 const { pressOnPage } = require("./harness.js");
-const { options, openBrowser, runCases } = require("./site.js");
+const { options, openBrowser, runAndExit } = require("./site.js");
 
 const o = options();
 const siteDir = path.resolve(o.site);
@@ -97,14 +97,10 @@ const listen = (s) => new Promise((r) => s.listen(0, "127.0.0.1", () => r(s.addr
       assert.ok(own.some((u) => u.endsWith("/est1040-form.js")), "the pages' requests were seen");
     } },
   ];
-  let failed;
-  try {
-    failed = await runCases(cases, (c) => c.run());
-  } finally {
+  await runAndExit(cases, (c) => c.run(), async () => {
     await browser.close();
     proxy.close();
     server.close();
     fs.rmSync(dir, { recursive: true, force: true });
-  }
-  process.exit(failed);
+  });
 })().catch((e) => { console.log("FAIL " + e.stack); process.exit(1); });

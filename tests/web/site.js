@@ -33,4 +33,16 @@ async function runCases(cases, body) {
   return failed;
 }
 
-module.exports = { options, openBrowser, runCases };
+// Runs the cases, then `cleanUp` however they ended, and ends the process
+// with the run's status.
+async function runAndExit(cases, body, cleanUp) {
+  let failed = 1;
+  try {
+    failed = await runCases(cases, body);
+  } finally {
+    await cleanUp();
+  }
+  process.exit(failed);
+}
+
+module.exports = { options, openBrowser, runCases, runAndExit };
